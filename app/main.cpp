@@ -1,0 +1,13 @@
+// Qt
+#include <QApplication>
+
+// Local
+#include "MainWindow.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    MainWindow window;
+    window.show();
+    return app.exec();
+}
