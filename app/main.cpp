@@ -1,13 +1,64 @@
-// Qt
-#include <QApplication>
-
 // Local
 #include "MainWindow.h"
+#include "presets_model.h"
+#include "startup_registrations.h"
+#include "ost/application.h"
+#include "ost/application_log.h"
+#include "ost/async.h"
+#include "ost/exiftool.h"
+#include "ost/message_handler.h"
+#include "ost/proxy_style.h"
 
-int main(int argc, char* argv[])
+// Qt
+#include <QApplication>
+#include <QIcon>
+
+namespace
 {
-    QApplication app(argc, argv);
-    MainWindow window;
-    window.show();
-    return app.exec();
+// Everything that needs the application object ends before it goes: no
+// static destructor may touch a QObject afterwards.
+void shut_down(ost::application<MainWindow>& app)
+{
+    ost::async_join();
+    delete app.main_window.data();
+    ost::exiftool::shutdown_if_running();
+    ost::application_log::destroy();
+}
+}
+
+int main(int argc, char** argv)
+{
+    ost::install_message_handler(true, false);
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Ostrova"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("ostrova.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.1.3"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Talvane"));
+
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+
+    ost::application<MainWindow> app(argc, argv);
+
+    auto* style = new ost::proxy_style;
+    style->set_tooltip_delay(2000);
+    QApplication::setStyle(style);
+
+    run_startup_registrations(app);
+
+    app.main_window = new MainWindow(nullptr);
+    if (presets_model::preset_storage_unusable())
+    {
+        shut_down(app);
+        return 1;
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    app.main_window->setAttribute(Qt::WA_DeleteOnClose);
+    app.main_window->show();
+
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/application_icon.png")));
+
+    const int exit_code = app.exec();
+    shut_down(app);
+    return exit_code;
 }

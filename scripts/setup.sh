@@ -8,6 +8,7 @@ packages=(
   libfreeimage-dev liblcms2-dev libpng-dev libtiff-dev
   libimage-exiftool-perl
   fonts-freefont-ttf
+  libx11-dev libxcb1-dev
   xvfb xauth xdotool
   libopencv-imgproc-dev
 )
@@ -19,5 +20,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" = 0 ] || sudo_cmd="sudo"
   $sudo_cmd apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
 fi

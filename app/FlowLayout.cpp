@@ -1,0 +1,172 @@
+#include "FlowLayout.h"
+
+// Qt
+#include <QWidget>
+
+FlowLayout::FlowLayout(QWidget* parent, int margin, int hSpacing, int vSpacing)
+    : QLayout(parent)
+    , m_hSpace(hSpacing)
+    , m_vSpace(vSpacing)
+{
+    setContentsMargins(margin, margin, margin, margin);
+}
+
+FlowLayout::FlowLayout(int margin, int hSpacing, int vSpacing)
+    : m_hSpace(hSpacing)
+    , m_vSpace(vSpacing)
+{
+    setContentsMargins(margin, margin, margin, margin);
+}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item)
+{
+    itemList.append(item);
+}
+
+int FlowLayout::horizontalGap() const
+{
+    if (m_hSpace >= 0)
+        return m_hSpace;
+    return smartSpacing(QStyle::PM_LayoutHorizontalSpacing);
+}
+
+int FlowLayout::verticalGap() const
+{
+    if (m_vSpace >= 0)
+        return m_vSpace;
+    return smartSpacing(QStyle::PM_LayoutVerticalSpacing);
+}
+
+int FlowLayout::count() const
+{
+    return itemList.size();
+}
+
+QLayoutItem* FlowLayout::itemAt(int index) const
+{
+    return itemList.value(index);
+}
+
+QLayoutItem* FlowLayout::takeAt(int index)
+{
+    if (index >= 0 && index < itemList.size())
+        return itemList.takeAt(index);
+    return nullptr;
+}
+
+Qt::Orientations FlowLayout::expandingDirections() const
+{
+    return {};
+}
+
+bool FlowLayout::hasHeightForWidth() const
+{
+    return true;
+}
+
+int FlowLayout::heightForWidth(int width) const
+{
+    return doLayout(QRect(0, 0, width, 0), true);
+}
+
+void FlowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    doLayout(rect, false);
+}
+
+QSize FlowLayout::sizeHint() const
+{
+    return minimumSize();
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem* item : itemList)
+        size = size.expandedTo(item->minimumSize());
+    const int margin = common_margin();
+    size += QSize(2 * margin, 2 * margin);
+    return size;
+}
+
+void FlowLayout::insertWidget(int index, QWidget* widget)
+{
+    addChildWidget(widget);
+    auto* item = new QWidgetItem(widget);
+    itemList.insert(qBound(0, index, itemList.size()), item);
+    invalidate();
+}
+
+int FlowLayout::common_margin() const
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    getContentsMargins(&left, &top, &right, &bottom);
+    if (left == top && top == right && right == bottom)
+        return left;
+    return -1;
+}
+
+int FlowLayout::itemGap(QLayoutItem* item, int stored_gap, Qt::Orientation orientation) const
+{
+    if (stored_gap != -1)
+        return stored_gap;
+    // Items without a widget (spacers, nested layouts) ask the layout's own widget.
+    const QWidget* widget = item->widget() ? item->widget() : parentWidget();
+    if (!widget)
+        return 0;
+    return widget->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, orientation);
+}
+
+int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    getContentsMargins(&left, &top, &right, &bottom);
+    const QRect effectiveRect = rect.adjusted(+left, +top, -right, -bottom);
+    int x = effectiveRect.x();
+    int y = effectiveRect.y();
+    int lineHeight = 0;
+
+    const int stored_h = horizontalGap();
+    const int stored_v = verticalGap();
+    for (QLayoutItem* item : itemList)
+    {
+        const int spaceX = itemGap(item, stored_h, Qt::Horizontal);
+        const int spaceY = itemGap(item, stored_v, Qt::Vertical);
+        const QSize hint = item->sizeHint();
+        int nextX = x + hint.width() + spaceX;
+        if (nextX - spaceX > effectiveRect.right() && lineHeight > 0)
+        {
+            x = effectiveRect.x();
+            y = y + lineHeight + spaceY;
+            nextX = x + hint.width() + spaceX;
+            lineHeight = 0;
+        }
+
+        if (!testOnly)
+            item->setGeometry(QRect(QPoint(x, y), hint));
+
+        x = nextX;
+        lineHeight = qMax(lineHeight, hint.height());
+    }
+    return y + lineHeight - rect.y() + bottom;
+}
+
+int FlowLayout::smartSpacing(QStyle::PixelMetric pm) const
+{
+    QObject* parent = this->parent();
+    if (!parent)
+        return -1;
+    if (parent->isWidgetType())
+    {
+        auto* widget = static_cast<QWidget*>(parent);
+        return widget->style()->pixelMetric(pm, nullptr, widget);
+    }
+    return static_cast<QLayout*>(parent)->spacing();
+}

@@ -1,0 +1,8 @@
+#include "filenames_tableview.h"
+
+filenames_tableview::filenames_tableview(QWidget* parent)
+    : QTableView(parent)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+}

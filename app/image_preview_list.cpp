@@ -1,0 +1,336 @@
+#include "image_preview_list.h"
+
+// Local
+#include "image_preview.h"
+#include "placeholder_preview.h"
+#include "thumbnail_pool.h"
+#include "ost/dark_scroll_bars.h"
+
+// Qt
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+// STL
+#include <algorithm>
+
+namespace
+{
+int centre_x(const QWidget* widget)
+{
+    return widget->x() + widget->width() / 2;
+}
+
+// Ascending by horizontal centre; reversed first, so on equal centres the
+// widget appended last comes first.
+void sort_by_centre(QList<QWidget*>& widgets)
+{
+    std::reverse(widgets.begin(), widgets.end());
+    std::stable_sort(widgets.begin(), widgets.end(),
+                     [](const QWidget* a, const QWidget* b) { return centre_x(a) < centre_x(b); });
+}
+}
+
+image_preview_list::image_preview_list(QWidget* parent)
+    : QWidget(parent)
+{
+    scroll_area = new QScrollArea;
+    scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_area->setWidgetResizable(true);
+    ost::set_dark_scroll_bars(scroll_area);
+
+    auto* outer = new QHBoxLayout;
+    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_area, 1);
+    setLayout(outer);
+
+    content = new QWidget(scroll_area->viewport());
+    tile_layout = new QHBoxLayout(content);
+    tile_layout->setSpacing(0);
+    tile_layout->setContentsMargins(0, 0, 0, 0);
+    tile_layout->addStretch(1);
+    content->setFixedHeight(144);
+    content->setStyleSheet(QStringLiteral("background: none;border: none;"));
+    scroll_area->setWidget(content);
+
+    setStyleSheet(QStringLiteral(
+        "border-style:solid;border-width:3px;border-image:url(:/gui/panel/border.png) 3 stretch;background: "
+        "none;alternate-background-color: rgb(68, 68, 68);background-color: rgb(38, 38, 38);"));
+
+    drop_marker = new QLabel(this);
+    drop_marker->setPixmap(QPixmap(QStringLiteral(":/images/input_marker_drag_thumbs.png")));
+    drop_marker->hide();
+    drop_marker->setFixedSize(15, 144);
+    drop_marker->setStyleSheet(QStringLiteral("border-image: none; border: none; background: none;"));
+
+    placeholder = new placeholder_preview(this);
+    placeholder->hide();
+}
+
+image_preview_list::~image_preview_list() = default;
+
+bool image_preview_list::is_thumbnail_suffix(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("tif") ||
+           suffix == QLatin1String("tiff") || suffix == QLatin1String("png");
+}
+
+int image_preview_list::tile_count() const
+{
+    return tile_layout->count() - 1;
+}
+
+QList<QWidget*> image_preview_list::widgets_before_stretch() const
+{
+    QList<QWidget*> widgets;
+    for (int position = 0; position < tile_count(); ++position)
+        if (QWidget* widget = tile_layout->itemAt(position)->widget())
+            widgets.append(widget);
+    return widgets;
+}
+
+QList<image_preview*> image_preview_list::previews() const
+{
+    QList<image_preview*> tiles;
+    for (QWidget* widget : widgets_before_stretch())
+    {
+        auto* tile = qobject_cast<image_preview*>(widget);
+        if (tile && tile != placeholder)
+            tiles.append(tile);
+    }
+    return tiles;
+}
+
+QStringList image_preview_list::current_order() const
+{
+    QStringList order;
+    for (image_preview* tile : previews())
+        order.append(tile->file_path());
+    return order;
+}
+
+void image_preview_list::add_preview(const QString& path, int position)
+{
+    if (tile_paths.contains(path))
+        return;
+    tile_paths.append(path);
+    if (position == -1 || position > tile_count())
+        position = tile_count();
+
+    auto* tile = new image_preview(QFileInfo(path).fileName(), path, is_thumbnail_suffix(path), position);
+    tile_layout->insertWidget(position, tile);
+    connect(tile, &image_preview::x_clicked, this,
+            [this](image_preview* clicked) { emit image_deleted(clicked->file_path()); });
+    if (const auto record = tile->job_record())
+    {
+        QPointer<image_preview_list> strip(this);
+        record->on_end = [strip] {
+            if (strip)
+                strip->job_ended();
+        };
+    }
+}
+
+void image_preview_list::add_previews(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        add_preview(path, -1);
+}
+
+void image_preview_list::release_tile(image_preview* tile)
+{
+    if (tile->waiting() && !tile->cancelled())
+        tile->cancel();
+    tile_layout->removeWidget(tile);
+    tile->hide();
+    tile->deleteLater();
+}
+
+void image_preview_list::remove_preview(const QString& path)
+{
+    for (image_preview* tile : previews())
+    {
+        if (tile->file_path() != path)
+            continue;
+        tile_paths.removeAll(path);
+        if (dragged == tile)
+            dragged = nullptr;
+        release_tile(tile);
+        renumber();
+        return;
+    }
+}
+
+void image_preview_list::remove_preview_at(int position)
+{
+    if (position < 0 || position >= tile_count())
+        return;
+    QLayoutItem* item = tile_layout->takeAt(position);
+    if (auto* tile = qobject_cast<image_preview*>(item->widget()); tile && tile != placeholder)
+    {
+        tile_paths.removeAll(tile->file_path());
+        if (dragged == tile)
+            dragged = nullptr;
+        release_tile(tile);
+    }
+    delete item;
+    renumber();
+}
+
+void image_preview_list::clear()
+{
+    tile_paths.clear();
+    QList<image_preview*> tiles = previews();
+    if (dragged && !not_lifted && !tiles.contains(dragged))
+        tiles.append(dragged); // lifted out of the layout by a drag
+    if (!not_lifted)
+    {
+        tile_layout->removeWidget(placeholder);
+        placeholder->hide();
+        tile_layout->removeWidget(drop_marker);
+        drop_marker->hide();
+    }
+    dragged = nullptr;
+    not_lifted = true;
+    for (image_preview* tile : tiles)
+        release_tile(tile);
+}
+
+void image_preview_list::cancel_all()
+{
+    for (image_preview* tile : content->findChildren<image_preview*>(QString(), Qt::FindDirectChildrenOnly))
+        tile->cancel();
+}
+
+void image_preview_list::set_order(const QStringList& paths)
+{
+    const QList<image_preview*> tiles = previews();
+    for (image_preview* tile : tiles)
+        tile_layout->removeWidget(tile);
+    QList<image_preview*> left = tiles;
+    int position = 0;
+    for (const QString& path : paths)
+    {
+        const auto found = std::find_if(left.begin(), left.end(),
+                                        [&path](const image_preview* tile) { return tile->file_path() == path; });
+        if (found == left.end())
+            continue;
+        tile_layout->insertWidget(position++, *found);
+        left.erase(found);
+    }
+    // Tiles the list does not name keep their order behind the named ones.
+    for (image_preview* tile : left)
+        tile_layout->insertWidget(position++, tile);
+    renumber();
+}
+
+void image_preview_list::renumber()
+{
+    for (int position = 0; position < tile_count(); ++position)
+        if (auto* tile = qobject_cast<image_preview*>(tile_layout->itemAt(position)->widget()))
+            QMetaObject::invokeMethod(tile, "index_changed", Qt::DirectConnection, Q_ARG(int, position));
+}
+
+void image_preview_list::job_ended()
+{
+    if (running_thumbnail_jobs.load() == 0)
+        emit thumbnail_generation_done();
+}
+
+void image_preview_list::mousePressEvent(QMouseEvent* event)
+{
+    dragged = nullptr;
+    auto* tile = qobject_cast<image_preview*>(childAt(event->pos()));
+    if (tile && tile != placeholder && not_lifted)
+    {
+        dragged = tile;
+        last_x = qRound(event->localPos().x());
+        last_y = qRound(event->localPos().y());
+        scroll_value = scroll_area->horizontalScrollBar()->value();
+    }
+    event->accept();
+}
+
+void image_preview_list::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragged && event->buttons() != Qt::NoButton)
+    {
+        if (not_lifted)
+        {
+            order_before_drag = current_order();
+            const int old_index = tile_layout->indexOf(dragged);
+            tile_layout->removeWidget(dragged);
+            placeholder->show();
+            placeholder->imitate(dragged->file_name(), dragged->index(), dragged->thumbnail_rect());
+            tile_layout->insertWidget(old_index, placeholder);
+            dragged->raise();
+            not_lifted = false;
+        }
+
+        const int mouse_x = qRound(event->localPos().x());
+        const int mouse_y = qRound(event->localPos().y());
+        QPoint position = dragged->pos() + QPoint(mouse_x - last_x, mouse_y - last_y);
+        const int value = scroll_area->horizontalScrollBar()->value();
+        if (value != scroll_value)
+        {
+            position.rx() += value - scroll_value;
+            scroll_value = value;
+        }
+        dragged->move(position);
+        last_x = mouse_x;
+        last_y = mouse_y;
+
+        tile_layout->removeWidget(drop_marker);
+        QList<QWidget*> widgets = widgets_before_stretch();
+        drop_marker->setParent(content);
+        drop_marker->move(scroll_area->horizontalScrollBar()->value() + last_x, last_y);
+        widgets.append(drop_marker);
+        sort_by_centre(widgets);
+        drop_marker->show();
+        tile_layout->insertWidget(widgets.indexOf(drop_marker), drop_marker);
+    }
+    event->accept();
+}
+
+void image_preview_list::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragged)
+    {
+        event->accept();
+        return;
+    }
+    if (not_lifted)
+    {
+        dragged = nullptr;
+        event->accept();
+        return;
+    }
+
+    drop_marker->hide();
+    tile_layout->removeWidget(drop_marker);
+    tile_layout->removeWidget(placeholder);
+    placeholder->hide();
+
+    QList<QWidget*> widgets;
+    for (image_preview* tile : previews())
+        widgets.append(tile);
+    widgets.append(dragged);
+    sort_by_centre(widgets);
+    tile_layout->insertWidget(widgets.indexOf(dragged), dragged);
+    renumber();
+    tile_layout->invalidate();
+    not_lifted = true;
+
+    const QStringList order = current_order();
+    if (order != order_before_drag)
+        emit preview_order_changed(order);
+    dragged = nullptr;
+    event->accept();
+}

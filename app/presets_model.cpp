@@ -1,0 +1,486 @@
+#include "presets_model.h"
+
+// Qt
+#include <QCollator>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+// STL
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+
+namespace
+{
+const char number_block_type_name[] = "presets_model::number_block_type";
+
+std::atomic<bool> storage_unusable{false};
+
+void print_line(const QString& text)
+{
+    std::cout << text.toUtf8().constData() << std::endl;
+}
+
+void mark_corrupt(QDataStream& stream, const char* what)
+{
+    stream.setStatus(QDataStream::ReadCorruptData);
+    qWarning("presets_model: preset block holds %s; blocks ignored.", what);
+}
+
+// Reads one block value (a QVariant in the stream's own encoding) without
+// QVariant's loader, which would build any registered type: only text, int
+// and the number block type are accepted, and for kinds 0 to 7 only the type
+// that kind holds.
+bool read_block_value(QDataStream& stream, int kind, QVariant& value)
+{
+    enum class held { text, integer, number };
+
+    quint32 type_id = 0;
+    stream >> type_id;
+    if (stream.version() >= QDataStream::Qt_4_2) {
+        qint8 null_flag = 0;
+        stream >> null_flag;
+    }
+    if (stream.status() != QDataStream::Ok)
+        return false;
+
+    const quint32 user_type_id = stream.version() < QDataStream::Qt_5_0 ? 127u : 1024u;
+    held type;
+    if (type_id == QMetaType::QString) {
+        type = held::text;
+    } else if (type_id == QMetaType::Int) {
+        type = held::integer;
+    } else if (type_id == user_type_id) {
+        QByteArray name;
+        stream >> name;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        if (qstrcmp(name.constData(), number_block_type_name) != 0) {
+            mark_corrupt(stream, "a value of an unsupported type");
+            return false;
+        }
+        type = held::number;
+    } else {
+        mark_corrupt(stream, "a value of an unsupported type");
+        return false;
+    }
+
+    if (kind >= presets_model::text && kind <= presets_model::file_extension) {
+        const held expected = kind == presets_model::text     ? held::text
+                              : kind == presets_model::number ? held::number
+                                                              : held::integer;
+        if (type != expected) {
+            mark_corrupt(stream, "a value that does not fit its kind");
+            return false;
+        }
+    }
+
+    switch (type) {
+    case held::text: {
+        QString text;
+        stream >> text;
+        value = text;
+        break;
+    }
+    case held::integer: {
+        qint32 number = 0;
+        stream >> number;
+        value = int(number);
+        break;
+    }
+    case held::number: {
+        presets_model::number_block_type counter;
+        stream >> counter.first;
+        qint32 interval = 0;
+        stream >> interval;
+        counter.second = interval;
+        value = QVariant::fromValue(counter);
+        break;
+    }
+    }
+    return stream.status() == QDataStream::Ok;
+}
+} // namespace
+
+std::function<void(const QString&, const QString&)> presets_model::fatal_error_reporter;
+std::function<QString()> presets_model::storage_location;
+
+QDataStream& operator<<(QDataStream& stream, const presets_model::preset_type& preset)
+{
+    stream << preset.name;
+    stream << qint32(preset.blocks.size());
+    for (const auto& block : preset.blocks)
+        stream << qint32(block.first) << block.second;
+    stream << qint32(preset.replacements.size());
+    for (const auto& replacement : preset.replacements)
+        stream << replacement.first << replacement.second;
+    return stream;
+}
+
+// Never reserves from a count in the stream: a damaged count only costs the
+// loop until the data runs out.
+QDataStream& operator>>(QDataStream& stream, presets_model::preset_type& preset)
+{
+    preset = presets_model::preset_type();
+    stream >> preset.name;
+
+    quint32 count = 0;
+    stream >> count;
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        qint32 kind = 0;
+        stream >> kind;
+        QVariant value;
+        if (stream.status() != QDataStream::Ok || !read_block_value(stream, kind, value))
+            break;
+        preset.blocks.append(presets_model::filename_block_type(kind, value));
+    }
+    if (stream.status() != QDataStream::Ok) {
+        // What follows a broken block list is not aligned: read nothing more.
+        preset.blocks.clear();
+        return stream;
+    }
+
+    stream >> count;
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        presets_model::replacement_block_type replacement;
+        stream >> replacement.first >> replacement.second;
+        if (stream.status() == QDataStream::Ok)
+            preset.replacements.append(replacement);
+    }
+    if (stream.status() != QDataStream::Ok)
+        preset.replacements.clear();
+    return stream;
+}
+
+presets_model::presets_model(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+    const bool needed = migration_needed();
+    if (needed)
+        print_line(QStringLiteral("Preset migration needed."));
+    else
+        print_line(QStringLiteral("Presets already migrated or none present"));
+
+    const QString folder = preset_directory();
+    if (folder.isEmpty())
+        return;
+    if (needed)
+        migrate_presets();
+
+    for (const QFileInfo& file : list_preset_files(folder, false)) {
+        const preset_type preset = load_preset_file(file.absoluteFilePath());
+        presets[preset.name] = preset;
+    }
+}
+
+int presets_model::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : presets.size();
+}
+
+int presets_model::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant presets_model::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= presets.size())
+        return QVariant();
+    const auto it = std::next(presets.cbegin(), index.row());
+    if (role == Qt::DisplayRole && index.column() == 0)
+        return it.key();
+    if (role == Qt::UserRole && index.column() == 1)
+        return QVariant::fromValue(it.value());
+    return QVariant();
+}
+
+void presets_model::register_metatypes()
+{
+    qRegisterMetaType<filename_block_type>("presets_model::filename_block_type");
+    qRegisterMetaTypeStreamOperators<filename_block_type>("presets_model::filename_block_type");
+    qRegisterMetaType<replacement_block_type>("presets_model::replacement_block_type");
+    qRegisterMetaTypeStreamOperators<replacement_block_type>("presets_model::replacement_block_type");
+    qRegisterMetaType<number_block_type>("presets_model::number_block_type");
+    qRegisterMetaTypeStreamOperators<number_block_type>("presets_model::number_block_type");
+    qRegisterMetaType<preset_type>("presets_model::preset_type");
+    qRegisterMetaTypeStreamOperators<preset_type>("presets_model::preset_type");
+}
+
+QString presets_model::preset_directory()
+{
+    if (storage_unusable)
+        return QString();
+    const QString location = storage_location
+                                 ? storage_location()
+                                 : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (location.isEmpty()) {
+        const QString title = tr("Fatal Error!");
+        const QString text = tr("Could not find preset storage location.\n"
+                                "QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) returned an empty value!\n"
+                                "The application will be shutdown.");
+        if (fatal_error_reporter)
+            fatal_error_reporter(title, text);
+        else
+            qCritical("%s", qUtf8Printable(text));
+        storage_unusable = true;
+        return QString();
+    }
+    const QString folder = location + QStringLiteral("/presets");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool presets_model::preset_storage_unusable()
+{
+    return storage_unusable;
+}
+
+QFileInfoList presets_model::list_preset_files(const QString& folder, bool sorted)
+{
+    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    if (sorted) {
+        QCollator collator;
+        collator.setNumericMode(true);
+        std::sort(files.begin(), files.end(), [&collator](const QFileInfo& a, const QFileInfo& b) {
+            return collator.compare(a.fileName(), b.fileName()) < 0;
+        });
+    }
+    return files;
+}
+
+bool presets_model::migration_needed()
+{
+    QSettings settings;
+    if (settings.contains(QStringLiteral("presets_migrated")))
+        return false;
+    settings.beginGroup(QStringLiteral("presets"));
+    return !settings.allKeys().isEmpty();
+}
+
+bool presets_model::lacks_extension_block(const preset_type& preset)
+{
+    if (preset.blocks.isEmpty())
+        return false;
+    return std::none_of(preset.blocks.cbegin(), preset.blocks.cend(),
+                        [](const filename_block_type& block) { return block.first == file_extension; });
+}
+
+QString presets_model::preset_file_path(const QString& name)
+{
+    const QString folder = preset_directory();
+    if (folder.isEmpty())
+        return QString();
+    QString file_name = name;
+    for (const QChar c : {u'/', u':', u'\\', u'*', u'?', u'"', u'<', u'>', u'|'})
+        file_name.replace(c, QLatin1Char('_'));
+    return folder + QLatin1Char('/') + file_name + QStringLiteral(".kzr");
+}
+
+// The name of another preset whose file sits where `name` would be stored,
+// or a null string when the place is free (or holds `name` or `also_allowed`).
+QString presets_model::collision_with(const QString& name, const QString& also_allowed) const
+{
+    const QString path = preset_file_path(name);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
+    const QString holder = load_preset_file(path).name;
+    if (holder == name || (!also_allowed.isNull() && holder == also_allowed))
+        return QString();
+    return holder.isNull() ? QStringLiteral("") : holder;
+}
+
+bool presets_model::refuse(const QString& name, const QString& holder)
+{
+    error_text = tr("The preset \"%1\" cannot be stored: its file \"%2\" already holds the preset \"%3\". "
+                    "Please choose another name.")
+                     .arg(name, QFileInfo(preset_file_path(name)).fileName(), holder);
+    print_line(QStringLiteral("Warning: ") + error_text);
+    return false;
+}
+
+QString presets_model::last_error() const
+{
+    return error_text;
+}
+
+bool presets_model::add_preset(const preset_type& preset)
+{
+    if ((preset.blocks.isEmpty() && preset.replacements.isEmpty()) || preset.name.isEmpty())
+        return false;
+    const QString holder = collision_with(preset.name);
+    if (!holder.isNull())
+        return refuse(preset.name, holder);
+
+    // Views see every row go and the full new list come back.
+    QMap<QString, preset_type> all;
+    if (!presets.isEmpty()) {
+        beginRemoveRows(QModelIndex(), 0, presets.size() - 1);
+        all.swap(presets);
+        endRemoveRows();
+    }
+    all[preset.name] = preset;
+    beginInsertRows(QModelIndex(), 0, all.size() - 1);
+    presets.swap(all);
+    save_preset(preset.name);
+    endInsertRows();
+    return true;
+}
+
+void presets_model::delete_preset(const QString& name)
+{
+    const auto it = presets.find(name);
+    if (it == presets.end()) {
+        qWarning() << "Trying to remove preset with unknown key" << name;
+        return;
+    }
+    const int row = int(std::distance(presets.begin(), it));
+    beginRemoveRows(QModelIndex(), row, row);
+    presets.erase(it);
+    const QString path = preset_file_path(name);
+    if (!path.isEmpty()) {
+        // Never delete a file that holds another preset's name.
+        const QString holder = collision_with(name);
+        if (holder.isNull())
+            QFile::remove(path);
+        else
+            print_line(QStringLiteral("Warning: %1 holds the preset \"%2\". Not deleted.").arg(path, holder));
+    }
+    endRemoveRows();
+}
+
+bool presets_model::rename_preset(const QString& old_name, const QString& new_name)
+{
+    const auto old_it = presets.find(old_name);
+    if (old_it == presets.end()) {
+        qWarning() << "Trying to rename preset with unknown key" << old_name;
+        return false;
+    }
+    if (old_name == new_name)
+        return true;
+    const QString holder = collision_with(new_name, old_name);
+    if (!holder.isNull())
+        return refuse(new_name, holder);
+
+    preset_type copy = old_it.value();
+    const int old_row = int(std::distance(presets.begin(), old_it));
+    beginRemoveRows(QModelIndex(), old_row, old_row);
+    presets.erase(old_it);
+    endRemoveRows();
+
+    copy.name = new_name;
+    const auto replaced = presets.find(new_name);
+    if (replaced != presets.end()) {
+        const int row = int(std::distance(presets.begin(), replaced));
+        beginRemoveRows(QModelIndex(), row, row);
+        presets.erase(replaced);
+        endRemoveRows();
+    }
+
+    const int new_row = int(std::distance(presets.begin(), presets.lowerBound(new_name)));
+    beginInsertRows(QModelIndex(), new_row, new_row);
+    presets.insert(new_name, copy);
+    const bool written = save_preset(new_name);
+    endInsertRows();
+
+    // The old file goes only once the new one is safely written, and never
+    // when both names share one file.
+    const QString old_path = preset_file_path(old_name);
+    if (written && old_path != preset_file_path(new_name) && collision_with(old_name).isNull())
+        QFile::remove(old_path);
+    return true;
+}
+
+bool presets_model::has_preset(const QString& name) const
+{
+    return presets.contains(name);
+}
+
+QString presets_model::default_preset_name() const
+{
+    return tr("Preset %01").arg(next_free_preset_number());
+}
+
+int presets_model::next_free_preset_number() const
+{
+    int number = presets.size() + 1;
+    while (presets.contains(tr("Preset %01").arg(number)))
+        ++number;
+    return number;
+}
+
+bool presets_model::export_preset(const QString& name, const QString& path) const
+{
+    const preset_type preset = presets.value(name);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        QDataStream stream(&file);
+        stream.setVersion(QDataStream::Qt_5_6); // format 17, as every preset file
+        stream << preset;
+        if (stream.status() == QDataStream::Ok && file.commit())
+            return true;
+    }
+    std::cout << "Warning: " << path.toUtf8().constData() << " is not writable. Skipping." << std::endl;
+    return false;
+}
+
+bool presets_model::save_preset(const QString& name) const
+{
+    const QString path = preset_file_path(name);
+    return !path.isEmpty() && export_preset(name, path);
+}
+
+presets_model::preset_type presets_model::load_preset_file(const QString& path)
+{
+    preset_type preset;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return preset;
+    QDataStream stream(&file);
+    stream >> preset;
+    return preset;
+}
+
+void presets_model::migrate_presets()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("presets"));
+    const QStringList keys = settings.allKeys();
+    QStringList done;
+    for (const QString& key : keys) {
+        std::cout << "Migrating preset " << key.toUtf8().constData() << " ";
+        const QVariant value = settings.value(key);
+        if (!value.isValid()) {
+            std::cout << "Invalid. Skipping..." << std::endl;
+            done << key;
+            continue;
+        }
+        const preset_type preset = value.value<preset_type>();
+        std::cout << "(" << preset.blocks.size() << " filename blocks, " << preset.replacements.size()
+                  << " replacement blocks) ";
+        const QString holder = collision_with(preset.name);
+        if (!holder.isNull()) {
+            std::cout << "Not migrated: its file already holds the preset \"" << holder.toUtf8().constData()
+                      << "\". Kept in the settings." << std::endl;
+            continue;
+        }
+        presets[preset.name] = preset;
+        const bool written = save_preset(preset.name);
+        presets.clear();
+        const bool empty = preset.blocks.isEmpty() && preset.replacements.isEmpty();
+        if (written || empty) {
+            std::cout << "Ok" << std::endl;
+            done << key;
+        } else {
+            std::cout << "Failed. Kept in the settings." << std::endl;
+        }
+    }
+    for (const QString& key : done)
+        settings.remove(key);
+    settings.endGroup();
+    settings.setValue(QStringLiteral("presets_migrated"), true);
+}

@@ -1,0 +1,284 @@
+#include "rename_batch.h"
+
+// Local
+#include "thumbnail_files.h"
+
+// Qt
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+// STL
+#include <chrono>
+#include <iostream>
+#include <set>
+#include <thread>
+
+namespace
+{
+const int listed_names = 5; // how many offending files a box names
+
+using clock_type = std::chrono::steady_clock;
+
+// Whole microseconds / 1e6, in single precision.
+float seconds_since(clock_type::time_point start)
+{
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now() - start).count();
+    return float(double(us) / 1000000.0);
+}
+
+void log_summary(const char* format, const rename_batch::counts& result, float seconds)
+{
+    const float average = float(result.total) / seconds;
+    qInfo(format, result.total - result.failed, double(seconds), double(average), result.total, result.failed,
+          result.duplicates);
+}
+
+QString arrow(const QString& from, const QString& to)
+{
+    return QFileInfo(from).fileName() + QStringLiteral(" \u2192 ") + QFileInfo(to).fileName();
+}
+
+void wait_until_no_thumbnail_job_reads(const QString& path)
+{
+    for (;;) {
+        while (!thumbnail_files_mutex.tryLock(10)) {
+        }
+        bool in_use;
+        {
+            const thumbnail_files_guard guard(std::adopt_lock);
+            in_use = thumbnail_files_in_use.contains(path);
+        }
+        if (!in_use)
+            return;
+        qDebug("Waiting for '%s' to be available for renaming...", qUtf8Printable(path));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+} // namespace
+
+rename_batch::rename_batch(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QString rename_batch::new_name_problem(const QString& old_path, const QString& new_name, const QString& new_path)
+{
+    if (new_name.isEmpty())
+        return tr("the new name is empty");
+    if (new_name == QLatin1String(".") || new_name == QLatin1String(".."))
+        return tr("\"%1\" is not a file name").arg(new_name);
+    if (new_name.contains(QLatin1Char('/')))
+        return tr("the new name contains \"/\"");
+    for (const QChar c : new_name)
+        if (c.category() == QChar::Other_Control)
+            return tr("the new name contains a control character");
+    if (new_name.toUtf8().size() > 255)
+        return tr("the new name is longer than 255 bytes");
+    const QFileInfo old_info(old_path);
+    const QFileInfo new_info(new_path);
+    if (new_info.path() != old_info.path() || new_info.fileName() != new_name)
+        return tr("the new name leads into another folder");
+    return QString();
+}
+
+void rename_batch::refuse(const QString& tooltip, const QString& text)
+{
+    if (show_header_warning)
+        show_header_warning(tooltip);
+    if (show_critical)
+        show_critical(tr("Can't rename"), text);
+}
+
+bool rename_batch::start(const QAbstractItemModel& names, const presets_model::preset_type& recipe)
+{
+    if (running) // the run still reads the map
+        return false;
+    const int rows = names.rowCount();
+    if (rows == 0) {
+        if (set_rename_enabled)
+            set_rename_enabled(false);
+        return false;
+    }
+
+    const bool lacks_extension =
+        update_extension_warning ? update_extension_warning(recipe) : presets_model::lacks_extension_block(recipe);
+    if (lacks_extension) {
+        const bool yes = ask_question && ask_question(tr("Rename files?"),
+                                                      tr("You did not specify a file extension for the renamed "
+                                                         "files. Continue?"));
+        if (!yes)
+            return false;
+    }
+
+    std::vector<entry> planned;
+    planned.reserve(size_t(rows));
+    QStringList invalid;
+    int invalid_count = 0;
+    for (int row = 0; row < rows; ++row) {
+        const QString old_path = QDir::cleanPath(names.data(names.index(row, 0), Qt::UserRole).toString());
+        const QString new_path = QDir::cleanPath(names.data(names.index(row, 1), Qt::UserRole).toString());
+        const QString new_name = names.data(names.index(row, 1), Qt::DisplayRole).toString();
+        const QString problem = new_name_problem(old_path, new_name, new_path);
+        if (!problem.isEmpty()) {
+            std::cout << "Invalid new name for " << old_path.toUtf8().constData() << ": "
+                      << problem.toUtf8().constData() << std::endl;
+            if (invalid_count++ < listed_names)
+                invalid << QFileInfo(old_path).fileName() + QStringLiteral(": ") + problem;
+        }
+        planned.push_back({old_path, new_path});
+    }
+    if (invalid_count > 0) {
+        QString text = tr("Can't rename. %n new name(s) are not valid file names in the file's own folder:", "",
+                          invalid_count);
+        text += QLatin1Char('\n') + invalid.join(QLatin1Char('\n'));
+        if (invalid_count > listed_names)
+            text += QLatin1Char('\n') + tr("and %n more", "", invalid_count - listed_names);
+        refuse(tr("Can't rename. At least one new name is not a valid file name."), text);
+        return false;
+    }
+
+    std::set<QString> renamed_to;
+    std::map<QString, QString> map;
+    for (const entry& planned_entry : planned) {
+        if (!renamed_to.insert(planned_entry.new_path).second) {
+            std::cout << "renamed_to already contains " << planned_entry.new_path.toUtf8().constData() << std::endl;
+            const QString text = tr("Can't rename. There are at least two file which would be renamed to the same name.");
+            refuse(text, text);
+            return false;
+        }
+        // A file that keeps its name is left alone.
+        if (planned_entry.new_path != planned_entry.old_path)
+            map[planned_entry.old_path] = planned_entry.new_path;
+    }
+
+    renames = std::move(map);
+    undo_entries.clear();
+    run_counts = counts();
+    if (open_progress)
+        open_progress(tr("Renaming files"), int(renames.size()));
+    if (set_rename_enabled)
+        set_rename_enabled(false);
+    running = true;
+    if (start_background)
+        start_background([this] { run(); });
+    else
+        run();
+    return true;
+}
+
+void rename_batch::run()
+{
+    const auto start_time = clock_type::now();
+    qInfo("Starting rename of %llu images", static_cast<unsigned long long>(renames.size()));
+    counts result;
+    std::vector<entry> done;
+    done.reserve(renames.size());
+    for (const auto& [old_path, new_path] : renames) {
+        ++result.total;
+        const int value = result.total;
+        QMetaObject::invokeMethod(
+            this, [this, value] { if (set_progress) set_progress(value); }, Qt::QueuedConnection);
+
+        wait_until_no_thumbnail_job_reads(old_path);
+
+        if (QFile::exists(new_path)) {
+            qWarning("%s already exists", qUtf8Printable(new_path));
+            ++result.duplicates;
+        }
+        // QFile::rename never replaces an existing file.
+        if (QFile::rename(old_path, new_path)) {
+            done.push_back({old_path, new_path});
+        } else {
+            qWarning("Could not rename '%s' to '%s'.", qUtf8Printable(old_path), qUtf8Printable(new_path));
+            if (result.failed++ < listed_names)
+                result.failed_names << arrow(old_path, new_path);
+        }
+    }
+    log_summary("Renamed %d files in %f seconds (avg: %f/sec, total: %i, failed: %i, duplicate names: %i)", result,
+                seconds_since(start_time));
+    // The last touch of this object from the run's thread.
+    QMetaObject::invokeMethod(
+        this, [this, done = std::move(done), result]() mutable { finish(std::move(done), result); },
+        Qt::QueuedConnection);
+}
+
+void rename_batch::finish(std::vector<entry> done, counts result)
+{
+    undo_entries = std::move(done);
+    run_counts = result;
+    running = false;
+    if (close_progress)
+        close_progress();
+    if (set_undo_enabled)
+        set_undo_enabled(true);
+    if (clear_image_list)
+        clear_image_list();
+    if (result.failed > 0)
+        report_failures(tr("Renaming incomplete"), result, result.total);
+}
+
+void rename_batch::report_failures(const QString& title, const counts& result, int attempted)
+{
+    if (!show_warning)
+        return;
+    QString text = tr("%1 of %2 files could not be renamed; %3 of their new names were already taken.")
+                       .arg(result.failed)
+                       .arg(attempted)
+                       .arg(result.duplicates);
+    text += QLatin1Char('\n') + result.failed_names.join(QLatin1Char('\n'));
+    if (result.failed > result.failed_names.size())
+        text += QLatin1Char('\n') + tr("and %n more", "", result.failed - result.failed_names.size());
+    text += QLatin1Char('\n') + tr("The application log lists every file.");
+    show_warning(title, text);
+}
+
+void rename_batch::undo()
+{
+    if (running)
+        return;
+    if (set_undo_enabled)
+        set_undo_enabled(false);
+    const auto start_time = clock_type::now();
+    qInfo("Undoing rename of %llu images", static_cast<unsigned long long>(undo_entries.size()));
+    counts result;
+    for (auto it = undo_entries.rbegin(); it != undo_entries.rend(); ++it) {
+        ++result.total;
+        if (QFile::exists(it->old_path)) {
+            qWarning("%s already exists", qUtf8Printable(it->old_path));
+            ++result.duplicates;
+        }
+        if (!QFile::rename(it->new_path, it->old_path)) {
+            qWarning("Could not rename '%s' to '%s'.", qUtf8Printable(it->new_path), qUtf8Printable(it->old_path));
+            if (result.failed++ < listed_names)
+                result.failed_names << arrow(it->new_path, it->old_path);
+        }
+    }
+    log_summary("Undid renaming of %d files in %f seconds (avg: %f/sec, total: %i, failed: %i, duplicate names: %i)",
+                result, seconds_since(start_time));
+    // Undone once: a second undo could only meet files the run never renamed.
+    undo_entries.clear();
+    if (result.failed > 0)
+        report_failures(tr("Undo incomplete"), result, result.total);
+}
+
+bool rename_batch::is_running() const
+{
+    return running;
+}
+
+const std::map<QString, QString>& rename_batch::rename_map() const
+{
+    return renames;
+}
+
+const std::vector<rename_batch::entry>& rename_batch::undo_list() const
+{
+    return undo_entries;
+}
+
+const rename_batch::counts& rename_batch::last_counts() const
+{
+    return run_counts;
+}

@@ -1,0 +1,135 @@
+#include "thumbnail_job.h"
+
+// Local
+#include "exif_cache.h"
+#include "image_preview.h"
+#include "thumbnail_files.h"
+#include "thumbnail_pool.h"
+#include "ost/image_upright.h"
+
+// Qt
+#include <QMetaObject>
+
+// STL
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace thumbnail_job
+{
+namespace
+{
+// Every end of a job, delivered or not, travels to the GUI thread through the
+// record, so the strip hears of it even when the tile is gone.
+void end_job(const std::shared_ptr<thumbnail_job_record>& record)
+{
+    --running_thumbnail_jobs;
+    QMetaObject::invokeMethod(
+        thumbnail_relay(),
+        [record] {
+            if (record->preview)
+                emit record->preview->thumbnail_generation_done();
+            if (record->on_end)
+                record->on_end();
+        },
+        Qt::QueuedConnection);
+}
+
+void set_in_use(const QString& path, bool in_use)
+{
+    thumbnail_files_guard guard;
+    if (in_use)
+        thumbnail_files_in_use.insert(path);
+    else
+        thumbnail_files_in_use.remove(path);
+}
+}
+
+void push(const std::shared_ptr<thumbnail_job_record>& record)
+{
+    thumbnail_relay(); // made here, on the GUI thread, before any job can use it
+    thumbnail_pool.push([record](ost::thread&) { run(record); });
+}
+
+void run(const std::shared_ptr<thumbnail_job_record>& record)
+{
+    ++running_thumbnail_jobs;
+    if (record->cancelled.load())
+        return end_job(record);
+
+    set_in_use(record->path, true);
+    // Decoded as stored, then turned upright exactly once below, for every
+    // format alike.
+    QImage image = ost::read_image_as_stored(record->path);
+    set_in_use(record->path, false);
+
+    if (record->cancelled.load())
+        return end_job(record);
+
+    QString orientation;
+    const std::shared_ptr<exif_cache> cache = exif_cache::instance();
+    for (int round = 1; round <= metadata_rounds; ++round)
+    {
+        const std::map<QString, QString> entry = cache->entry(record->path);
+        const auto has_data = entry.find(QStringLiteral("has_data"));
+        if (has_data != entry.end() && has_data->second == QLatin1String("true"))
+        {
+            const auto found = entry.find(QStringLiteral("orientation"));
+            if (found != entry.end())
+                orientation = found->second;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(metadata_interval_ms));
+        if (record->cancelled.load())
+            return end_job(record);
+        if (round == metadata_rounds)
+        {
+            std::fputs("Could not get exif data. Maybe needs more tries/timeout?\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+
+    if (!image.isNull())
+        ost::turn_upright(image, orientation);
+
+    if (record->cancelled.load())
+        return end_job(record);
+
+    int offset_x = 0;
+    int offset_y = 0;
+    const QImage thumbnail = scale_for_tile(image, offset_x, offset_y);
+
+    if (record->cancelled.load())
+        return end_job(record);
+
+    QMetaObject::invokeMethod(
+        thumbnail_relay(),
+        [record, thumbnail, offset_x, offset_y] {
+            if (record->preview)
+                record->preview->thumbnail_generated(thumbnail, offset_x, offset_y);
+        },
+        Qt::QueuedConnection);
+    end_job(record);
+}
+
+QImage scale_for_tile(const QImage& image, int& offset_x, int& offset_y)
+{
+    if (image.isNull())
+    {
+        offset_x = image_width / 2;
+        offset_y = 0;
+        return QImage();
+    }
+    if (image.width() > image.height())
+    {
+        const QImage scaled = image.scaledToWidth(image_width, Qt::FastTransformation);
+        offset_x = 0;
+        offset_y = (image_height - scaled.height()) / 2;
+        return scaled;
+    }
+    const QImage scaled = image.scaledToHeight(image_height, Qt::FastTransformation);
+    offset_y = 0;
+    offset_x = (image_width - scaled.width()) / 2;
+    return scaled;
+}
+}

@@ -1,0 +1,28 @@
+# The main window's editing widgets: drop area, file-name validator, flow
+# layout, block and replacement editors, file table with its header, preset
+# list and the settings dialog.
+
+add_library(talvane_editors STATIC
+  app/drop_images_widget.h app/drop_images_widget.cpp
+  app/file_name_validator.h app/file_name_validator.cpp
+  app/FlowLayout.h app/FlowLayout.cpp
+  app/filename_blocks_widget.h app/filename_blocks_widget.cpp
+  app/replace_block_widget.h app/replace_block_widget.cpp
+  app/filenames_tableview.h app/filenames_tableview.cpp
+  app/custom_tableview_header.h app/custom_tableview_header.cpp
+  app/ListViewExtended.h app/ListViewExtended.cpp
+  app/dialog_settings.h app/dialog_settings.cpp
+)
+target_include_directories(talvane_editors PUBLIC ${CMAKE_SOURCE_DIR}/app)
+target_link_libraries(talvane_editors PUBLIC talvane_renaming ost_frame ost_widgets ost_core Qt5::Widgets)
+
+set(TALVANE_EDITORS_TESTS
+  tst_drop_area tst_flow_layout tst_block_editor tst_replacement_editor tst_views tst_dialog_settings)
+foreach(editors_test IN LISTS TALVANE_EDITORS_TESTS)
+  ost_add_test(${editors_test} SOURCES tests/${editors_test}.cpp LIBS talvane_editors TIMEOUT 60)
+  # Sanitizer runs: Qt's offscreen plugin, fontconfig and libdbus keep some
+  # allocations for the life of the process (library internals only).
+  get_test_property(${editors_test} ENVIRONMENT editors_test_env)
+  set_tests_properties(${editors_test} PROPERTIES ENVIRONMENT
+    "${editors_test_env};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=fast_unwind_on_malloc=0")
+endforeach()

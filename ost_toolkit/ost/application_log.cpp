@@ -1,0 +1,417 @@
+#include "ost/application_log.h"
+
+// Local
+#include "ost/message_box.h"
+
+// Qt
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+
+// STL
+#include <algorithm>
+#include <iostream>
+
+namespace ost
+{
+namespace
+{
+application_log* the_log = nullptr;
+// Set once a log has teed the standard streams: at most once per process.
+bool streams_teed = false;
+
+const QString rule = QString(80, QLatin1Char('-'));
+
+void scroll_to_end(QTextEdit* view)
+{
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+}
+}
+
+void application_log::create(QObject* parent)
+{
+    if (the_log)
+        return;
+    the_log = new application_log(parent);
+    the_log->install();
+}
+
+application_log* application_log::instance()
+{
+    return the_log;
+}
+
+void application_log::destroy()
+{
+    delete the_log;
+}
+
+application_log::application_log(QObject* parent)
+    : QObject(parent)
+{
+    timer.setInterval(100);
+    connect(&timer, &QTimer::timeout, this, &application_log::tick);
+    timer.start();
+
+    window = new QWidget;
+    auto* layout = new QGridLayout(window);
+    window->resize(800, 300);
+    window->setWindowTitle(tr("Application Log"));
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+
+    filter_edit = new QLineEdit(window);
+    filter_edit->setPlaceholderText(QStringLiteral("Filter..."));
+    filter_edit->setClearButtonEnabled(true);
+    layout->addWidget(filter_edit, 0, 0);
+
+    save_button = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), tr("Save to disk"), window);
+    layout->addWidget(save_button, 0, 2);
+    clear_button = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-delete")), tr("Clear log"), window);
+    layout->addWidget(clear_button, 0, 3);
+    network_button = new QPushButton(tr("Network report"), window);
+    layout->addWidget(network_button, 0, 4);
+
+    tabs = new QTabWidget(window);
+    tabs->setTabBarAutoHide(true);
+    layout->addWidget(tabs, 1, 0, 1, 5);
+
+    connect(filter_edit, &QLineEdit::textChanged, this, &application_log::refresh_filter);
+    connect(filter_edit, &QLineEdit::returnPressed, this, &application_log::run_command_line);
+    connect(save_button, &QPushButton::clicked, this, &application_log::save_clicked);
+    connect(clear_button, &QPushButton::clicked, this, &application_log::clear_clicked);
+    connect(network_button, &QPushButton::clicked, this, &application_log::network_clicked);
+    connect(tabs, &QTabWidget::currentChanged, this, &application_log::refresh_tab);
+
+    entry(QCoreApplication::applicationName());
+}
+
+application_log::~application_log()
+{
+    if (installed)
+    {
+        cout_tee.reset();
+        cerr_tee.reset();
+    }
+    timer.stop();
+    // Deleted now, not later: after the event loop a deferred delete never runs.
+    for (const QPointer<QWidget>& report : report_windows)
+        delete report.data();
+    delete window;
+    window = nullptr;
+    if (the_log == this)
+        the_log = nullptr;
+}
+
+void application_log::install()
+{
+    if (installed || streams_teed)
+        return;
+    installed = true;
+    streams_teed = true;
+    cout_tee = std::make_unique<copy_streambuf<char>>(std::cout, capture, mutex);
+    cerr_tee = std::make_unique<copy_streambuf<char>>(std::cerr, capture, mutex);
+
+    commands.emplace(QStringLiteral("help"), command{[this](const QString&) {
+                                                         std::cout << "List of commands:\n" << std::flush;
+                                                         for (const auto& [name, cmd] : commands)
+                                                         {
+                                                             if (!cmd.hidden)
+                                                                 std::cout << "    " << name.toStdString() << "\n"
+                                                                           << std::flush;
+                                                         }
+                                                     },
+                                                     false});
+}
+
+application_log::log_entry& application_log::entry(const QString& name)
+{
+    auto found = entries.find(name);
+    if (found == entries.end())
+    {
+        found = entries.insert(name, log_entry());
+        found->name = name;
+        found->view = new QTextEdit(window);
+        found->view->setReadOnly(true);
+        found->view->setAcceptRichText(false);
+        found->tab_index = tabs->addTab(found->view, name);
+    }
+    return *found;
+}
+
+void application_log::open_log_window()
+{
+    if (window->isVisible())
+        window->activateWindow();
+    else
+        window->show();
+}
+
+std::size_t application_log::complete_utf8_length(const std::string& bytes)
+{
+    const std::size_t size = bytes.size();
+    // Look back over at most three continuation bytes for the last lead byte.
+    for (std::size_t back = 1; back <= std::min<std::size_t>(4, size); ++back)
+    {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        std::size_t needed = 1;
+        if ((byte & 0xE0) == 0xC0)
+            needed = 2;
+        else if ((byte & 0xF0) == 0xE0)
+            needed = 3;
+        else if ((byte & 0xF8) == 0xF0)
+            needed = 4;
+        return back < needed ? size - back : size;
+    }
+    return size;
+}
+
+void application_log::tick()
+{
+    if (!window->isVisible())
+        return;
+    std::string bytes;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        bytes = capture.str();
+        capture.str(std::string());
+    }
+    if (bytes.empty())
+        return;
+    unfinished_utf8 += bytes;
+    const std::size_t complete = complete_utf8_length(unfinished_utf8);
+    const QString data = QString::fromUtf8(unfinished_utf8.data(), static_cast<int>(complete));
+    unfinished_utf8.erase(0, complete);
+    if (data.isEmpty())
+        return;
+    append_to(entry(QCoreApplication::applicationName()), data);
+}
+
+void application_log::add_data(QString name, QString data)
+{
+    append_to(entry(name), data);
+}
+
+void application_log::append_to(log_entry& e, const QString& data)
+{
+    e.text += data;
+    if (filter_edit->text().isEmpty())
+    {
+        // Plain text only: file names and tag values are never read as HTML.
+        QTextCursor cursor(e.view->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(data);
+    }
+    else
+    {
+        e.view->setPlainText(filtered_text(e.text));
+    }
+    if (!e.view->hasFocus())
+        scroll_to_end(e.view);
+}
+
+QString application_log::filtered_text(const QString& text) const
+{
+    const QString filter = filter_edit->text();
+    QString result;
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+    {
+        if (line.contains(filter, Qt::CaseInsensitive))
+        {
+            result += line;
+            result += QLatin1Char('\n');
+        }
+    }
+    return result;
+}
+
+void application_log::show_text(log_entry& e)
+{
+    e.view->setPlainText(filter_edit->text().isEmpty() ? e.text : filtered_text(e.text));
+    scroll_to_end(e.view);
+}
+
+void application_log::refresh_filter()
+{
+    const int index = tabs->currentIndex();
+    if (index < 0)
+        return;
+    show_text(entry(tabs->tabText(index)));
+}
+
+void application_log::refresh_tab(int index)
+{
+    if (index < 0)
+        return;
+    show_text(entry(tabs->tabText(index)));
+}
+
+void application_log::run_command_line()
+{
+    if (tabs->currentIndex() < 0)
+        return;
+    const QString input = filter_edit->text();
+    const QString lowered = input.toLower();
+    const command* best = nullptr;
+    int best_length = -1;
+    for (const auto& [name, cmd] : commands)
+    {
+        if (lowered.startsWith(name) && name.size() > best_length)
+        {
+            best = &cmd;
+            best_length = name.size();
+        }
+    }
+    if (!best)
+        return;
+    best->run(input.mid(best_length));
+    filter_edit->clear();
+}
+
+QString application_log::all_logs_text() const
+{
+    const QString app_name = QCoreApplication::applicationName();
+    QString text;
+    text += QStringLiteral("Application: ") + app_name + QStringLiteral(" (")
+            + QCoreApplication::applicationVersion() + QStringLiteral(")\n");
+    text += QStringLiteral("Installed at: ") + QCoreApplication::applicationDirPath() + QLatin1Char('\n');
+    text += QStringLiteral("Date: ") + QDateTime::currentDateTime().toString(Qt::TextDate) + QLatin1Char('\n');
+    text += rule + QLatin1Char('\n');
+    text += network_report();
+    text += rule + QStringLiteral("\n\n");
+    text += entries.value(app_name).text;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+    {
+        if (it.key() == app_name)
+            continue;
+        text += QStringLiteral("\n\n") + rule + QStringLiteral("\nApplication: ") + it->name + QLatin1Char('\n');
+        text += it->text;
+    }
+    return text;
+}
+
+QString application_log::network_report() const
+{
+    static const std::pair<QNetworkInterface::InterfaceFlag, const char*> flag_names[] = {
+        {QNetworkInterface::IsUp, "IsUp"},
+        {QNetworkInterface::IsRunning, "IsRunning"},
+        {QNetworkInterface::CanBroadcast, "CanBroadcast"},
+        {QNetworkInterface::IsLoopBack, "IsLoopBack"},
+        {QNetworkInterface::IsPointToPoint, "IsPointToPoint"},
+        {QNetworkInterface::CanMulticast, "CanMulticast"},
+    };
+    QString report;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& net : interfaces)
+    {
+        report += QStringLiteral("Interface: ") + net.name() + QStringLiteral(" (") + net.humanReadableName()
+                  + QStringLiteral(") HW: ") + net.hardwareAddress() + QLatin1Char('\n');
+        QStringList flags;
+        for (const auto& [flag, name] : flag_names)
+        {
+            if (net.flags().testFlag(flag))
+                flags << QLatin1String(name);
+        }
+        report += QLatin1Char('\t') + flags.join(QLatin1Char('|')) + QLatin1Char('\n');
+        const QList<QNetworkAddressEntry> addresses = net.addressEntries();
+        for (const QNetworkAddressEntry& address : addresses)
+        {
+            report += QStringLiteral("\tAddress: ") + address.ip().toString() + QLatin1Char('/')
+                      + QString::number(address.prefixLength()) + QLatin1Char('\n');
+        }
+    }
+    return report;
+}
+
+QString application_log::save_log()
+{
+    const QString name = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/')
+                         + QCoreApplication::applicationName() + QStringLiteral(" Log ")
+                         + QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral(".log");
+    const QByteArray bytes = all_logs_text().toUtf8();
+
+    // Unbuffered, so a full disk shows in the write's count and not only at close.
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
+    {
+        message_box::warning(window, tr("Failed to save application logs"),
+                             tr("Can't save the application logs to\n%1\n\nYou might not have write permission or "
+                                "the disk might be full.")
+                                 .arg(name),
+                             QMessageBox::Ok, QMessageBox::NoButton);
+        return QString();
+    }
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size())
+    {
+        message_box::warning(window, tr("Failed to save application logs"),
+                             tr("Failed to write the complete application logs to\n%1\n\nCould only write %2/%3 "
+                                "bytes. The disk might be full.")
+                                 .arg(name)
+                                 .arg(std::max<qint64>(written, 0))
+                                 .arg(bytes.size()),
+                             QMessageBox::Ok, QMessageBox::NoButton);
+        file.close();
+        return QString();
+    }
+    if (!file.flush())
+        qDebug("Failed to flush logfile QFile instance.");
+    file.close();
+    return name;
+}
+
+void application_log::save_clicked()
+{
+    const QString name = save_log();
+    if (name.isEmpty())
+        return;
+    message_box::information(window, tr("Application logs saved"), tr("The application logs were saved to\n%1").arg(name),
+                             QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void application_log::clear_clicked()
+{
+    const QMessageBox::StandardButton answer =
+        message_box::question(window, tr("Clear application logs"), tr("Do you really want to clear the application logs?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    if (answer != QMessageBox::Yes)
+        return;
+    for (log_entry& e : entries)
+    {
+        e.text.clear();
+        e.view->clear();
+    }
+}
+
+void application_log::network_clicked()
+{
+    auto* report = new QTextEdit;
+    report_windows.erase(std::remove(report_windows.begin(), report_windows.end(), nullptr), report_windows.end());
+    report_windows.emplace_back(report);
+    report->setReadOnly(true);
+    report->setWindowTitle(tr("Network report"));
+    report->setWindowModality(Qt::ApplicationModal);
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    report->setLineWrapMode(QTextEdit::NoWrap);
+    QFont font = report->font();
+    font.setFamily(QStringLiteral("monospace"));
+    report->setFont(font);
+    report->setPlainText(network_report());
+    report->setMinimumSize(report->sizeHint());
+    report->show();
+}
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// Local
+#include "ost/copy_streambuf.h"
+
+// Qt
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+// STL
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTextEdit;
+class QWidget;
+
+namespace ost
+{
+// The process-wide log: tees std::cout and std::cerr and shows what they
+// carry, and any further named logs, in the "Application Log" window.
+// Owned by the GUI thread; any thread may write to the two streams.
+class application_log : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct log_entry
+    {
+        QString name;
+        QTextEdit* view = nullptr;
+        QString text;
+        int tab_index = -1;
+    };
+
+    struct command
+    {
+        std::function<void(const QString&)> run;
+        bool hidden = false;
+    };
+
+    // Creates the log once (as a child of parent) and installs its tees.
+    static void create(QObject* parent);
+    // The log, or null before create and after destroy.
+    static application_log* instance();
+    // Removes the tees and deletes the log and its window now; main calls it
+    // before the application object goes.
+    static void destroy();
+
+    ~application_log() override;
+
+    void install();
+    log_entry& entry(const QString& name);
+
+    QString all_logs_text() const;
+    QString network_report() const;
+
+    // Bytes from the start of `bytes` that form whole UTF-8 characters; an
+    // unfinished character at the end waits for the next tick.
+    static std::size_t complete_utf8_length(const std::string& bytes);
+
+    QWidget* window = nullptr;
+    QLineEdit* filter_edit = nullptr;
+    QPushButton* save_button = nullptr;
+    QPushButton* clear_button = nullptr;
+    QPushButton* network_button = nullptr;
+    QTabWidget* tabs = nullptr;
+
+    QMap<QString, log_entry> entries;
+    std::map<QString, command> commands;
+
+public slots:
+    void open_log_window();
+    QString save_log();
+    void add_data(QString name, QString data);
+    // Moves captured console text into the main entry; runs every 100 ms.
+    void tick();
+
+private slots:
+    void refresh_filter();
+    void refresh_tab(int index);
+    void run_command_line();
+    void save_clicked();
+    void clear_clicked();
+    void network_clicked();
+
+private:
+    explicit application_log(QObject* parent);
+
+    void append_to(log_entry& e, const QString& data);
+    QString filtered_text(const QString& text) const;
+    void show_text(log_entry& e);
+
+    std::mutex mutex; // guards capture and the tees
+    std::ostringstream capture;
+    std::string unfinished_utf8; // GUI thread only
+    QTimer timer;
+    bool installed = false;
+    std::unique_ptr<copy_streambuf<char>> cout_tee;
+    std::unique_ptr<copy_streambuf<char>> cerr_tee;
+    std::vector<QPointer<QWidget>> report_windows;
+};
+}

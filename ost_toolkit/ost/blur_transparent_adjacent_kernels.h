@@ -1,0 +1,42 @@
+#pragma once
+
+// Band kernels of the blur of transparent neighbours over raw pixel memory.
+// Row passes read the image and write the temporary; column passes read the
+// temporary and write the image. `_avx2` kernels need AVX2.
+
+#include "ost/filter_plane.h"
+
+namespace ost {
+
+struct blur_transparent_constants {
+    explicit blur_transparent_constants(int radius);
+    int total;        // 255 x (2r+1)
+    float k1;         // one byte: row mean factor
+    float half;       // one byte: 0.5 x total
+    float k2;         // one byte: column factor
+    int middle;       // four bytes: int(0.5f x total)
+    float l;          // four bytes: 255 / (total - middle)
+};
+
+// One byte per pixel: every pixel per pixel (the AVX2 names run the same code).
+void blur_transparent_rows_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2);
+void blur_transparent_columns_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2);
+void blur_transparent_rows_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2);
+void blur_transparent_columns_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2);
+
+// Four bytes per pixel: only the alpha byte changes.
+void blur_transparent_rows_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2);
+void blur_transparent_rows_bpp4_avx2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2);
+void blur_transparent_columns_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2);
+void blur_transparent_columns_bpp4_avx2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2);
+
+namespace filter_detail {
+// Per-pixel paths shared by both instruction sets.
+void blur_transparent_row_scalar_bpp4(const filter_plane& src, const filter_plane& dst, int radius, int y,
+                                      const blur_transparent_constants& c);
+void blur_transparent_columns_scalar_bpp4(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2,
+                                          int y1, int y2, const blur_transparent_constants& c);
+int alpha_initial_sum(const unsigned char* line, std::ptrdiff_t step, int n, int start, int radius);
+}  // namespace filter_detail
+
+}  // namespace ost

@@ -1,0 +1,186 @@
+#pragma once
+
+// STL
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+namespace ost
+{
+// Tees a standard stream: installs itself as the stream's buffer and passes
+// everything written on to the stream's previous (console) buffer and to a
+// capture stream. Any thread may write. Each thread collects its text in a
+// line of its own; complete lines go on whole, under `lock`, so a line written
+// by one thread is never split by another's in the capture. At a flush the
+// console also receives the unfinished line at once; the capture receives it
+// when the line ends, when the thread ends or when the tee is removed.
+template <class CharT, class Traits = std::char_traits<CharT>>
+class copy_streambuf : public std::basic_streambuf<CharT, Traits>
+{
+public:
+    using int_type = typename Traits::int_type;
+    using string_type = std::basic_string<CharT, Traits>;
+    using buffer_type = std::basic_streambuf<CharT, Traits>;
+    using stream_type = std::basic_ostream<CharT, Traits>;
+
+    copy_streambuf(stream_type& stream, stream_type& capture, std::mutex& lock)
+        : console_buffer(stream.rdbuf())
+        , stream(stream)
+        , capture(capture)
+        , lock(lock)
+    {
+        registry& tees = living_tees();
+        {
+            std::lock_guard<std::mutex> guard(tees.mutex);
+            id = tees.next_id++;
+            tees.living[id] = this;
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        stream.rdbuf(this);
+    }
+
+    ~copy_streambuf() override
+    {
+        {
+            registry& tees = living_tees();
+            std::lock_guard<std::mutex> guard(tees.mutex);
+            tees.living.erase(id);
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        stream.rdbuf(console_buffer);
+        auto found = pending.lines.find(id);
+        if (found != pending.lines.end())
+        {
+            pass_on(found->second, found->second.text.size());
+            pending.lines.erase(found);
+        }
+    }
+
+    copy_streambuf(const copy_streambuf&) = delete;
+    copy_streambuf& operator=(const copy_streambuf&) = delete;
+
+    buffer_type* const console_buffer;
+    stream_type& stream;
+    stream_type& capture;
+
+protected:
+    std::streamsize xsputn(const CharT* text, std::streamsize count) override
+    {
+        if (count <= 0)
+            return 0;
+        pending_line& line = own_line();
+        line.text.append(text, static_cast<std::size_t>(count));
+        const std::size_t last_break = line.text.rfind(Traits::to_char_type('\n'));
+        if (last_break != string_type::npos)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            pass_on(line, last_break + 1);
+        }
+        return count;
+    }
+
+    int_type overflow(int_type c) override
+    {
+        if (Traits::eq_int_type(c, Traits::eof()))
+            return Traits::not_eof(c);
+        const CharT ch = Traits::to_char_type(c);
+        xsputn(&ch, 1);
+        return c;
+    }
+
+    int sync() override
+    {
+        pending_line& line = own_line();
+        std::lock_guard<std::mutex> guard(lock);
+        if (line.console_sent < line.text.size())
+        {
+            console_buffer->sputn(line.text.data() + line.console_sent,
+                                  static_cast<std::streamsize>(line.text.size() - line.console_sent));
+            line.console_sent = line.text.size();
+        }
+        console_buffer->pubsync();
+        return 0;
+    }
+
+private:
+    struct pending_line
+    {
+        string_type text;
+        std::size_t console_sent = 0; // leading bytes of text the console already has
+        buffer_type* console = nullptr;
+    };
+
+    struct registry
+    {
+        std::mutex mutex;
+        std::map<std::uint64_t, copy_streambuf*> living;
+        std::uint64_t next_id = 1;
+    };
+
+    // Never destroyed: threads that end during static destruction still look here.
+    static registry& living_tees()
+    {
+        static registry* tees = new registry;
+        return *tees;
+    }
+
+    // One thread's unfinished lines, by tee. When the thread ends its lines
+    // go to their tee, or straight to the console once the tee is gone.
+    struct thread_lines
+    {
+        std::map<std::uint64_t, pending_line> lines;
+
+        ~thread_lines()
+        {
+            for (auto& [tee_id, line] : lines)
+            {
+                if (line.text.empty())
+                    continue;
+                registry& tees = living_tees();
+                std::lock_guard<std::mutex> registry_guard(tees.mutex);
+                auto tee = tees.living.find(tee_id);
+                if (tee != tees.living.end())
+                {
+                    std::lock_guard<std::mutex> guard(tee->second->lock);
+                    tee->second->pass_on(line, line.text.size());
+                }
+                else if (line.console && line.console_sent < line.text.size())
+                {
+                    line.console->sputn(line.text.data() + line.console_sent,
+                                        static_cast<std::streamsize>(line.text.size() - line.console_sent));
+                    line.console->pubsync();
+                }
+            }
+        }
+    };
+
+    pending_line& own_line()
+    {
+        pending_line& line = pending.lines[id];
+        line.console = console_buffer;
+        return line;
+    }
+
+    // Hands the first `length` bytes of the line to the capture and what the
+    // console has not seen yet to the console. Called with `lock` held.
+    void pass_on(pending_line& line, std::size_t length)
+    {
+        capture.write(line.text.data(), static_cast<std::streamsize>(length));
+        if (line.console_sent < length)
+        {
+            console_buffer->sputn(line.text.data() + line.console_sent,
+                                  static_cast<std::streamsize>(length - line.console_sent));
+        }
+        console_buffer->pubsync();
+        line.text.erase(0, length);
+        line.console_sent = line.console_sent > length ? line.console_sent - length : 0;
+    }
+
+    std::mutex& lock;
+    std::uint64_t id = 0;
+    static inline thread_local thread_lines pending;
+};
+}

@@ -1,0 +1,88 @@
+#include "exif_response.h"
+
+// Qt
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace ost
+{
+exif_response::exif_response(int id, QObject* parent)
+    : QObject(parent), response_id(id), created(QDateTime::currentMSecsSinceEpoch())
+{
+}
+
+bool exif_response::wait(int ms)
+{
+    auto settled = [this] {
+        return ok.load(std::memory_order_acquire) || failed.load(std::memory_order_acquire) ||
+               cancelled.load(std::memory_order_acquire);
+    };
+    if (ms > 0 && !settled()) {
+        // A local loop instead of polling: it ends on `finished` (queued from
+        // the worker thread) or on the time-out, and holds back user input.
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &exif_response::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        timer.start(ms);
+        // The answer may have come between the first look and the connection.
+        if (!settled())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (cancelled.load(std::memory_order_acquire))
+        return false;
+    if (ok.load(std::memory_order_acquire))
+        return true;
+    if (failed.load(std::memory_order_acquire))
+        return false;
+    emit error(exif_error_timeout);
+    emit finished();
+    return false;
+}
+
+void exif_response::set_ready()
+{
+    if (cancelled.load(std::memory_order_acquire))
+        return;
+    ok.store(true, std::memory_order_release);
+    emit ready(this);
+    emit finished();
+}
+
+void exif_response::set_error(exif_error e)
+{
+    if (cancelled.load(std::memory_order_acquire))
+        return;
+    ok.store(false, std::memory_order_release);
+    if (e != exif_error_timeout)
+        failed.store(true, std::memory_order_release);
+    emit error(e);
+    emit finished();
+}
+
+void exif_response::set_output(const QByteArray& bytes)
+{
+    if (cancelled.load(std::memory_order_acquire))
+        return;
+    output = bytes;
+    set_ready();
+}
+
+bool exif_response::is_ok() const
+{
+    return ok.load(std::memory_order_acquire) && !cancelled.load(std::memory_order_acquire);
+}
+
+QByteArray exif_response::data() const
+{
+    return ok.load(std::memory_order_acquire) ? output : QByteArray();
+}
+
+void exif_response::cancel()
+{
+    cancelled.store(true, std::memory_order_release);
+}
+}

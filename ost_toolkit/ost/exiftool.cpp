@@ -1,0 +1,358 @@
+#include "exiftool.h"
+
+// Local
+#include "exif_response.h"
+#include "exiftool_worker.h"
+
+// Qt
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+#include <QtDebug>
+
+// STL
+#include <algorithm>
+#include <iterator>
+
+using namespace std::string_view_literals;
+
+namespace ost
+{
+namespace
+{
+// Constant-initialised, so the containers below never depend on the
+// initialisation order of other source files.
+constexpr std::string_view excluded_tag_name_literals[] = {
+#include "exiftool_excluded_tags.inc"
+};
+constexpr std::size_t file_access_date_index = 5116;
+static_assert(std::size(excluded_tag_name_literals) == 15895);
+static_assert(excluded_tag_name_literals[file_access_date_index] == "FileAccessDate"sv);
+
+// Worker state; touched only by the requesting thread.
+QThread* worker_thread = nullptr;
+exiftool_worker* worker = nullptr;
+
+constexpr int request_timeout_ms = 60000;
+
+bool has_control_character(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+bool is_tag_name(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        const ushort u = c.unicode();
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == ':' ||
+               u == '#' || u == '-';
+    });
+}
+
+// Tags that make ExifTool move, rename or link the file instead of writing
+// metadata.
+bool moves_file(const QString& name)
+{
+    QString bare = name;
+    while (bare.endsWith(QLatin1Char('#')))
+        bare.chop(1);
+    bare = bare.mid(bare.lastIndexOf(QLatin1Char(':')) + 1);
+    static const QStringList moving = {QStringLiteral("filename"), QStringLiteral("directory"),
+                                       QStringLiteral("symlink"), QStringLiteral("hardlink"),
+                                       QStringLiteral("testname")};
+    return moving.contains(bare.toLower());
+}
+
+exif_tag_map run_read(const QString& file, const QByteArray& options)
+{
+    const std::optional<QByteArray> path = exiftool::path_argument(file);
+    if (!path) {
+        qWarning("%s: Cannot pass the path '%s' to exiftool; its metadata stays empty.",
+                 "static exif_tag_map ost::exiftool::read_tags(const QString&, bool, bool)", qUtf8Printable(file));
+        return {};
+    }
+    exiftool_worker_init();
+    exif_response* response = exiftool::start_task(options + *path + '\n');
+    if (!response->wait(request_timeout_ms))
+        return {};
+    return exiftool::parse_tags(response->data());
+}
+}
+
+const std::vector<std::string_view> exiftool::excluded_tag_names(std::begin(excluded_tag_name_literals),
+                                                                  std::end(excluded_tag_name_literals));
+
+const std::set<std::string_view> exiftool::known_file_extensions = {
+    "360"sv,  "3g2"sv,  "3gp"sv,  "3gp2"sv, "3gpp"sv, "aax"sv,  "ai"sv,   "ait"sv,  "apng"sv, "arq"sv,  "arw"sv,
+    "avif"sv, "ciff"sv, "cr2"sv,  "cr3"sv,  "crm"sv,  "crw"sv,  "cs1"sv,  "dcp"sv,  "dng"sv,  "dr4"sv,  "dvb"sv,
+    "eps"sv,  "eps2"sv, "eps3"sv, "epsf"sv, "erf"sv,  "exif"sv, "exv"sv,  "f4a"sv,  "f4b"sv,  "f4p"sv,  "f4v"sv,
+    "fff"sv,  "flif"sv, "gif"sv,  "gpr"sv,  "hdp"sv,  "heic"sv, "heif"sv, "hif"sv,  "icc"sv,  "icm"sv,  "iiq"sv,
+    "ind"sv,  "indd"sv, "indt"sv, "insp"sv, "j2k"sv,  "jng"sv,  "jp2"sv,  "jpe"sv,  "jpeg"sv, "jpf"sv,  "jpg"sv,
+    "jpm"sv,  "jps"sv,  "jpx"sv,  "jxl"sv,  "jxr"sv,  "lrv"sv,  "m4a"sv,  "m4b"sv,  "m4p"sv,  "m4v"sv,  "mef"sv,
+    "mie"sv,  "mng"sv,  "mos"sv,  "mov"sv,  "mp4"sv,  "mpo"sv,  "mqv"sv,  "mrw"sv,  "nef"sv,  "nrw"sv,  "orf"sv,
+    "ori"sv,  "pbm"sv,  "pdf"sv,  "pef"sv,  "pgm"sv,  "png"sv,  "ppm"sv,  "ps"sv,   "ps2"sv,  "ps3"sv,  "psb"sv,
+    "psd"sv,  "psdt"sv, "qt"sv,   "raf"sv,  "raw"sv,  "rw2"sv,  "rwl"sv,  "sr2"sv,  "srw"sv,  "thm"sv,  "tif"sv,
+    "tiff"sv, "vrd"sv,  "wdp"sv,  "x3f"sv,  "xmp"sv};
+
+const std::vector<std::string_view> exiftool::file_date_tags = {
+    excluded_tag_name_literals[file_access_date_index], "FileCreateDate"sv, "FileModifyDate"sv};
+
+std::atomic<int> exiftool::response_counter{0};
+
+void exiftool_worker_init()
+{
+    if (worker)
+        return;
+    qRegisterMetaType<ost::exif_response*>("ost::exif_response*");
+    qRegisterMetaType<ost::exif_response*>("exif_response*");
+    qRegisterMetaType<ost::exif_error>("ost::exif_error");
+
+    worker_thread = new QThread();
+    worker_thread->setObjectName(QStringLiteral("Exiftol IO Worker"));
+    worker_thread->start(QThread::InheritPriority);
+
+    worker = new exiftool_worker();
+    worker->moveToThread(worker_thread);
+
+    bool started = false;
+    if (!QMetaObject::invokeMethod(worker, "start", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, started)))
+        qWarning("Failed to call start method on exiftool worker");
+    qInfo("%s: Worker started: %s", "void ost::exiftool_worker_init()", started ? "Ok" : "Failed");
+
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QObject::connect(
+            app, &QCoreApplication::aboutToQuit, worker_thread,
+            [] {
+                if (worker_thread)
+                    exiftool::shutdown();
+            },
+            Qt::DirectConnection);
+    }
+}
+
+exif_response* exiftool::start_task(const QByteArray& command)
+{
+    auto* response = new exif_response(response_counter.fetch_add(1), worker_thread);
+    if (!worker || !QMetaObject::invokeMethod(worker, "add_task", Qt::BlockingQueuedConnection,
+                                              Q_ARG(ost::exif_response*, response), Q_ARG(QByteArray, command))) {
+        qWarning("%s: Failed to invoke add_task method in exiftool worker.",
+                 "static ost::exif_response* ost::exiftool::start_task(const QByteArray&)");
+        // Nobody will answer: fail now rather than at the time-out.
+        response->set_error(exif_error_no_process);
+    }
+    return response;
+}
+
+exif_tag_map exiftool::read_tags(const QString& file, bool group_names, bool debug)
+{
+    exif_tag_map tags = run_read(file, group_names ? QByteArray("-G1\n") : QByteArray());
+    if (debug)
+        qDebug() << file << tags;
+    return tags;
+}
+
+exif_tag_map exiftool::read_tags(const QString& file, const QStringList& tags)
+{
+    QByteArray options;
+    for (const QString& tag : tags) {
+        if (!is_tag_name(tag)) {
+            qWarning("%s: Refusing the tag name '%s'.",
+                     "static exif_tag_map ost::exiftool::read_tags(const QString&, const QStringList&)",
+                     qUtf8Printable(tag));
+            return {};
+        }
+        options += '-' + tag.toUtf8() + '\n';
+    }
+    return run_read(file, options);
+}
+
+bool exiftool::write_tags(const QString& file, const exif_tag_map& tags)
+{
+    const char* signature = "static bool ost::exiftool::write_tags(const QString&, const exif_tag_map&)";
+    const std::optional<QByteArray> path = path_argument(file);
+    if (!path) {
+        qWarning("%s: Cannot pass the path '%s' to exiftool.", signature, qUtf8Printable(file));
+        return false;
+    }
+    QByteArray command = '\n' + *path + "\n-overwrite_original_in_place\n-m\n";
+    for (const auto& [name, value] : tags) {
+        if (!is_writable_tag(name, value)) {
+            qWarning("%s: Refusing to write the tag '%s' into '%s'.", signature, qUtf8Printable(name),
+                     qUtf8Printable(file));
+            return false;
+        }
+        command += '-' + name.toUtf8() + '=' + value.toUtf8() + '\n';
+    }
+    exiftool_worker_init();
+    exif_response* response = start_task(command);
+    if (!response->wait(request_timeout_ms))
+        return false;
+    QByteArray output = response->data();
+    const int nul = output.indexOf('\0');
+    if (nul >= 0)
+        output.truncate(nul);
+    const QString text = QString::fromUtf8(output);
+    if (text.contains(QStringLiteral("files weren't updated due to errors"))) {
+        qWarning("%s: Failed to execute command on '%s': '%s'.", signature, qUtf8Printable(file),
+                 qUtf8Printable(text));
+        return false;
+    }
+    return true;
+}
+
+bool exiftool::is_writable_tag(const QString& name, const QString& value)
+{
+    if (!is_tag_name(name) || moves_file(name))
+        return false;
+    return !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')) && !value.contains(QChar(0));
+}
+
+exif_tag_map exiftool::remove_excluded_tags(const exif_tag_map& tags, bool keep_file_name)
+{
+    static const QStringList look_tags = {
+        QStringLiteral("LookAmount"),
+        QStringLiteral("LookGroup"),
+        QStringLiteral("LookName"),
+        QStringLiteral("LookParametersCameraProfile"),
+        QStringLiteral("LookParametersConvertToGrayscale"),
+        QStringLiteral("LookParametersLookTable"),
+        QStringLiteral("LookParametersProcessVersion"),
+        QStringLiteral("LookParametersToneCurvePV2012"),
+        QStringLiteral("LookParametersToneCurvePV2012Blue"),
+        QStringLiteral("LookParametersToneCurvePV2012Green"),
+        QStringLiteral("LookParametersToneCurvePV2012Red"),
+        QStringLiteral("LookParametersVersion"),
+        QStringLiteral("LookSupportsAmount"),
+        QStringLiteral("LookSupportsMonochrome"),
+        QStringLiteral("LookSupportsOutputReferred"),
+        QStringLiteral("LookUuid"),
+        QStringLiteral("OverrideLookVignette"),
+    };
+    static const QStringList file_tags = {QStringLiteral("FileName"), QStringLiteral("Directory")};
+
+    exif_tag_map result;
+    // The list is sorted in byte order, so each key is looked up in it rather
+    // than walking all of its names for every call.
+    for (const auto& entry : tags) {
+        const QByteArray key = entry.first.toUtf8();
+        const std::string_view key_view(key.constData(), static_cast<std::size_t>(key.size()));
+        if (!std::binary_search(excluded_tag_names.begin(), excluded_tag_names.end(), key_view))
+            result.insert(result.end(), entry);
+    }
+    for (const QString& name : look_tags)
+        result.erase(name);
+    if (!keep_file_name) {
+        for (const QString& name : file_tags)
+            result.erase(name);
+    }
+    result.erase(QStringLiteral("ThumbnailLength"));
+    result.erase(QStringLiteral("ThumbnailOffset"));
+    result.erase(QStringLiteral("PhotoshopThumbnail"));
+    return result;
+}
+
+void exiftool::add_creator_tags(exif_tag_map& tags)
+{
+    const QString creator =
+        QStringLiteral("%1 - %2").arg(QCoreApplication::applicationName(), QCoreApplication::organizationName());
+    tags[QStringLiteral("Software")] = creator;
+    tags[QStringLiteral("CreatorTool")] = creator;
+}
+
+bool exiftool::write_tags_with_creator(const QString& file)
+{
+    exif_tag_map tags;
+    add_creator_tags(tags);
+    return write_tags(file, tags);
+}
+
+void exiftool::shutdown()
+{
+    if (!worker_thread)
+        return;
+    bool done = false;
+    if (!worker ||
+        !QMetaObject::invokeMethod(worker, "shutdown", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, done)))
+        qWarning("Failed to call shutdown method on exiftool worker");
+    qInfo("%s: Worker shutdown: %s", "static void ost::exiftool::shutdown()", done ? "Ok" : "Failed");
+    if (worker) {
+        worker->deleteLater();
+        worker = nullptr;
+    }
+    QThread* thread = worker_thread;
+    worker_thread = nullptr;
+    thread->quit();
+    // The worker is deleted on its thread as the thread finishes; deleting the
+    // thread object then deletes every response of the run. A thread that did
+    // not end is left alone: destroying a running QThread aborts the program.
+    if (thread->wait(10000))
+        delete thread;
+    else
+        qWarning("%s: The worker thread did not end.", "static void ost::exiftool::shutdown()");
+}
+
+void exiftool::shutdown_if_running()
+{
+    if (worker_thread)
+        shutdown();
+}
+
+void exiftool::set_verbose(bool value)
+{
+    if (worker)
+        QMetaObject::invokeMethod(worker, "verbose", Qt::QueuedConnection, Q_ARG(bool, value));
+}
+
+void exiftool::set_do_ping(bool value)
+{
+    if (worker)
+        QMetaObject::invokeMethod(worker, "do_ping", Qt::QueuedConnection, Q_ARG(bool, value));
+}
+
+exif_tag_map exiftool::parse_tags(const QByteArray& output)
+{
+    QByteArray bytes = output;
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    exif_tag_map tags;
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        tags[line.left(equals).mid(1).trimmed()] = line.mid(equals + 1).trimmed();
+    }
+    return tags;
+}
+
+std::optional<QByteArray> exiftool::path_argument(const QString& file)
+{
+    if (file.isEmpty())
+        return std::nullopt;
+    // A relative path gets "./" so that no name can be read as an option.
+    const QString path = QDir::isAbsolutePath(file) ? file : QStringLiteral("./") + file;
+    if (!has_control_character(path))
+        return path.toUtf8();
+    // ExifTool's C-string lines turn '$' and '@' into "\$" and "\@".
+    if (path.contains(QLatin1Char('$')) || path.contains(QLatin1Char('@')))
+        return std::nullopt;
+    QByteArray line = "#[CSTR]";
+    for (const char c : path.toUtf8()) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '"': line += "\\\""; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        case '\t': line += "\\t"; break;
+        case '\a': line += "\\a"; break;
+        case '\b': line += "\\b"; break;
+        case '\f': line += "\\f"; break;
+        default: line += c; break;
+        }
+    }
+    return line;
+}
+}

@@ -1,0 +1,88 @@
+#include "ost/message_handler.h"
+
+// Qt
+#include <QApplication>
+#include <QBasicMutex>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QThread>
+
+// STL
+#include <atomic>
+#include <iostream>
+
+namespace ost
+{
+namespace
+{
+std::atomic<bool> verbose_messages{false};
+
+// Constant-initialised and never destroyed: messages reported while other
+// statics are torn down still find it. Always taken before the log's mutex.
+QBasicMutex output_lock;
+
+const char* level_prefix(QtMsgType type)
+{
+    switch (type)
+    {
+    case QtDebugMsg: return "Debug: ";
+    case QtWarningMsg: return "Warning: ";
+    case QtCriticalMsg: return "Critical: ";
+    case QtFatalMsg: return "Fatal: ";
+    case QtInfoMsg: return "Info: ";
+    }
+    return nullptr;
+}
+}
+
+void install_message_handler(bool install, bool verbose)
+{
+    verbose_messages = verbose;
+    qInstallMessageHandler(install ? message_handler : nullptr);
+}
+
+void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message == QLatin1String("libpng warning: iCCP: known incorrect sRGB profile"))
+        return;
+
+    QByteArray line = qFormatLogMessage(type, context, message).toUtf8();
+    if ((verbose_messages || type == QtFatalMsg) && context.file && context.function)
+    {
+        line += " (";
+        line += context.file;
+        line += ':';
+        line += QByteArray::number(context.line);
+        line += ", ";
+        line += context.function;
+        line += ')';
+    }
+
+    const char* prefix = level_prefix(type);
+    if (!prefix)
+        return;
+    line.prepend(prefix);
+    line += '\n';
+    {
+        std::ostream& stream = (type == QtCriticalMsg || type == QtFatalMsg) ? std::cerr : std::cout;
+        QMutexLocker lock(&output_lock);
+        // One write per message, so the log's tee receives the line whole.
+        stream.write(line.constData(), line.size());
+        stream.flush();
+    }
+
+    if (type == QtFatalMsg)
+    {
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (app && QThread::currentThread() == app->thread())
+        {
+            QMessageBox::critical(nullptr,
+                                  QCoreApplication::translate("QObject", "Fatal error"),
+                                  QCoreApplication::translate("QObject", "%1 encountered a fatal error and must be terminated:\n%2")
+                                      .arg(QGuiApplication::applicationDisplayName(), message),
+                                  QMessageBox::Ok, QMessageBox::NoButton);
+        }
+    }
+}
+}

@@ -1,0 +1,60 @@
+#include "ost/thread_pool.h"
+
+// STL
+#include <chrono>
+
+namespace ost
+{
+thread_pool<void>::thread_pool(int worker_count)
+{
+    workers.reserve(static_cast<std::size_t>(worker_count));
+    for (int index = 0; index < worker_count; ++index)
+        workers.push_back(std::make_unique<ost::thread_wait>([this](ost::thread& worker) { worker_body(worker); }));
+}
+
+thread_pool<void>::~thread_pool()
+{
+    stop.store(true);
+    // Each worker drains the queue before it sees stop with an empty queue.
+    for (std::unique_ptr<ost::thread_wait>& worker : workers)
+        worker.reset();
+    workers.clear();
+}
+
+void thread_pool<void>::push(const job_type& job)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.push_back(job);
+    wake.notify_one();
+}
+
+void thread_pool<void>::worker_body(ost::thread& worker)
+{
+    for (;;)
+    {
+        if (worker.stop.load())
+            return;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (queue.empty())
+            {
+                lock.unlock();
+                if (stop.load())
+                    return;
+            }
+            else
+            {
+                ++busy;
+                job_type job = std::move(queue.front());
+                queue.pop_front();
+                lock.unlock();
+                job(worker);
+                --busy;
+            }
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        wake.wait_until(lock, deadline, [this] { return !queue.empty(); });
+    }
+}
+}

@@ -1,0 +1,463 @@
+// Local
+#include "frame_box_answerer.h"
+#include "ost/application_log.h"
+#include "ost/message_handler.h"
+
+// Qt
+#include <QDir>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QtTest>
+
+// STL
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+// The suite tees the standard streams once, with string consoles beneath, so
+// it can see what reaches the console as well as the log.
+class tst_application_log : public QObject
+{
+    Q_OBJECT
+
+    std::ostringstream console_out;
+    std::ostringstream console_err;
+    std::streambuf* real_out = nullptr;
+    std::streambuf* real_err = nullptr;
+    ost::application_log* log = nullptr;
+
+    QString main_text()
+    {
+        return log->entry(QCoreApplication::applicationName()).text;
+    }
+
+    QTextEdit* main_view()
+    {
+        return log->entry(QCoreApplication::applicationName()).view;
+    }
+
+    // Everything the main entry received since the last call.
+    QString drain()
+    {
+        log->tick();
+        const QString text = main_text();
+        const QString fresh = text.mid(seen);
+        seen = text.size();
+        return fresh;
+    }
+    int seen = 0;
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("2.1.3"));
+        ost::install_message_handler(true, false);
+        real_out = std::cout.rdbuf(console_out.rdbuf());
+        real_err = std::cerr.rdbuf(console_err.rdbuf());
+        ost::application_log::create(qApp);
+        log = ost::application_log::instance();
+        QVERIFY(log);
+        QCOMPARE(log->window->windowTitle(), QStringLiteral("Application Log"));
+        QVERIFY(!log->window->isVisible());
+        QVERIFY(!log->window->testAttribute(Qt::WA_QuitOnClose));
+        log->open_log_window();
+        QVERIFY(log->window->isVisible());
+    }
+
+    void cleanupTestCase()
+    {
+        ost::application_log::destroy();
+        QVERIFY(!ost::application_log::instance());
+        // The tees are gone: the streams write to their consoles again.
+        QCOMPARE(std::cout.rdbuf(), console_out.rdbuf());
+        QCOMPARE(std::cerr.rdbuf(), console_err.rdbuf());
+        std::cout.rdbuf(real_out);
+        std::cerr.rdbuf(real_err);
+    }
+
+    void eight_threads_lose_and_split_nothing()
+    {
+        drain();
+        console_out.str({});
+        console_err.str({});
+        constexpr int threads = 8;
+        constexpr int lines = 200;
+        std::atomic<bool> writing{true};
+        std::vector<std::thread> writers;
+        for (int t = 0; t < threads; ++t)
+        {
+            writers.emplace_back([t] {
+                for (int i = 0; i < lines; ++i)
+                {
+                    std::cout << "out " << t << ' ' << i << " " << std::string(t * 7, 'o') << std::endl;
+                    std::cerr << "err " << t << ' ' << i << ' ' << std::string(t * 5, 'e') << '\n';
+                    if (i % 50 == 0)
+                        qWarning("handler %d %d", t, i);
+                }
+            });
+        }
+        // The GUI thread keeps moving text meanwhile, as the timer would.
+        std::thread stopper([&] {
+            for (std::thread& w : writers)
+                w.join();
+            writing = false;
+        });
+        QString received;
+        while (writing)
+            received += drain();
+        stopper.join();
+        received += drain();
+
+        QStringList expected;
+        for (int t = 0; t < threads; ++t)
+        {
+            for (int i = 0; i < lines; ++i)
+            {
+                expected << QStringLiteral("out %1 %2 %3").arg(t).arg(i).arg(QString(t * 7, QLatin1Char('o')));
+                expected << QStringLiteral("err %1 %2 %3").arg(t).arg(i).arg(QString(t * 5, QLatin1Char('e')));
+                if (i % 50 == 0)
+                    expected << QStringLiteral("Warning: handler %1 %2").arg(t).arg(i);
+            }
+        }
+        expected.sort();
+        QStringList in_log = received.split(QLatin1Char('\n'));
+        QCOMPARE(in_log.takeLast(), QString());
+        in_log.sort();
+        QCOMPARE(in_log.size(), expected.size());
+        QCOMPARE(in_log, expected);
+
+        // The console gets every byte once; cerr passes on at each flush, so
+        // there lines of different threads may interleave.
+        std::string console = console_out.str() + console_err.str();
+        std::string all_expected = (expected.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString();
+        std::sort(console.begin(), console.end());
+        std::sort(all_expected.begin(), all_expected.end());
+        QVERIFY(console == all_expected);
+    }
+
+    void hidden_window_keeps_text_until_opened()
+    {
+        drain();
+        log->window->hide();
+        std::cout << "while hidden" << std::endl;
+        QCOMPARE(QString::fromStdString(console_out.str()).endsWith(QLatin1String("while hidden\n")), true);
+        log->tick();
+        QVERIFY(!main_text().contains(QLatin1String("while hidden")));
+        log->open_log_window();
+        QCOMPARE(drain(), QStringLiteral("while hidden\n"));
+    }
+
+    void timer_moves_text_while_visible()
+    {
+        drain();
+        std::cout << "by the timer" << std::endl;
+        QTRY_VERIFY(main_text().endsWith(QLatin1String("by the timer\n")));
+        seen = main_text().size();
+    }
+
+    void unfinished_line_arrives_whole()
+    {
+        drain();
+        console_err.str({});
+        std::cerr << "first half, ";
+        std::cerr << "second half";
+        QCOMPARE(drain(), QString());
+        // std::cerr flushes after every write: the console has it at once.
+        QCOMPARE(QString::fromStdString(console_err.str()), QStringLiteral("first half, second half"));
+        std::cerr << std::endl;
+        QCOMPARE(drain(), QStringLiteral("first half, second half\n"));
+        QCOMPARE(QString::fromStdString(console_err.str()), QStringLiteral("first half, second half\n"));
+    }
+
+    void unfinished_line_of_ended_thread_arrives()
+    {
+        drain();
+        std::thread([] { std::cout << "no line break" << std::flush; }).join();
+        QCOMPARE(drain(), QStringLiteral("no line break"));
+    }
+
+    void character_split_across_ticks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("complete");
+        QTest::newRow("ascii") << QByteArray("abc") << 3;
+        QTest::newRow("two-byte whole") << QByteArray("a\xC3\xA4") << 3;
+        QTest::newRow("two-byte cut") << QByteArray("a\xC3") << 1;
+        QTest::newRow("three-byte cut after one") << QByteArray("\xE2") << 0;
+        QTest::newRow("three-byte cut after two") << QByteArray("x\xE2\x82") << 1;
+        QTest::newRow("four-byte cut after three") << QByteArray("\xF0\x9F\x98") << 0;
+        QTest::newRow("four-byte whole") << QByteArray("\xF0\x9F\x98\x80") << 4;
+        QTest::newRow("empty") << QByteArray() << 0;
+    }
+
+    void character_split_across_ticks()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, complete);
+        QCOMPARE(int(ost::application_log::complete_utf8_length(bytes.toStdString())), complete);
+    }
+
+    void split_character_is_not_replaced()
+    {
+        drain();
+        std::thread([] { std::cout << "Stra\xC3" << std::flush; }).join();
+        QCOMPARE(drain(), QStringLiteral("Stra"));
+        std::cout << "\x9F" "e\n" << std::flush;
+        QCOMPARE(drain(), QString::fromUtf8("\xC3\x9F" "e\n"));
+        QVERIFY(!main_text().contains(QChar(QChar::ReplacementCharacter)));
+    }
+
+    void text_is_never_read_as_html_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("unfiltered") << QString();
+        QTest::newRow("filtered") << QStringLiteral("<b>");
+    }
+
+    void text_is_never_read_as_html()
+    {
+        QFETCH(QString, filter);
+        log->filter_edit->setText(filter);
+        drain();
+        std::cout << "<b>IMG_0001.jpg</b> &amp; <img src=\"x\">" << std::endl;
+        drain();
+        QVERIFY(main_view()->toPlainText().contains(QLatin1String("<b>IMG_0001.jpg</b> &amp; <img src=\"x\">")));
+        log->filter_edit->clear();
+    }
+
+    void filter_keeps_matching_lines_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("shown");
+        const QString lines = QStringLiteral("Warning: a\n\nwarnings b\nInfo: c\nWARNING d\n");
+        QTest::newRow("capitals") << "WARN" << "Warning: a\nwarnings b\nWARNING d\n";
+        QTest::newRow("lower") << "info" << "Info: c\n";
+        QTest::newRow("no match") << "zzz" << "";
+    }
+
+    void filter_keeps_matching_lines()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, shown);
+        log->entry(QStringLiteral("Filter")).text.clear();
+        log->add_data(QStringLiteral("Filter"), QStringLiteral("Warning: a\n\nwarnings b\nInfo: c\nWARNING d\n"));
+        log->tabs->setCurrentIndex(log->entry(QStringLiteral("Filter")).tab_index);
+        log->filter_edit->setText(filter);
+        QCOMPARE(log->entry(QStringLiteral("Filter")).view->toPlainText(), shown);
+        // Text arriving under a filter rebuilds the view filtered.
+        log->add_data(QStringLiteral("Filter"), QStringLiteral("warning late\ninfo late\n"));
+        const QString view_text = log->entry(QStringLiteral("Filter")).view->toPlainText();
+        QCOMPARE(view_text.contains(QLatin1String("warning late")), filter == QLatin1String("WARN"));
+        QCOMPARE(view_text.contains(QLatin1String("info late")), filter == QLatin1String("info"));
+        log->filter_edit->clear();
+        QCOMPARE(log->entry(QStringLiteral("Filter")).view->toPlainText(), log->entry(QStringLiteral("Filter")).text);
+        log->entry(QStringLiteral("Filter")).text.clear();
+        log->tabs->setCurrentIndex(0);
+    }
+
+    void tab_bar_appears_with_second_log()
+    {
+        QCOMPARE(log->tabs->count(), 1 + int(log->entries.contains(QStringLiteral("Filter"))));
+        if (log->tabs->count() == 1)
+        {
+            QVERIFY(!log->tabs->tabBar()->isVisible());
+            log->add_data(QStringLiteral("Filter"), QString());
+        }
+        QVERIFY(log->tabs->tabBar()->isVisible());
+        QCOMPARE(log->tabs->tabText(0), QStringLiteral("Talvane"));
+    }
+
+    void commands_run_from_the_filter_line_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("exact") << "echo" << "" << true;
+        QTest::newRow("capitals") << "ECHO" << "" << true;
+        QTest::newRow("blank and word") << "echo Word" << " Word" << true;
+        QTest::newRow("letters right after") << "echoXy" << "Xy" << true;
+        QTest::newRow("longest name wins") << "echolong A" << " A" << true;
+        QTest::newRow("no command") << "ech" << "" << false;
+    }
+
+    void commands_run_from_the_filter_line()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, argument);
+        QFETCH(bool, runs);
+        QString got = QStringLiteral("<none>");
+        QString long_got = QStringLiteral("<none>");
+        log->commands[QStringLiteral("echo")] = {[&](const QString& a) { got = a; }, true};
+        log->commands[QStringLiteral("echolong")] = {[&](const QString& a) { long_got = a; }, true};
+        log->filter_edit->setText(line);
+        QTest::keyClick(log->filter_edit, Qt::Key_Return);
+        if (line.startsWith(QLatin1String("echolong")))
+        {
+            QCOMPARE(long_got, argument);
+            QCOMPARE(got, QStringLiteral("<none>"));
+        }
+        else
+        {
+            QCOMPARE(got, runs ? argument : QStringLiteral("<none>"));
+        }
+        QCOMPARE(log->filter_edit->text(), runs ? QString() : line);
+        log->filter_edit->clear();
+        log->commands.erase(QStringLiteral("echo"));
+        log->commands.erase(QStringLiteral("echolong"));
+    }
+
+    void help_lists_visible_commands()
+    {
+        drain();
+        log->commands[QStringLiteral("secret")] = {[](const QString&) {}, true};
+        log->commands[QStringLiteral("about")] = {[](const QString&) {}, false};
+        log->filter_edit->setText(QStringLiteral("Help"));
+        QTest::keyClick(log->filter_edit, Qt::Key_Return);
+        QCOMPARE(drain(), QStringLiteral("List of commands:\n    about\n    help\n"));
+        QCOMPARE(main_view()->toPlainText(), main_text());
+        log->commands.erase(QStringLiteral("secret"));
+        log->commands.erase(QStringLiteral("about"));
+    }
+
+    void saved_log_holds_every_log()
+    {
+        drain();
+        log->add_data(QStringLiteral("Exif"), QStringLiteral("exif text\n"));
+        frame_box_answerer answerer(QMessageBox::Ok);
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        log->save_button->click();
+        QCOMPARE(answerer.boxes_seen, 1);
+        QCOMPARE(answerer.title, QStringLiteral("Application logs saved"));
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        const QStringList saved = QDir(desktop).entryList({QStringLiteral("*.log")});
+        QCOMPARE(saved.size(), 1);
+        const QRegularExpressionMatch name = QRegularExpression(QStringLiteral("^Talvane Log (\\d+)\\.log$")).match(saved[0]);
+        QVERIFY2(name.hasMatch(), qPrintable(saved[0]));
+        QVERIFY(name.captured(1).toLongLong() >= before);
+        QCOMPARE(answerer.text, QStringLiteral("The application logs were saved to\n%1/%2").arg(desktop, saved[0]));
+
+        QFile file(desktop + QLatin1Char('/') + saved[0]);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(file.readAll());
+        const QString rule(80, QLatin1Char('-'));
+        QVERIFY(content.startsWith(QStringLiteral("Application: Talvane (2.1.3)\nInstalled at: %1\nDate: ")
+                                       .arg(QCoreApplication::applicationDirPath())));
+        const int report_start = content.indexOf(rule + QLatin1Char('\n'));
+        const int report_end = content.indexOf(rule + QStringLiteral("\n\n"), report_start + 81);
+        QVERIFY(report_start > 0 && report_end > report_start);
+        QCOMPARE(content.mid(report_start + 81, report_end - report_start - 81), log->network_report());
+        const QString tail = content.mid(report_end + 82);
+        const QString others = QStringLiteral("\n\n%1\nApplication: Exif\nexif text\n").arg(rule);
+        // The main entry as it was at saving; the notice box may let more arrive.
+        QVERIFY(main_text().startsWith(tail.left(tail.indexOf(QStringLiteral("\n\n") + rule))));
+        QVERIFY(tail.contains(others));
+        QVERIFY(tail.indexOf(QStringLiteral("Application: Exif")) < tail.indexOf(QStringLiteral("Application: Filter")));
+        QFile::remove(file.fileName());
+    }
+
+    void missing_desktop_shows_only_the_failure_box()
+    {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY(QDir().rename(desktop, desktop + QStringLiteral(".away")));
+        frame_box_answerer answerer(QMessageBox::Ok);
+        log->save_button->click();
+        QDir().rename(desktop + QStringLiteral(".away"), desktop);
+        QCOMPARE(answerer.boxes_seen, 1);
+        QCOMPARE(answerer.title, QStringLiteral("Failed to save application logs"));
+        QVERIFY(answerer.text.startsWith(QStringLiteral("Can't save the application logs to\n%1/Talvane Log ").arg(desktop)));
+        QVERIFY(answerer.text.endsWith(
+            QStringLiteral("\n\nYou might not have write permission or the disk might be full.")));
+    }
+
+    void short_write_is_a_failure()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full");
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY(QDir().rename(desktop, desktop + QStringLiteral(".away")));
+        QVERIFY(QDir().mkpath(desktop));
+        const QString name = desktop + QStringLiteral("/Talvane Log %1.log");
+        // A full disk for every name the save may choose in the next seconds.
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (qint64 s = now; s < now + 5; ++s)
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), name.arg(s)));
+        frame_box_answerer answerer(QMessageBox::Ok);
+        log->save_button->click();
+        QDir(desktop).removeRecursively();
+        QDir().rename(desktop + QStringLiteral(".away"), desktop);
+        QCOMPARE(answerer.boxes_seen, 1);
+        QCOMPARE(answerer.title, QStringLiteral("Failed to save application logs"));
+        QVERIFY2(answerer.text.startsWith(QStringLiteral("Failed to write the complete application logs to\n")),
+                 qPrintable(answerer.text));
+        QVERIFY(answerer.text.contains(QStringLiteral("Could only write 0/")));
+    }
+
+    void clear_asks_first_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("no") << int(QMessageBox::No) << false;
+        QTest::newRow("closed") << int(QMessageBox::NoButton) << false;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    }
+
+    void clear_asks_first()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, cleared);
+        log->add_data(QStringLiteral("Exif"), QStringLiteral("keep me?\n"));
+        const int tabs_before = log->tabs->count();
+        frame_box_answerer answerer{QMessageBox::StandardButton(answer)};
+        log->clear_button->click();
+        QCOMPARE(answerer.boxes_seen, 1);
+        QCOMPARE(answerer.title, QStringLiteral("Clear application logs"));
+        QCOMPARE(answerer.text, QStringLiteral("Do you really want to clear the application logs?"));
+        QCOMPARE(log->entry(QStringLiteral("Exif")).text.isEmpty(), cleared);
+        QCOMPARE(log->entry(QStringLiteral("Exif")).view->toPlainText().isEmpty(), cleared);
+        QCOMPARE(log->tabs->count(), tabs_before);
+        seen = main_text().size();
+    }
+
+    void network_report_lists_loopback()
+    {
+        const QNetworkInterface loopback = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
+        if (!loopback.isValid())
+            QSKIP("no loopback interface");
+        const QString report = log->network_report();
+        const QString head = QStringLiteral("Interface: lo (%1) HW: %2\n").arg(loopback.humanReadableName(),
+                                                                               loopback.hardwareAddress());
+        QVERIFY2(report.contains(head), qPrintable(report));
+        const QString block = report.mid(report.indexOf(head) + head.size());
+        const QString flags = block.section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(flags.startsWith(QLatin1String("\tIsUp|IsRunning")), qPrintable(flags));
+        QVERIFY(flags.contains(QLatin1String("IsLoopBack")));
+        QVERIFY(block.contains(QLatin1String("\tAddress: 127.0.0.1/8\n")));
+    }
+
+    void network_report_window()
+    {
+        log->network_button->click();
+        auto* report = qobject_cast<QTextEdit*>(QApplication::activeModalWidget());
+        QTRY_VERIFY((report = qobject_cast<QTextEdit*>(QApplication::activeModalWidget())) != nullptr);
+        QCOMPARE(report->windowTitle(), QStringLiteral("Network report"));
+        QVERIFY(report->isReadOnly());
+        QCOMPARE(report->lineWrapMode(), QTextEdit::NoWrap);
+        QCOMPARE(report->toPlainText(), log->network_report());
+        QPointer<QTextEdit> guard(report);
+        report->close();
+        QTRY_VERIFY(guard.isNull());
+    }
+};
+
+QTEST_MAIN(tst_application_log)
+#include "tst_application_log.moc"

@@ -1,0 +1,295 @@
+// The ExifTool bridge against the real exiftool and, for failure paths, a fake
+// one: round trips per format, awkward file names, writing, the worker thread's
+// life and a missing or dying program.
+
+#include "photo_fixture.h"
+
+#include <ost/exif_response.h>
+#include <ost/exiftool.h>
+#include <ost/exiftool_program.h>
+
+#include <QtTest>
+
+#include <mutex>
+
+namespace
+{
+// The worker thread logs too.
+std::mutex captured_mutex;
+QStringList captured_warnings;
+QtMessageHandler previous_handler = nullptr;
+
+void capture_messages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        std::lock_guard<std::mutex> locker(captured_mutex);
+        captured_warnings << message;
+    }
+    previous_handler(type, context, message);
+}
+
+QString fake_exiftool()
+{
+    return qEnvironmentVariable("OST_SOURCE_DIR", QStringLiteral(OST_TEST_SOURCE_DIR)) +
+           QStringLiteral("/tests/fake_exiftool.pl");
+}
+
+void clear_captured()
+{
+    std::lock_guard<std::mutex> locker(captured_mutex);
+    captured_warnings.clear();
+}
+
+int count_containing(const QStringList& messages, const QString& text)
+{
+    std::lock_guard<std::mutex> locker(captured_mutex);
+    return static_cast<int>(std::count_if(messages.begin(), messages.end(),
+                                          [&](const QString& message) { return message.contains(text); }));
+}
+}
+
+class tst_exiftool : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // Runs the bridge against another program until the end of the scope.
+    struct program_scope
+    {
+        program_scope(const QString& program, const QByteArray& mode)
+        {
+            ost::exiftool::shutdown();
+            qputenv("FAKE_EXIFTOOL_MODE", mode);
+            ost::set_exiftool_program_override(program);
+        }
+        ~program_scope()
+        {
+            ost::exiftool::shutdown();
+            ost::set_exiftool_program_override(QString());
+            qunsetenv("FAKE_EXIFTOOL_MODE");
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Ostrova"));
+        previous_handler = qInstallMessageHandler(capture_messages);
+    }
+
+    void cleanupTestCase()
+    {
+        ost::exiftool::shutdown();
+        qInstallMessageHandler(previous_handler);
+    }
+
+    void round_trip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("JPEG") << "round trip.jpg";
+        QTest::newRow("TIFF") << "round trip.tif";
+        QTest::newRow("PNG") << "round trip.png";
+    }
+    void round_trip()
+    {
+        QFETCH(QString, name);
+        const QString file = path(name);
+        QVERIFY(photo_fixture::make_photo(file, photo_fixture::camera_tags()));
+
+        const ost::exif_tag_map tags = ost::exiftool::read_tags(file, false, false);
+        QCOMPARE(tags.at("FNumber"), QStringLiteral("2.8"));
+        QCOMPARE(tags.at("ISO"), QStringLiteral("400"));
+        QCOMPARE(tags.at("FocalLength"), QStringLiteral("35.0 mm"));
+        QCOMPARE(tags.at("ExposureTime"), QStringLiteral("1/250"));
+        QCOMPARE(tags.at("ShutterSpeed"), QStringLiteral("1/250"));
+        QCOMPARE(tags.at("DateTimeOriginal"), QStringLiteral("2024:05:06 07:08:09"));
+        QCOMPARE(tags.at("Orientation"), QStringLiteral("Rotate 90 CW"));
+        QCOMPARE(tags.at("Rating"), QStringLiteral("4"));
+        QCOMPARE(tags.at("LensModel"), QStringLiteral("Test Lens 35mm F2.8"));
+        QCOMPARE(tags.at("Model"), QStringLiteral("Test Camera X1"));
+        QCOMPARE(tags.at("UserComment"), QStringLiteral("Harbour at dawn"));
+        QCOMPARE(tags.at("FileName"), name);
+    }
+
+    void one_worker_thread_for_all_requests()
+    {
+        const QString file = path("thread.jpg");
+        QVERIFY(photo_fixture::make_photo(file, {}));
+        ost::exiftool_worker_init();
+        ost::exif_response* first = ost::exiftool::start_task(file.toUtf8() + '\n');
+        ost::exif_response* second = ost::exiftool::start_task(file.toUtf8() + '\n');
+        QVERIFY(second->wait(60000));
+        QVERIFY(first->is_ok());
+        auto* thread = qobject_cast<QThread*>(first->parent());
+        QVERIFY(thread);
+        QCOMPARE(thread->objectName(), QStringLiteral("Exiftol IO Worker"));
+        QCOMPARE(second->parent(), thread);
+        QVERIFY(second->id() > first->id());
+    }
+
+    void answers_go_to_their_own_request()
+    {
+        const QString a = path("queue a.jpg");
+        const QString b = path("queue b.jpg");
+        QVERIFY(photo_fixture::make_photo(a, {{"Rating", "1"}}));
+        QVERIFY(photo_fixture::make_photo(b, {{"Rating", "5"}}));
+        ost::exiftool_worker_init();
+        ost::exif_response* first = ost::exiftool::start_task(a.toUtf8() + '\n');
+        ost::exif_response* second = ost::exiftool::start_task(b.toUtf8() + '\n');
+        QVERIFY(second->wait(60000));
+        QVERIFY(first->wait(0));
+        QCOMPARE(ost::exiftool::parse_tags(first->data()).at("Rating"), QStringLiteral("1"));
+        QCOMPARE(ost::exiftool::parse_tags(second->data()).at("Rating"), QStringLiteral("5"));
+    }
+
+    void file_name_with_newline_and_dash()
+    {
+        // The second line of the name would be an option if sent raw.
+        const QString neighbour = path("-Rating=5.jpg");
+        const QString tricky = path("x\n-Rating=5.jpg");
+        QVERIFY(photo_fixture::make_photo(neighbour, {{"Rating", "1"}}));
+        QVERIFY(photo_fixture::make_photo(tricky, {{"Rating", "2"}, {"UserComment", "ready {ready7} marker"}}));
+
+        ost::exif_tag_map tags = ost::exiftool::read_tags(tricky, false, false);
+        QCOMPARE(tags["Rating"], QStringLiteral("2"));
+        QCOMPARE(tags["UserComment"], QStringLiteral("ready {ready7} marker"));
+        QCOMPARE(ost::exiftool::read_tags(neighbour, false, false)["Rating"], QStringLiteral("1"));
+
+        QVERIFY(ost::exiftool::write_tags(tricky, {{QStringLiteral("Rating"), QStringLiteral("3")}}));
+        QCOMPARE(ost::exiftool::read_tags(tricky, false, false)["Rating"], QStringLiteral("3"));
+        QCOMPARE(ost::exiftool::read_tags(neighbour, false, false)["Rating"], QStringLiteral("1"));
+        QCOMPARE(QDir(dir.path()).entryList(QStringList{"*Rating*"}, QDir::Files).size(), 2);
+    }
+
+    void file_name_with_newline_and_dollar_is_reported()
+    {
+        const QString file = path("a\n$HOME.jpg");
+        QVERIFY(photo_fixture::make_photo(file, {{"Rating", "2"}}));
+        clear_captured();
+        QVERIFY(ost::exiftool::read_tags(file, false, false).empty());
+        QCOMPARE(count_containing(captured_warnings, QStringLiteral("Cannot pass the path")), 1);
+        QVERIFY(!ost::exiftool::write_tags(file, {{QStringLiteral("Rating"), QStringLiteral("4")}}));
+        QCOMPARE(photo_fixture::run_exiftool({"-s3", "-Rating", file}).trimmed(), QByteArray("2"));
+    }
+
+    void write_tags_writes_and_refuses()
+    {
+        const QString file = path("write.jpg");
+        QVERIFY(photo_fixture::make_photo(file, {}));
+        QVERIFY(ost::exiftool::write_tags(file, {{QStringLiteral("Artist"), QStringLiteral("A. Person")},
+                                                 {QStringLiteral("Rating"), QStringLiteral("5")}}));
+        ost::exif_tag_map tags = ost::exiftool::read_tags(file, false, false);
+        QCOMPARE(tags["Artist"], QStringLiteral("A. Person"));
+        QCOMPARE(tags["Rating"], QStringLiteral("5"));
+
+        // Nothing is sent when one tag would move the file or break the request.
+        QVERIFY(!ost::exiftool::write_tags(file, {{QStringLiteral("Artist"), QStringLiteral("B")},
+                                                  {QStringLiteral("FileName"), QStringLiteral("moved.jpg")}}));
+        QVERIFY(!ost::exiftool::write_tags(file, {{QStringLiteral("Artist"), QStringLiteral("B\n-execute")}}));
+        QVERIFY(QFile::exists(file));
+        QVERIFY(!QFile::exists(path("moved.jpg")));
+        QCOMPARE(ost::exiftool::read_tags(file, false, false)["Artist"], QStringLiteral("A. Person"));
+
+        // The bridge goes on answering after refusals.
+        QVERIFY(ost::exiftool::write_tags_with_creator(file));
+        QCOMPARE(ost::exiftool::read_tags(file, {QStringLiteral("Software")})["Software"],
+                 QStringLiteral("Talvane - Ostrova"));
+    }
+
+    void unreadable_file_gives_empty_map()
+    {
+        QVERIFY(ost::exiftool::read_tags(path("missing.jpg"), false, false).empty());
+        // The next request is answered normally.
+        const QString file = path("after missing.jpg");
+        QVERIFY(photo_fixture::make_photo(file, {{"Rating", "2"}}));
+        QCOMPARE(ost::exiftool::read_tags(file, false, false)["Rating"], QStringLiteral("2"));
+    }
+
+    void restart_after_shutdown()
+    {
+        const QString file = path("restart.jpg");
+        QVERIFY(photo_fixture::make_photo(file, {{"Rating", "3"}}));
+        QCOMPARE(ost::exiftool::read_tags(file, false, false)["Rating"], QStringLiteral("3"));
+        ost::exiftool::shutdown();
+        ost::exiftool::shutdown();
+        QCOMPARE(ost::exiftool::read_tags(file, false, false)["Rating"], QStringLiteral("3"));
+    }
+
+    void quitting_the_application_ends_the_worker()
+    {
+        const QString file = path("quit.jpg");
+        QVERIFY(photo_fixture::make_photo(file, {}));
+        ost::exiftool_worker_init();
+        ost::exif_response* response = ost::exiftool::start_task(file.toUtf8() + '\n');
+        QVERIFY(response->wait(60000));
+        QPointer<QObject> thread = response->parent();
+        QVERIFY(thread);
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+        // The thread object, and every response with it, is gone.
+        QVERIFY(thread.isNull());
+        QVERIFY(!ost::exiftool::read_tags(file, false, false).empty());
+    }
+
+    void answers_in_pieces_with_crlf()
+    {
+        program_scope scope(fake_exiftool(), "split");
+        const ost::exif_tag_map tags = ost::exiftool::read_tags(QStringLiteral("/any/file.jpg"), false, false);
+        QCOMPARE(tags.at("SourceFile"), QStringLiteral("/any/file.jpg"));
+        QCOMPARE(tags.at("Rating"), QStringLiteral("3"));
+        QCOMPARE(ost::exiftool::read_tags(QStringLiteral("/any/next.jpg"), false, false).at("SourceFile"),
+                 QStringLiteral("/any/next.jpg"));
+    }
+
+    void missing_exiftool_fails_at_once_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QByteArray>("mode");
+        QTest::newRow("missing program") << dir.filePath("no/such/exiftool") << QByteArray("slow");
+        QTest::newRow("ends at start") << fake_exiftool() << QByteArray("exit");
+        QTest::newRow("ends on the first request") << fake_exiftool() << QByteArray("die");
+    }
+    void missing_exiftool_fails_at_once()
+    {
+        QFETCH(QString, program);
+        QFETCH(QByteArray, mode);
+        program_scope scope(program, mode);
+        clear_captured();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(ost::exiftool::read_tags(QStringLiteral("/any/file%1.jpg").arg(i), false, false).empty());
+        QVERIFY(!ost::exiftool::write_tags(QStringLiteral("/any/file.jpg"), {}));
+        // Well below even one 60 s time-out: nothing waits for a dead process.
+        QVERIFY(elapsed.elapsed() < 30000);
+        QCOMPARE(count_containing(captured_warnings, QStringLiteral("Not writing: Process is not running.")), 1);
+        if (mode == "slow")
+            QCOMPARE(count_containing(captured_warnings, QStringLiteral("does not exist")), 1);
+    }
+
+    void wait_zero_and_time_out()
+    {
+        program_scope scope(fake_exiftool(), "slow");
+        qputenv("FAKE_EXIFTOOL_DELAY_MS", "400");
+        ost::exiftool_worker_init();
+        ost::exif_response* response = ost::exiftool::start_task("/any/slow.jpg\n");
+        QSignalSpy errors(response, &ost::exif_response::error);
+        QVERIFY(!response->wait(0));
+        QVERIFY(!response->wait(1));
+        QCOMPARE(errors.count(), 2);
+        QCOMPARE(errors.at(0).at(0).value<ost::exif_error>(), ost::exif_error_timeout);
+        // The late answer still lands in its response.
+        QTRY_VERIFY_WITH_TIMEOUT(response->is_ok(), 10000);
+        QVERIFY(response->wait(0));
+        QVERIFY(response->data().contains("-SourceFile=/any/slow.jpg"));
+        qunsetenv("FAKE_EXIFTOOL_DELAY_MS");
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_exiftool)
+#include "tst_exiftool.moc"

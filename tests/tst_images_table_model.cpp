@@ -1,0 +1,263 @@
+// images_table_model: rows, ids and metadata loading through the real
+// exiftool, and changes that arrive while it loads (with a slow fake exiftool).
+
+#include "exif_cache.h"
+#include "images_table_model.h"
+#include "photo_fixture.h"
+
+#include <ost/exiftool.h>
+#include <ost/exiftool_program.h>
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+#include <mutex>
+
+namespace
+{
+// The worker thread logs too.
+std::mutex captured_mutex;
+QStringList captured_infos;
+QtMessageHandler previous_handler = nullptr;
+
+void capture_messages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtInfoMsg) {
+        std::lock_guard<std::mutex> locker(captured_mutex);
+        captured_infos << message;
+    }
+    previous_handler(type, context, message);
+}
+
+QString fake_exiftool()
+{
+    return qEnvironmentVariable("OST_SOURCE_DIR", QStringLiteral(OST_TEST_SOURCE_DIR)) +
+           QStringLiteral("/tests/fake_exiftool.pl");
+}
+
+QStringList column_paths(const QAbstractItemModel& model)
+{
+    QStringList paths;
+    for (int row = 0; row < model.rowCount(); ++row)
+        paths << model.index(row, 0).data().toString();
+    return paths;
+}
+}
+
+class tst_images_table_model : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QStringList photos;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // Switches the bridge to the slow fake exiftool for one test.
+    struct slow_exiftool
+    {
+        slow_exiftool()
+        {
+            ost::exiftool::shutdown();
+            qputenv("FAKE_EXIFTOOL_MODE", "slow");
+            qputenv("FAKE_EXIFTOOL_DELAY_MS", "150");
+            ost::set_exiftool_program_override(fake_exiftool());
+        }
+        ~slow_exiftool()
+        {
+            ost::exiftool::shutdown();
+            ost::set_exiftool_program_override(QString());
+            qunsetenv("FAKE_EXIFTOOL_MODE");
+            qunsetenv("FAKE_EXIFTOOL_DELAY_MS");
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        previous_handler = qInstallMessageHandler(capture_messages);
+        for (const char* name : {"b.jpg", "a.tif", "c.png"})
+            photos << path(QString::fromLatin1(name));
+        QVERIFY(photo_fixture::make_image(photos[0], "JPEG"));
+        QVERIFY(photo_fixture::make_image(photos[1], "TIFF"));
+        QVERIFY(photo_fixture::make_image(photos[2], "PNG"));
+        QVERIFY(photo_fixture::tag(photos, photo_fixture::camera_tags()));
+    }
+
+    void cleanupTestCase()
+    {
+        ost::exiftool::shutdown();
+        qInstallMessageHandler(previous_handler);
+    }
+
+    void add_files_fills_cache()
+    {
+        images_table_model model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.add_files(photos);
+        QCOMPARE(column_paths(model), photos);
+        QVERIFY(!model.loading());
+
+        auto cache = exif_cache::instance();
+        for (const QString& photo : photos) {
+            const std::map<QString, QString> entry = cache->entry(photo);
+            QCOMPARE(entry.at("fstop"), QStringLiteral("2.8"));
+            QCOMPARE(entry.at("iso"), QStringLiteral("400"));
+            QCOMPARE(entry.at("focal_length"), QStringLiteral("35.0"));
+            QCOMPARE(entry.at("lens"), QStringLiteral("Test Lens 35mm F2.8"));
+            QCOMPARE(entry.at("camera"), QStringLiteral("Test Camera X1"));
+            QCOMPARE(entry.at("image_w"), QStringLiteral("64"));
+            QCOMPARE(entry.at("image_h"), QStringLiteral("48"));
+            QCOMPARE(entry.at("rating"), QStringLiteral("4"));
+            QCOMPARE(entry.at("shutter_speed_fractional"), QStringLiteral("1/250"));
+            QCOMPARE(entry.at("shutter_speed_decimal"), QStringLiteral("0.0040000001899898052215576171875"));
+            QCOMPARE(entry.at("orientation"), QStringLiteral("Rotate 90 CW"));
+            QCOMPARE(entry.at("user_comment"), QStringLiteral("Harbour at dawn"));
+            QCOMPARE(entry.at("rec_year"), QStringLiteral("2024"));
+            QCOMPARE(entry.at("rec_month"), QStringLiteral("05"));
+            QCOMPARE(entry.at("rec_day"), QStringLiteral("06"));
+            QCOMPARE(entry.at("rec_hour"), QStringLiteral("07"));
+            QCOMPARE(entry.at("rec_minute"), QStringLiteral("08"));
+            QCOMPARE(entry.at("rec_second"), QStringLiteral("09"));
+            QCOMPARE(entry.at("has_data"), QStringLiteral("true"));
+        }
+    }
+
+    void rows_ids_and_data()
+    {
+        images_table_model model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.add_files({photos[0], photos[1], photos[0]});
+        // One call that names a path twice lists it twice; the later id wins.
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.file_id(photos[0]), 2);
+        QCOMPARE(model.file_id(photos[1]), 1);
+        QCOMPARE(model.file_id(path("unknown.jpg")), 0);
+        QCOMPARE(model.columnCount(), 2);
+        QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+        QCOMPARE(model.columnCount(model.index(0, 0)), 0);
+        QCOMPARE(model.index(1, 0).data().toString(), photos[1]);
+        QVERIFY(!model.index(1, 1).data().isValid());
+        QCOMPARE(model.index(1, 0).data(Qt::UserRole).toInt(), 1);
+        QCOMPARE(model.index(1, 1).data(Qt::UserRole).toInt(), 1);
+        QVERIFY(!model.index(1, 0).data(Qt::DecorationRole).isValid());
+        QCOMPARE(model.file(1), photos[1]);
+        QCOMPARE(model.files(), (QStringList{photos[0], photos[1], photos[0]}));
+    }
+
+    void adding_again_adds_and_logs_nothing()
+    {
+        images_table_model model;
+        model.add_files(photos);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        {
+            std::lock_guard<std::mutex> locker(captured_mutex);
+            captured_infos.clear();
+        }
+        model.add_files(photos);
+        model.add_files({});
+        QCOMPARE(model.rowCount(), photos.size());
+        QCOMPARE(inserted.count(), 0);
+        std::lock_guard<std::mutex> locker(captured_mutex);
+        QVERIFY(captured_infos.isEmpty());
+    }
+
+    void ids_go_on_after_clear_and_remove()
+    {
+        images_table_model model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.add_files(photos);
+        QCOMPARE(model.file_id(photos[0]), 0);
+        model.set_user_order({2, 1, 0});
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(model.user_order().isEmpty());
+        QCOMPARE(model.file_id(photos[2]), 0);
+        QCOMPARE(exif_cache::instance()->value(photos[2], "has_data"), QStringLiteral("true"));
+
+        model.add_files({photos[2]});
+        QCOMPARE(model.file_id(photos[2]), 3);
+        model.add_files({photos[0]});
+        model.set_user_order({4, 3});
+        model.remove_file(photos[2]);
+        QCOMPARE(column_paths(model), QStringList{photos[0]});
+        QCOMPARE(model.file_id(photos[2]), 3);
+        QCOMPARE(model.user_order(), (QList<int>{4, 3}));
+
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.remove_file(path("never listed.jpg"));
+        QCOMPARE(removed.count() + reset.count(), 0);
+    }
+
+    void unreadable_files_still_get_rows()
+    {
+        const QString text_file = path("notes.jpg");
+        QFile file(text_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not an image");
+        file.close();
+        const QString missing = path("gone.jpg");
+
+        images_table_model model;
+        model.add_files({text_file, missing});
+        QCOMPARE(model.rowCount(), 2);
+        auto cache = exif_cache::instance();
+        QCOMPARE(cache->value(text_file, "has_data"), QStringLiteral("true"));
+        QCOMPARE(cache->value(text_file, "fstop"), QString());
+        QCOMPARE(cache->value(text_file, "rec_year"),
+                 QString::number(QFileInfo(text_file).lastModified().date().year()));
+        QCOMPARE(cache->value(missing, "has_data"), QStringLiteral("true"));
+        QCOMPARE(cache->value(missing, "rec_year"), QString());
+    }
+
+    void changes_during_loading_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("clear") << "clear" << QStringList();
+        QTest::newRow("remove") << "remove" << QStringList{"/slow/a.jpg", "/slow/c.jpg"};
+        QTest::newRow("add") << "add" << QStringList{"/slow/a.jpg", "/slow/b.jpg", "/slow/c.jpg", "/slow/d.jpg"};
+        QTest::newRow("clear then add") << "clear then add" << QStringList{"/slow/d.jpg"};
+    }
+    void changes_during_loading()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expected);
+        slow_exiftool fake;
+        images_table_model model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        bool was_loading = false;
+        QTimer::singleShot(100, &model, [&] {
+            was_loading = model.loading();
+            if (change.startsWith("clear"))
+                model.clear();
+            if (change == "remove")
+                model.remove_file("/slow/b.jpg");
+            if (change.endsWith("add"))
+                model.add_files({"/slow/d.jpg"});
+        });
+        model.add_files({"/slow/a.jpg", "/slow/b.jpg", "/slow/c.jpg"});
+        QVERIFY(was_loading);
+        QVERIFY(!model.loading());
+        QCOMPARE(column_paths(model), expected);
+        QCOMPARE(exif_cache::instance()->value("/slow/c.jpg", "rating"), QStringLiteral("3"));
+    }
+
+    void model_deleted_during_loading()
+    {
+        slow_exiftool fake;
+        auto* parent = new QObject;
+        QPointer<images_table_model> model = new images_table_model(parent);
+        QTimer::singleShot(100, [&] { delete parent; });
+        model->add_files({"/slow/x.jpg", "/slow/y.jpg", "/slow/z.jpg"});
+        QVERIFY(model.isNull());
+        // The bridge is still usable afterwards.
+        QCOMPARE(ost::exiftool::read_tags("/slow/after.jpg", false, false).at("SourceFile"),
+                 QStringLiteral("/slow/after.jpg"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_images_table_model)
+#include "tst_images_table_model.moc"

@@ -1,0 +1,231 @@
+// The new-name builder: every block kind and variant, the counter, the EXIF
+// values with their settings, the extension rules and the replacement pass.
+
+// Local
+#include "exif_cache.h"
+#include "filenames_list_model.h"
+
+// Qt
+#include <QSettings>
+#include <QtTest>
+
+using block = presets_model::filename_block_type;
+using counter = presets_model::number_block_type;
+using replacement = presets_model::replacement_block_type;
+using blocks = QList<block>;
+using replacements = QList<replacement>;
+
+Q_DECLARE_METATYPE(blocks)
+Q_DECLARE_METATYPE(replacements)
+
+namespace
+{
+block text(const char* value) { return block(presets_model::text, QString::fromUtf8(value)); }
+block number(const char* start, int interval)
+{
+    return block(presets_model::number, QVariant::fromValue(counter(QString::fromUtf8(start), interval)));
+}
+block original(int variant) { return block(presets_model::original_name, variant); }
+block date(int variant) { return block(presets_model::recording_date, variant); }
+block time(int variant) { return block(presets_model::recording_time, variant); }
+block filler(int variant) { return block(presets_model::filler, variant); }
+block exif(int variant) { return block(presets_model::exif, variant); }
+block extension(int variant) { return block(presets_model::file_extension, variant); }
+
+const QVariantMap date_time{{"rec_year", "2019"}, {"rec_month", "05"}, {"rec_day", "07"},
+                            {"rec_hour", "13"},   {"rec_minute", "04"}, {"rec_second", "09"}};
+} // namespace
+
+class tst_new_name : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Ostrova"));
+        QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+        presets_model::register_metatypes();
+    }
+
+    void cleanup() { QSettings().clear(); }
+
+    void new_filename_data()
+    {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<blocks>("recipe");
+        QTest::addColumn<replacements>("swaps");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QVariantMap>("cache");
+        QTest::addColumn<QVariantMap>("settings");
+        QTest::addColumn<QString>("expected");
+
+        const replacements none;
+        const QVariantMap nothing;
+        auto row = [&](const char* tag, const char* file, const blocks& recipe, int position, const QVariantMap& cache,
+                       const QVariantMap& settings, const char* expected, const replacements& swaps = {}) {
+            QTest::newRow(tag) << QString::fromUtf8(file) << recipe << swaps << position << cache << settings
+                               << QString::fromUtf8(expected);
+        };
+
+        // Text, counter and original name.
+        row("text filler counter lower ext", "DSC0042.JPG", {text("IMG"), filler(1), number("001", 1), extension(3)}, 4,
+            nothing, nothing, "IMG_005.jpg");
+        row("counter 7 by 5 at 2", "a.jpg", {number("7", 5)}, 2, nothing, nothing, "17");
+        row("counter 0100 by 100 at 1", "a.jpg", {number("0100", 100)}, 1, nothing, nothing, "0200");
+        row("counter outgrows its width", "a.jpg", {number("001", 1)}, 999, nothing, nothing, "1000");
+        row("counter below zero", "a.jpg", {number("000", -5)}, 1, nothing, nothing, "0-5");
+        row("counter at the 64-bit edge", "a.jpg", {number("2147483647", 2147483647)}, 2147483647, nothing, nothing,
+            "4611686016279904256");
+        row("counter start out of range", "a.jpg", {number("99999999999", 1)}, 1, nothing, nothing, "00000000001");
+        row("counter start not a number", "a.jpg", {number("ab", 2)}, 3, nothing, nothing, "06");
+        row("number block without a pair", "a.jpg", {block(presets_model::number, 5)}, 3, nothing, nothing, "0");
+        row("text with %1 stays", "a.jpg", {text("%1%2"), extension(1)}, 0, nothing, nothing, "%1%2.jpg");
+        row("original unchanged", "a.b.jpg", {original(1)}, 0, nothing, nothing, "a.b");
+        row("original without digits", "IMG_0042.jpg", {original(2)}, 0, nothing, nothing, "IMG_");
+        row("original digits only", "IMG_0042.jpg", {original(3)}, 0, nothing, nothing, "0042");
+        row("original without a dot", "README", {original(1), extension(1)}, 0, nothing, nothing, "README");
+        row("original variant 4 adds nothing", "a.jpg", {original(4), text("x")}, 0, nothing, nothing, "x");
+        row("kind 9 adds nothing", "a.jpg", {block(9, 1), text("x")}, 0, nothing, nothing, "x");
+
+        // Date and time.
+        const char* dates[] = {"07", "05", "2019", "2019-05-07", "07-05-2019", "2019_05_07", "07_05_2019",
+                               "2019.05.07", "07.05.2019", "19"};
+        for (int variant = 1; variant <= 10; ++variant)
+            row(qPrintable(QStringLiteral("date %1").arg(variant)), "a.jpg", {date(variant)}, 0, date_time, nothing,
+                dates[variant - 1]);
+        row("date 11 adds nothing", "a.jpg", {date(11)}, 0, date_time, nothing, "");
+        row("two-digit year of a short year", "a.jpg", {date(10)}, 0, QVariantMap{{"rec_year", "19"}}, nothing, "");
+        row("date values are not filled again", "a.jpg", {date(4)}, 0,
+            QVariantMap{{"rec_year", "%2"}, {"rec_month", "%1"}, {"rec_day", "x"}}, nothing, "%2-%1-x");
+        row("no cache entry", "a.jpg", {date(4), text("x")}, 0, nothing, nothing, "--x");
+        const char* times[] = {"13", "04", "09", "13-04", "13_04", "13.04"};
+        for (int variant = 1; variant <= 6; ++variant)
+            row(qPrintable(QStringLiteral("time %1").arg(variant)), "a.jpg", {time(variant)}, 0, date_time, nothing,
+                times[variant - 1]);
+
+        // Fillers.
+        row("fillers", "a.jpg", {text("a"), filler(1), filler(2), filler(3), filler(4), filler(5), filler(6), text("b")},
+            0, nothing, nothing, "a_-., b");
+
+        // EXIF values and their settings.
+        const QVariantMap fstop{{"fstop", "2.80"}};
+        row("fstop default", "a.jpg", {exif(1)}, 0, fstop, nothing, "2.80");
+        row("fstop trailing zeros", "a.jpg", {exif(1)}, 0, fstop, QVariantMap{{"exif_fstop_remove_trailing_zeros", true}},
+            "2.8");
+        row("fstop comma", "a.jpg", {exif(1)}, 0, fstop,
+            QVariantMap{{"exif_fstop_remove_trailing_zeros", true}, {"exif_fstop_use_comma", true}}, "2,8");
+        row("fstop no decimals", "a.jpg", {exif(1)}, 0, fstop, QVariantMap{{"exif_decimal_digits", "0"}}, "2");
+        row("fstop digits not a number", "a.jpg", {exif(1)}, 0, fstop, QVariantMap{{"exif_decimal_digits", "x"}}, "2");
+        row("fstop cut, not rounded", "a.jpg", {exif(1)}, 0, QVariantMap{{"fstop", "2.8999"}},
+            QVariantMap{{"exif_decimal_digits", "2"}}, "2.89");
+        row("fstop 1.505 keeps its zeros", "a.jpg", {exif(1)}, 0, QVariantMap{{"fstop", "1.505"}},
+            QVariantMap{{"exif_fstop_remove_trailing_zeros", true}}, "1.505");
+        row("fstop comma turns into point", "a.jpg", {exif(1)}, 0, QVariantMap{{"fstop", "4,0"}}, nothing, "4.0");
+        row("focal length trailing zeros", "a.jpg", {exif(3)}, 0, QVariantMap{{"focal_length", "105.0"}},
+            QVariantMap{{"exif_focal_length_remove_trailing_zeros", true}}, "105");
+        row("focal length comma", "a.jpg", {exif(3)}, 0, QVariantMap{{"focal_length", "24.5"}},
+            QVariantMap{{"exif_focal_length_use_comma", true}}, "24,5");
+        row("iso", "a.jpg", {exif(2)}, 0, QVariantMap{{"iso", "400"}}, nothing, "400");
+        row("iso 65535", "a.jpg", {exif(2), text("x")}, 0, QVariantMap{{"iso", "65535"}}, nothing, "x");
+        row("iso FFFF", "a.jpg", {exif(2), text("x")}, 0, QVariantMap{{"iso", "FFFF"}}, nothing, "x");
+        row("lens", "a.jpg", {exif(4)}, 0, QVariantMap{{"lens", "EF24-105mm f/4L"}}, nothing, "EF24-105mm f4L");
+        row("lens replaced invalid", "a.jpg", {exif(4)}, 0, QVariantMap{{"lens", "EF24-105mm f/4L"}},
+            QVariantMap{{"exif_replace_invalid_with", "_"}}, "EF24-105mm f_4L");
+        row("camera all nine characters", "a.jpg", {exif(5)}, 0, QVariantMap{{"camera", "a/b:c\\d*e?f\"g<h>i|j"}},
+            QVariantMap{{"exif_replace_invalid_with", "<>"}}, "a<>b<>c<>d<>e<>f<>g<>h<>i<>j");
+        const QVariantMap size{{"image_w", "6000"}, {"image_h", "4000"}};
+        row("width x height", "a.jpg", {exif(6)}, 0, size, nothing, "6000x4000");
+        row("megapixels", "a.jpg", {exif(7)}, 0, size, QVariantMap{{"exif_fstop_use_comma", true}}, "24.00");
+        row("size without height", "a.jpg", {exif(6), exif(7), text("x")}, 0, QVariantMap{{"image_w", "6000"}}, nothing,
+            "x");
+        row("size not a number", "a.jpg", {exif(6)}, 0, QVariantMap{{"image_w", "wide"}, {"image_h", "3"}}, nothing,
+            "0x3");
+        const QVariantMap shutter{{"shutter_speed_fractional", "1/250"},
+                                  {"shutter_speed_decimal", "0.0040000001899898052215576171875"}};
+        row("shutter fraction", "a.jpg", {exif(8)}, 0, shutter, nothing, "1_250");
+        row("shutter fraction char", "a.jpg", {exif(8)}, 0, shutter,
+            QVariantMap{{"exif_fractional_shutter_speed_char", "of"}}, "1of250");
+        row("shutter decimal", "a.jpg", {exif(8)}, 0, shutter, QVariantMap{{"exif_fractional_shutter_speed", false}},
+            "0.00400000");
+        row("shutter decimal comma", "a.jpg", {exif(8)}, 0, shutter,
+            QVariantMap{{"exif_fractional_shutter_speed", false}, {"exif_shutter_speed_use_comma", true},
+                        {"exif_decimal_digits", "3"}},
+            "0,004");
+        row("user comment", "a.jpg", {exif(9)}, 0, QVariantMap{{"user_comment", "Hi: there"}}, nothing, "Hi there");
+        row("exif 10 adds nothing", "a.jpg", {exif(10), text("x")}, 0, shutter, nothing, "x");
+
+        // Extension rules.
+        row("jpg to jpeg", "a.JPG", {original(1), extension(5)}, 0, nothing, nothing, "a.jpeg");
+        row("jpeg to jpg", "a.JPEG", {original(1), extension(4)}, 0, nothing, nothing, "a.jpg");
+        row("tiff to tif", "a.TIFF", {original(1), extension(6)}, 0, nothing, nothing, "a.tif");
+        row("tif to tiff", "a.tif", {original(1), extension(7)}, 0, nothing, nothing, "a.tiff");
+        row("tiff stays tiff", "a.TIFF", {original(1), extension(7)}, 0, nothing, nothing, "a.TIFF");
+        row("upper then lower", "a.JpG", {original(1), extension(2), extension(3)}, 0, nothing, nothing, "a.jpg");
+        row("upper", "a.jpg", {extension(2), original(1)}, 0, nothing, nothing, "a.JPG");
+        row("variant 42 keeps the extension", "a.Jpg", {original(1), extension(42)}, 0, nothing, nothing, "a.Jpg");
+        row("file without suffix", "a", {original(1), extension(2)}, 0, nothing, nothing, "a");
+        row("no extension block", "a.jpg", {original(1)}, 0, nothing, nothing, "a");
+
+        // Replacements.
+        const replacements underscore{replacement("_", "-")};
+        row("replace before the extension", "x.jpg", {text("a_b.c_d")}, 0, nothing, nothing, "a-b.c_d", underscore);
+        row("replace in the extension too", "x.jpg", {text("a_b.c_d")}, 0, nothing,
+            QVariantMap{{"replace_in_file_extension", true}}, "a-b.c-d", underscore);
+        row("replace without a dot", "x.jpg", {text("a_b")}, 0, nothing, nothing, "a-b", underscore);
+        row("replacements see only the source", "x.jpg", {text("aab")}, 0, nothing, nothing, "YX",
+            replacements{replacement("ab", "X"), replacement("a", "Y")});
+        row("empty search text skipped", "x.jpg", {text("ab")}, 0, nothing, nothing, "aZ",
+            replacements{replacement("", "Q"), replacement("b", "Z")});
+        row("replacement deletes", "x.jpg", {text("a b c"), extension(1)}, 0, nothing, nothing, "abc.jpg",
+            replacements{replacement(" ", "")});
+    }
+
+    void new_filename()
+    {
+        QFETCH(QString, file_name);
+        QFETCH(blocks, recipe);
+        QFETCH(replacements, swaps);
+        QFETCH(int, position);
+        QFETCH(QVariantMap, cache);
+        QFETCH(QVariantMap, settings);
+        QFETCH(QString, expected);
+
+        // A path of its own per row: cache entries are never removed.
+        const QString path = QStringLiteral("/photos/%1/%2").arg(QString::fromUtf8(QTest::currentDataTag()), file_name);
+        for (auto it = cache.cbegin(); it != cache.cend(); ++it)
+            exif_cache::instance()->set_value(path, it.key(), it.value().toString());
+        QSettings store;
+        for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+            store.setValue(it.key(), it.value());
+
+        filenames_list_model model(nullptr);
+        model.set_preset(presets_model::preset_type{QString(), recipe, swaps});
+        QCOMPARE(model.new_filename(file_name, path, position), expected);
+    }
+
+    void settings_defaults_when_absent()
+    {
+        filenames_list_model model(nullptr);
+        QCOMPARE(model.limit_decimals(QStringLiteral("1.123456789"), false), QStringLiteral("1.12345678"));
+        QCOMPARE(model.limit_decimals(QStringLiteral("4.000"), true), QStringLiteral("4"));
+        QCOMPARE(model.limit_decimals(QStringLiteral("400"), true), QStringLiteral("400"));
+        QCOMPARE(model.apply_decimal_separator(QStringLiteral("1,5"), QStringLiteral("exif_fstop_use_comma")),
+                 QStringLiteral("1.5"));
+        QCOMPARE(model.replace_invalid_characters(QStringLiteral("a/b")), QStringLiteral("ab"));
+    }
+
+    void settings_change_shows_at_once()
+    {
+        const QString path = QStringLiteral("/photos/live/a.jpg");
+        exif_cache::instance()->set_value(path, QStringLiteral("fstop"), QStringLiteral("5.60"));
+        filenames_list_model model(nullptr);
+        model.set_preset(presets_model::preset_type{QString(), {exif(1)}, {}});
+        QCOMPARE(model.new_filename(QStringLiteral("a.jpg"), path, 0), QStringLiteral("5.60"));
+        QSettings().setValue(QStringLiteral("exif_fstop_remove_trailing_zeros"), true);
+        QCOMPARE(model.new_filename(QStringLiteral("a.jpg"), path, 0), QStringLiteral("5.6"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_new_name)
+#include "tst_new_name.moc"

@@ -1,0 +1,470 @@
+// Recipe types, the preset file format (byte for byte, and hostile files),
+// the preset store with its name collisions, and the migration of the old
+// settings store.
+
+// Local
+#include "presets_model.h"
+
+// Qt
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using preset = presets_model::preset_type;
+using block = presets_model::filename_block_type;
+using counter = presets_model::number_block_type;
+using replacement = presets_model::replacement_block_type;
+
+Q_DECLARE_METATYPE(QDataStream::Status)
+
+namespace
+{
+bool same_value(const QVariant& a, const QVariant& b)
+{
+    const int counter_id = qMetaTypeId<counter>();
+    if (a.userType() == counter_id || b.userType() == counter_id)
+        return a.userType() == b.userType() && a.value<counter>() == b.value<counter>();
+    return a.userType() == b.userType() && a == b;
+}
+
+bool same_preset(const preset& a, const preset& b)
+{
+    if (a.name != b.name || a.replacements != b.replacements || a.blocks.size() != b.blocks.size())
+        return false;
+    for (int i = 0; i < a.blocks.size(); ++i)
+        if (a.blocks[i].first != b.blocks[i].first || !same_value(a.blocks[i].second, b.blocks[i].second))
+            return false;
+    return true;
+}
+
+QByteArray written(const preset& value)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(17);
+    stream << value;
+    return bytes;
+}
+
+preset read(const QByteArray& bytes, QDataStream::Status* status = nullptr)
+{
+    QDataStream stream(bytes);
+    preset value;
+    value.name = QStringLiteral("junk");
+    stream >> value;
+    if (status)
+        *status = stream.status();
+    return value;
+}
+
+// Byte builder in the file's big-endian encoding.
+struct bytes_of
+{
+    QByteArray data;
+    QDataStream stream{&data, QIODevice::WriteOnly};
+    bytes_of() { stream.setVersion(17); }
+    bytes_of& u32(quint32 v) { stream << v; return *this; }
+    bytes_of& u8(quint8 v) { stream << v; return *this; }
+    bytes_of& text(const QString& v) { stream << v; return *this; }
+    bytes_of& raw(const QByteArray& v) { stream.writeRawData(v.constData(), v.size()); return *this; }
+    bytes_of& type_name(const char* name) { stream << name; return *this; }
+};
+
+// The 40-byte preset "P": unchanged name, unchanged extension, no replacements.
+const QByteArray fixture_hex = "000000020050"
+                               "00000002"
+                               "00000002" "00000002" "00" "00000001"
+                               "00000007" "00000002" "00" "00000001"
+                               "00000000";
+
+preset fixture()
+{
+    return preset{QStringLiteral("P"), {block(2, 1), block(7, 1)}, {}};
+}
+
+QString file_name_held(const QString& path)
+{
+    return presets_model::load_preset_file(path).name;
+}
+} // namespace
+
+class tst_presets : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> storage;
+
+    QString folder() const { return storage->path() + QStringLiteral("/presets"); }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Ostrova"));
+        QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+        presets_model::register_metatypes();
+    }
+
+    void init()
+    {
+        storage = std::make_unique<QTemporaryDir>();
+        const QString location = storage->path();
+        presets_model::storage_location = [location] { return location; };
+        QSettings().clear();
+    }
+
+    void cleanup()
+    {
+        presets_model::storage_location = nullptr;
+        QSettings().clear();
+    }
+
+    void fixture_is_the_forty_bytes_both_ways()
+    {
+        const QByteArray bytes = written(fixture());
+        QCOMPARE(bytes.size(), 40);
+        QCOMPARE(bytes.toHex(), fixture_hex);
+        QDataStream::Status status;
+        QVERIFY(same_preset(read(QByteArray::fromHex(fixture_hex), &status), fixture()));
+        QCOMPARE(status, QDataStream::Ok);
+    }
+
+    void number_block_carries_its_registered_name()
+    {
+        QCOMPARE(QMetaType::typeName(qMetaTypeId<counter>()), "presets_model::number_block_type");
+        QCOMPARE(QMetaType::typeName(qMetaTypeId<preset>()), "presets_model::preset_type");
+        QCOMPARE(QMetaType::typeName(qMetaTypeId<block>()), "presets_model::filename_block_type");
+        QCOMPARE(QMetaType::typeName(qMetaTypeId<replacement>()), "presets_model::replacement_block_type");
+
+        const preset value{QStringLiteral("N"), {block(1, QVariant::fromValue(counter(QStringLiteral("007"), 5)))}, {}};
+        const QByteArray expected = bytes_of()
+                                        .text(QStringLiteral("N"))
+                                        .u32(1)
+                                        .u32(1)
+                                        .u32(1024)
+                                        .u8(0)
+                                        .u32(33)
+                                        .raw(QByteArray("presets_model::number_block_type", 33))
+                                        .text(QStringLiteral("007"))
+                                        .u32(5)
+                                        .u32(0)
+                                        .data;
+        QCOMPARE(written(value).toHex(), expected.toHex());
+        QVERIFY(same_preset(read(expected), value));
+    }
+
+    void empty_text_block_encoding()
+    {
+        const preset value{QStringLiteral(""), {block(0, QStringLiteral(""))}, {}};
+        const QByteArray expected = bytes_of().u32(0).u32(1).u32(0).u32(10).u8(0).u32(0).u32(0).data;
+        QCOMPARE(written(value).toHex(), expected.toHex());
+    }
+
+    void round_trip_data()
+    {
+        QTest::addColumn<preset>("value");
+        QTest::newRow("every kind") << preset{QStringLiteral("Holiday \u00e9"),
+                                              {block(0, QStringLiteral("IMG")),
+                                               block(1, QVariant::fromValue(counter(QStringLiteral("001"), -3))),
+                                               block(2, 3), block(3, 10), block(4, 6), block(5, 5), block(6, 9),
+                                               block(7, 4)},
+                                              {replacement(QStringLiteral("_"), QStringLiteral("-")),
+                                               replacement(QStringLiteral("x"), QString())}};
+        QTest::newRow("kind 9 and variant 42") << preset{QStringLiteral("odd"), {block(9, 1), block(3, 42)}, {}};
+        QTest::newRow("kind 9 with text and counter")
+            << preset{QStringLiteral("odd"),
+                      {block(9, QStringLiteral("t")), block(12, QVariant::fromValue(counter(QStringLiteral("7"), 0)))},
+                      {}};
+        QTest::newRow("replacements only") << preset{QStringLiteral("r"), {}, {replacement(QStringLiteral("a"), QStringLiteral("b"))}};
+    }
+
+    void round_trip()
+    {
+        QFETCH(preset, value);
+        QDataStream::Status status;
+        QVERIFY(same_preset(read(written(value), &status), value));
+        QCOMPARE(status, QDataStream::Ok);
+        // And through a QVariant, as the model hands a preset out.
+        QVERIFY(same_preset(QVariant::fromValue(value).value<preset>(), value));
+    }
+
+    void hostile_files_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<int>("replacements");
+        QTest::addColumn<QDataStream::Status>("status");
+
+        const QByteArray whole = QByteArray::fromHex(fixture_hex);
+        QTest::newRow("zero bytes") << QByteArray() << QString() << 0 << 0 << QDataStream::ReadPastEnd;
+        QTest::newRow("block count 0x7FFFFFFF")
+            << bytes_of().text(QStringLiteral("P")).u32(0x7FFFFFFF).u32(2).u32(2).u8(0).u32(1).data
+            << QStringLiteral("P") << 0 << 0 << QDataStream::ReadPastEnd;
+        QTest::newRow("replacement count 0x7FFFFFFF")
+            << bytes_of().text(QStringLiteral("P")).u32(0).u32(0x7FFFFFFF).text("a").text("b").data
+            << QStringLiteral("P") << 0 << 0 << QDataStream::ReadPastEnd;
+        QTest::newRow("cut in the third block")
+            << bytes_of()
+                   .text(QStringLiteral("P"))
+                   .u32(3).u32(2).u32(2).u8(0).u32(1).u32(7).u32(2).u8(0).u32(1).u32(0).u32(10).data
+            << QStringLiteral("P") << 0 << 0 << QDataStream::ReadPastEnd;
+        QTest::newRow("cut in the replacements") << whole.left(36) + bytes_of().u32(2).text("a").data
+                                                 << QStringLiteral("P") << 2 << 0 << QDataStream::ReadPastEnd;
+        QTest::newRow("unknown user type")
+            << bytes_of().text(QStringLiteral("P")).u32(1).u32(1).u32(1024).u8(0).type_name("NoSuchType").u32(0).u32(0).data
+            << QStringLiteral("P") << 0 << 0 << QDataStream::ReadCorruptData;
+        QTest::newRow("image in a block")
+            << bytes_of().text(QStringLiteral("P")).u32(1).u32(9).u32(QMetaType::QImage).u8(0).u32(0).u32(0).data
+            << QStringLiteral("P") << 0 << 0 << QDataStream::ReadCorruptData;
+        QTest::newRow("nested preset in a block")
+            << bytes_of().text(QStringLiteral("P")).u32(1).u32(9).u32(1024).u8(0).type_name("presets_model::preset_type")
+                   .raw(whole).u32(0).data
+            << QStringLiteral("P") << 0 << 0 << QDataStream::ReadCorruptData;
+        QTest::newRow("text kind holding an int")
+            << bytes_of().text(QStringLiteral("P")).u32(1).u32(0).u32(2).u8(0).u32(5).u32(0).data
+            << QStringLiteral("P") << 0 << 0 << QDataStream::ReadCorruptData;
+        QTest::newRow("odd string length")
+            << bytes_of().u32(0x7FFFFFFF).data << QString() << 0 << 0 << QDataStream::ReadCorruptData;
+    }
+
+    void hostile_files()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(int, blocks);
+        QFETCH(int, replacements);
+        QFETCH(QDataStream::Status, status);
+        QDataStream::Status read_status;
+        const preset value = read(bytes, &read_status);
+        QCOMPARE(value.name, name);
+        QCOMPARE(value.blocks.size(), blocks);
+        QCOMPARE(value.replacements.size(), replacements);
+        QCOMPARE(read_status, status);
+    }
+
+    void lacks_extension_block_data()
+    {
+        QTest::addColumn<preset>("value");
+        QTest::addColumn<bool>("lacks");
+        QTest::newRow("no blocks") << preset{} << false;
+        QTest::newRow("text only") << preset{QString(), {block(0, QStringLiteral("a"))}, {}} << true;
+        QTest::newRow("with extension") << fixture() << false;
+    }
+
+    void lacks_extension_block()
+    {
+        QFETCH(preset, value);
+        QFETCH(bool, lacks);
+        QCOMPARE(presets_model::lacks_extension_block(value), lacks);
+    }
+
+    void store_adds_replaces_and_ignores()
+    {
+        presets_model model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(model.add_preset(preset{QStringLiteral("x/y:z"), {block(2, 1)}, {}}));
+        const QString path = folder() + QStringLiteral("/x_y_z.kzr");
+        QCOMPARE(file_name_held(path), QStringLiteral("x/y:z"));
+
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QVERIFY(!model.add_preset(preset{QStringLiteral("empty"), {}, {}}));
+        QVERIFY(!model.add_preset(preset{QString(), {block(2, 1)}, {}}));
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(model.rowCount(), 1);
+
+        QVERIFY(model.add_preset(preset{QStringLiteral("x/y:z"), {block(2, 2), block(7, 1)}, {}}));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(presets_model::load_preset_file(path).blocks.size(), 2);
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("x/y:z"));
+        QCOMPARE(model.data(model.index(0, 1), Qt::UserRole).value<preset>().blocks.size(), 2);
+        QVERIFY(!model.data(model.index(0, 1)).isValid());
+
+        presets_model reloaded;
+        QCOMPARE(reloaded.rowCount(), 1);
+        QCOMPARE(reloaded.data(reloaded.index(0, 0)).toString(), QStringLiteral("x/y:z"));
+    }
+
+    void default_name_counts_from_the_row_count()
+    {
+        presets_model model;
+        model.add_preset(preset{QStringLiteral("A"), {block(2, 1)}, {}});
+        model.add_preset(preset{QStringLiteral("B"), {block(2, 1)}, {}});
+        QCOMPARE(model.default_preset_name(), QStringLiteral("Preset 3"));
+        model.add_preset(preset{QStringLiteral("Preset 3"), {block(2, 1)}, {}});
+        QCOMPARE(model.default_preset_name(), QStringLiteral("Preset 4"));
+    }
+
+    void rename_moves_row_and_file()
+    {
+        presets_model model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const char* name : {"A", "B", "C"})
+            model.add_preset(preset{QString::fromLatin1(name), {block(2, 1)}, {replacement(name, "x")}});
+        QVERIFY(model.rename_preset(QStringLiteral("A"), QStringLiteral("D")));
+        QVERIFY(!QFile::exists(folder() + "/A.kzr"));
+        QCOMPARE(file_name_held(folder() + "/D.kzr"), QStringLiteral("D"));
+        QCOMPARE(model.data(model.index(2, 0)).toString(), QStringLiteral("D"));
+
+        // Onto an existing name (the window asked first): B takes D's recipe.
+        QVERIFY(model.rename_preset(QStringLiteral("D"), QStringLiteral("B")));
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("B"));
+        QCOMPARE(presets_model::load_preset_file(folder() + "/B.kzr").replacements.first().first, QStringLiteral("A"));
+        QVERIFY(!QFile::exists(folder() + "/D.kzr"));
+    }
+
+    void names_sharing_a_file_never_overwrite_each_other()
+    {
+        presets_model model;
+        QVERIFY(model.add_preset(preset{QStringLiteral("a/b"), {block(2, 1)}, {}}));
+        QVERIFY(!model.add_preset(preset{QStringLiteral("a_b"), {block(2, 2)}, {}}));
+        QVERIFY(model.last_error().contains(QStringLiteral("a/b")));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(file_name_held(folder() + "/a_b.kzr"), QStringLiteral("a/b"));
+
+        model.add_preset(preset{QStringLiteral("c"), {block(2, 3)}, {}});
+        QVERIFY(!model.rename_preset(QStringLiteral("c"), QStringLiteral("a_b")));
+        QCOMPARE(file_name_held(folder() + "/a_b.kzr"), QStringLiteral("a/b"));
+        QVERIFY(QFile::exists(folder() + "/c.kzr"));
+
+        // Renaming onto the name that shares its own file keeps the one file.
+        QVERIFY(model.rename_preset(QStringLiteral("a/b"), QStringLiteral("a_b")));
+        QCOMPARE(file_name_held(folder() + "/a_b.kzr"), QStringLiteral("a_b"));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 2);
+    }
+
+    void delete_never_removes_another_presets_file()
+    {
+        presets_model model;
+        model.add_preset(preset{QStringLiteral("a/b"), {block(2, 1)}, {}});
+        // A file named otherwise that holds "a_b" loads as a row of that name.
+        QFile::copy(folder() + "/a_b.kzr", folder() + "/other.kzr");
+        {
+            QSaveFile file(folder() + "/other.kzr");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QDataStream stream(&file);
+            stream.setVersion(17);
+            stream << preset{QStringLiteral("a_b"), {block(2, 2)}, {}};
+            QVERIFY(file.commit());
+        }
+        presets_model reloaded;
+        QVERIFY(reloaded.has_preset(QStringLiteral("a_b")));
+        reloaded.delete_preset(QStringLiteral("a_b"));
+        QVERIFY(!reloaded.has_preset(QStringLiteral("a_b")));
+        QCOMPARE(file_name_held(folder() + "/a_b.kzr"), QStringLiteral("a/b"));
+
+        QTest::ignoreMessage(QtWarningMsg, "Trying to remove preset with unknown key \"Z\"");
+        reloaded.delete_preset(QStringLiteral("Z"));
+        QCOMPARE(reloaded.rowCount(), 1);
+    }
+
+    void folder_listing()
+    {
+        // Numeric collation needs a real locale; the C locale compares code units.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QDir().mkpath(folder() + "/sub");
+        for (const char* name : {"Preset 10.kzr", "Preset 2.kzr", ".hidden.kzr"}) {
+            QFile file(folder() + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QFileInfoList files = presets_model::list_preset_files(folder(), true);
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files[0].fileName(), QStringLiteral("Preset 2.kzr"));
+        QCOMPARE(files[1].fileName(), QStringLiteral("Preset 10.kzr"));
+    }
+
+    void unreadable_files_load_as_what_they_hold()
+    {
+        QDir().mkpath(folder());
+        QFile zero(folder() + "/zero.kzr");
+        QVERIFY(zero.open(QIODevice::WriteOnly));
+        zero.close();
+        QFile hostile(folder() + "/hostile.kzr");
+        QVERIFY(hostile.open(QIODevice::WriteOnly));
+        hostile.write(bytes_of().text(QStringLiteral("H")).u32(0x7FFFFFFF).data);
+        hostile.close();
+        presets_model model;
+        QCOMPARE(model.rowCount(), 2);
+        QVERIFY(model.has_preset(QString()));
+        QVERIFY(model.has_preset(QStringLiteral("H")));
+    }
+
+    void migration_moves_the_old_store_once()
+    {
+        const preset holiday{QStringLiteral("Holiday"),
+                             {block(0, QStringLiteral("IMG")),
+                              block(1, QVariant::fromValue(counter(QStringLiteral("001"), 1))), block(7, 3)},
+                             {replacement(QStringLiteral(" "), QStringLiteral("_"))}};
+        {
+            QSettings settings;
+            settings.beginGroup(QStringLiteral("presets"));
+            settings.setValue(QStringLiteral("Holiday"), QVariant::fromValue(holiday));
+            settings.setValue(QStringLiteral("a/b"), QVariant::fromValue(preset{QStringLiteral("a/b"), {block(2, 1)}, {}}));
+            settings.setValue(QStringLiteral("a_b"), QVariant::fromValue(preset{QStringLiteral("a_b"), {block(2, 2)}, {}}));
+            settings.setValue(QStringLiteral("broken"), QVariant());
+            settings.endGroup();
+        }
+        // The store keeps the preset in the older stream encoding QSettings uses.
+        QVERIFY(presets_model::migration_needed());
+
+        presets_model model;
+        QVERIFY(same_preset(presets_model::load_preset_file(folder() + "/Holiday.kzr"), holiday));
+        QVERIFY(model.has_preset(QStringLiteral("Holiday")));
+        QVERIFY(model.has_preset(QStringLiteral("a/b")));
+        QVERIFY(!model.has_preset(QStringLiteral("a_b")));
+
+        QSettings settings;
+        QVERIFY(settings.value(QStringLiteral("presets_migrated")).toBool());
+        settings.beginGroup(QStringLiteral("presets"));
+        QCOMPARE(settings.allKeys(), QStringList{QStringLiteral("a_b")}); // the colliding one stays
+        settings.endGroup();
+        QVERIFY(!presets_model::migration_needed());
+    }
+
+    void migrated_store_is_never_migrated_again()
+    {
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("presets_migrated"), true);
+            settings.setValue(QStringLiteral("presets/X"), QVariant::fromValue(preset{QStringLiteral("X"), {block(2, 1)}, {}}));
+        }
+        presets_model model;
+        QVERIFY(!model.has_preset(QStringLiteral("X")));
+        QVERIFY(!QFile::exists(folder() + "/X.kzr"));
+    }
+
+    // Runs last: the flag stays set for the rest of the process.
+    void unusable_storage_is_fatal()
+    {
+        QStringList boxes;
+        presets_model::fatal_error_reporter = [&boxes](const QString& title, const QString& text) {
+            boxes << title << text;
+        };
+        presets_model::storage_location = [] { return QString(); };
+        QVERIFY(!presets_model::preset_storage_unusable());
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("presets/X"),
+                              QVariant::fromValue(preset{QStringLiteral("X"), {block(2, 1)}, {}}));
+        }
+        presets_model model;
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0], QStringLiteral("Fatal Error!"));
+        QVERIFY(boxes[1].startsWith(QStringLiteral("Could not find preset storage location.\n")));
+        QVERIFY(presets_model::preset_storage_unusable());
+        QCOMPARE(model.rowCount(), 0);
+        // Nothing is written anywhere and the old store is left for a later start.
+        QVERIFY(model.add_preset(preset{QStringLiteral("Y"), {block(2, 1)}, {}}));
+        QVERIFY(presets_model::preset_file_path(QStringLiteral("Y")).isEmpty());
+        QVERIFY(QSettings().contains(QStringLiteral("presets/X")));
+        QCOMPARE(boxes.size(), 2);
+        presets_model::fatal_error_reporter = nullptr;
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_presets)
+#include "tst_presets.moc"

@@ -1,0 +1,480 @@
+// Rename and undo runs on real files in a temporary folder: every test
+// checks names and contents (a checksum) on disk before and after.
+
+// Local
+#include "filenames_list_model.h"
+#include "rename_batch.h"
+#include "thumbnail_files.h"
+
+// Toolkit
+#include <ost/async.h>
+#include <ost/progress_dialog.h>
+
+// Qt
+#include <QCryptographicHash>
+#include <QDir>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// STL
+#include <mutex>
+
+using block = presets_model::filename_block_type;
+using name_pairs = QList<QPair<QString, QString>>;
+using snapshot = QMap<QString, QByteArray>; // file name -> checksum
+
+namespace
+{
+std::mutex log_mutex;
+QStringList log_lines;
+
+void capture(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    std::lock_guard<std::mutex> guard(log_mutex);
+    log_lines << message;
+}
+
+int logged_count(const QString& part)
+{
+    std::lock_guard<std::mutex> guard(log_mutex);
+    int count = 0;
+    for (const QString& line : qAsConst(log_lines))
+        count += line.contains(part) ? 1 : 0;
+    return count;
+}
+
+// What the window would show, recorded.
+struct window_double
+{
+    bool answer_yes = true;
+    QStringList events;
+    QString critical_text;
+    QString warning_text;
+    QString header_tooltip;
+    QList<int> progress;
+    int progress_maximum = -1;
+    bool rename_enabled = true;
+    bool undo_enabled = false;
+
+    void wire(rename_batch& batch)
+    {
+        batch.ask_question = [this](const QString& title, const QString&) {
+            events << "question " + title;
+            return answer_yes;
+        };
+        batch.show_critical = [this](const QString& title, const QString& text) {
+            events << "critical " + title;
+            critical_text = text;
+        };
+        batch.show_warning = [this](const QString& title, const QString& text) {
+            events << "warning " + title;
+            warning_text = text;
+        };
+        batch.show_header_warning = [this](const QString& tooltip) { header_tooltip = tooltip; };
+        batch.set_rename_enabled = [this](bool enabled) { rename_enabled = enabled; };
+        batch.set_undo_enabled = [this](bool enabled) {
+            undo_enabled = enabled;
+            events << QStringLiteral("undo %1").arg(enabled);
+        };
+        batch.open_progress = [this](const QString& label, int maximum) {
+            events << "progress " + label;
+            progress_maximum = maximum;
+        };
+        batch.set_progress = [this](int value) { progress << value; };
+        batch.close_progress = [this] { events << QStringLiteral("close"); };
+        batch.clear_image_list = [this] { events << QStringLiteral("clear"); };
+        batch.start_background = [](const std::function<void()>& job) { ost::async(job); };
+    }
+};
+} // namespace
+
+class tst_rename : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QtMessageHandler previous_handler = nullptr;
+
+    QString folder() const { return dir->path(); }
+    QString path(const QString& name) const { return folder() + QLatin1Char('/') + name; }
+
+    void make(const QString& name, const QByteArray& content = QByteArray())
+    {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content.isNull() ? ("content of " + name.toUtf8()) : content);
+    }
+
+    snapshot files() const
+    {
+        snapshot result;
+        for (const QFileInfo& info : QDir(folder()).entryInfoList(QDir::Files | QDir::Hidden)) {
+            QFile file(info.absoluteFilePath());
+            file.open(QIODevice::ReadOnly);
+            result[info.fileName()] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+        }
+        return result;
+    }
+
+    static snapshot renamed(snapshot before, const name_pairs& moves)
+    {
+        snapshot after = before;
+        for (const auto& move : moves)
+            after.remove(move.first);
+        for (const auto& move : moves)
+            after[move.second] = before.value(move.first);
+        return after;
+    }
+
+    // The roles the old-and-new-name model gives, for names no recipe makes.
+    std::unique_ptr<QStandardItemModel> table(const name_pairs& rows) const
+    {
+        auto model = std::make_unique<QStandardItemModel>(0, 2);
+        for (const auto& row : rows) {
+            auto* old_item = new QStandardItem(row.first);
+            old_item->setData(path(row.first), Qt::UserRole);
+            auto* new_item = new QStandardItem(row.second);
+            new_item->setData(path(row.second), Qt::UserRole);
+            model->appendRow({old_item, new_item});
+        }
+        return model;
+    }
+
+    static presets_model::preset_type with_extension()
+    {
+        return presets_model::preset_type{QString(), {block(presets_model::file_extension, 1)}, {}};
+    }
+
+    void run_to_end(rename_batch& batch, const QAbstractItemModel& names, const presets_model::preset_type& recipe)
+    {
+        QVERIFY(batch.start(names, recipe));
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Ostrova"));
+        QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+        presets_model::register_metatypes();
+    }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        {
+            std::lock_guard<std::mutex> guard(log_mutex);
+            log_lines.clear();
+        }
+        previous_handler = qInstallMessageHandler(capture);
+    }
+
+    void cleanup()
+    {
+        qInstallMessageHandler(previous_handler);
+        ost::async_join();
+    }
+
+    void plain_batch_through_the_name_model_and_undo()
+    {
+        for (const char* name : {"b.JPG", "a.JPG", "c.jpeg"})
+            make(QString::fromLatin1(name));
+        const snapshot before = files();
+
+        QStandardItemModel paths;
+        for (const char* name : {"b.JPG", "a.JPG", "c.jpeg"})
+            paths.appendRow(new QStandardItem(path(QString::fromLatin1(name))));
+        filenames_list_model names(&paths);
+        const presets_model::preset_type recipe{
+            QString(),
+            {block(presets_model::text, QStringLiteral("x_")),
+             block(presets_model::number, QVariant::fromValue(presets_model::number_block_type(QStringLiteral("1"), 1))),
+             block(presets_model::file_extension, 3)},
+            {}};
+        names.set_preset(recipe);
+
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        run_to_end(batch, names, recipe);
+
+        QCOMPARE(files(), renamed(before, {{"b.JPG", "x_1.jpg"}, {"a.JPG", "x_2.jpg"}, {"c.jpeg", "x_3.jpeg"}}));
+        QCOMPARE(window.progress_maximum, 3);
+        QCOMPARE(window.progress, (QList<int>{1, 2, 3}));
+        QCOMPARE(window.events, (QStringList{"progress Renaming files", "close", "undo 1", "clear"}));
+        QVERIFY(!window.rename_enabled);
+        // Worked in ascending order of the old paths.
+        QCOMPARE(batch.undo_list().front().old_path, path("a.JPG"));
+        QCOMPARE(logged_count("Starting rename of 3 images"), 1);
+        QCOMPARE(logged_count("Renamed 3 files in"), 1);
+
+        batch.undo();
+        QCOMPARE(files(), before);
+        QVERIFY(!window.undo_enabled);
+        QCOMPARE(logged_count("Undid renaming of 3 files in"), 1);
+    }
+
+    void duplicate_targets_refuse_the_batch()
+    {
+        make("a.jpg");
+        make("b.jpg");
+        make("c.jpg");
+        const snapshot before = files();
+        const auto names = table({{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}, {"c.jpg", "x.jpg"}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        QVERIFY(!batch.start(*names, with_extension()));
+        QCOMPARE(window.events, QStringList{"critical Can't rename"});
+        QCOMPARE(window.header_tooltip,
+                 QStringLiteral("Can't rename. There are at least two file which would be renamed to the same name."));
+        QCOMPARE(files(), before);
+        QVERIFY(!batch.is_running());
+    }
+
+    void existing_unrelated_target_is_kept_and_reported()
+    {
+        make("a.jpg");
+        make("b.jpg");
+        make("keep.jpg", "precious");
+        const snapshot before = files();
+        const auto names = table({{"a.jpg", "keep.jpg"}, {"b.jpg", "c.jpg"}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        run_to_end(batch, *names, with_extension());
+
+        QCOMPARE(files(), renamed(before, {{"b.jpg", "c.jpg"}}));
+        QCOMPARE(logged_count(path("keep.jpg") + " already exists"), 1);
+        QCOMPARE(logged_count("Could not rename '" + path("a.jpg") + "' to '" + path("keep.jpg") + "'."), 1);
+        QCOMPARE(window.events.last(), QStringLiteral("warning Renaming incomplete"));
+        QVERIFY(window.warning_text.contains(QStringLiteral("a.jpg")));
+        QVERIFY(window.warning_text.startsWith(QStringLiteral("1 of 2")));
+
+        batch.undo();
+        QCOMPARE(files(), before);
+        QCOMPARE(logged_count("Undid renaming of 1 files"), 1);
+    }
+
+    void swap_and_chain_fail_without_loss()
+    {
+        make("a.jpg");
+        make("b.jpg");
+        make("m.jpg");
+        make("n.jpg");
+        const snapshot before = files();
+        // Swap a and b; chain: m takes n's name while n moves on to o.
+        const auto names = table({{"a.jpg", "b.jpg"}, {"b.jpg", "a.jpg"}, {"m.jpg", "n.jpg"}, {"n.jpg", "o.jpg"}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        run_to_end(batch, *names, with_extension());
+
+        QCOMPARE(files(), renamed(before, {{"n.jpg", "o.jpg"}}));
+        QCOMPARE(batch.last_counts().failed, 3);
+        QCOMPARE(batch.last_counts().duplicates, 3);
+        QCOMPARE(logged_count("Could not rename"), 3);
+        QVERIFY(window.warning_text.startsWith(QStringLiteral("3 of 4")));
+
+        batch.undo();
+        QCOMPARE(files(), before);
+    }
+
+    void shift_down_and_undo_restore_every_file()
+    {
+        make("b.jpg", "B");
+        make("c.jpg", "C");
+        make("d.jpg", "D");
+        const snapshot before = files();
+        const auto names = table({{"b.jpg", "a.jpg"}, {"c.jpg", "b.jpg"}, {"d.jpg", "c.jpg"}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        run_to_end(batch, *names, with_extension());
+        QCOMPARE(files(), renamed(before, {{"b.jpg", "a.jpg"}, {"c.jpg", "b.jpg"}, {"d.jpg", "c.jpg"}}));
+        QVERIFY(window.warning_text.isEmpty());
+
+        batch.undo();
+        QCOMPARE(files(), before);
+        QCOMPARE(logged_count("Could not rename"), 0);
+    }
+
+    void vanished_source_fails_and_undo_leaves_others_alone()
+    {
+        make("a.jpg");
+        make("b.jpg");
+        const auto names = table({{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        std::function<void()> job;
+        batch.start_background = [&job](const std::function<void()>& run) { job = run; };
+        QVERIFY(batch.start(*names, with_extension()));
+        QVERIFY(QFile::remove(path("b.jpg")));
+        ost::async(job);
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 20000);
+        QCOMPARE(batch.last_counts().failed, 1);
+
+        make("y.jpg", "unrelated");
+        const snapshot before_undo = files();
+        batch.undo();
+        QCOMPARE(files(), renamed(before_undo, {{"x.jpg", "a.jpg"}}));
+        QVERIFY(!QFile::exists(path("b.jpg")));
+    }
+
+    void invalid_new_names_refuse_the_batch_data()
+    {
+        QTest::addColumn<QString>("new_name");
+        QTest::newRow("slash") << QStringLiteral("sub/x.jpg");
+        QTest::newRow("parent folder") << QStringLiteral("../x.jpg");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+        QTest::newRow("dot") << QStringLiteral(".");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("256 bytes") << QString(252, QLatin1Char('x')) + QStringLiteral(".jpg");
+        QTest::newRow("255 bytes in UTF-8 plus one") << QString(127, QChar(0xe9)) + QStringLiteral("ab");
+        QTest::newRow("line feed") << QStringLiteral("a\nb.jpg");
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b.jpg");
+    }
+
+    void invalid_new_names_refuse_the_batch()
+    {
+        QFETCH(QString, new_name);
+        QDir().mkpath(path("sub"));
+        make("a.jpg");
+        make("b.jpg");
+        const snapshot before = files();
+        const auto names = table({{"a.jpg", "fine.jpg"}, {"b.jpg", new_name}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        QVERIFY(!batch.start(*names, with_extension()));
+        QCOMPARE(window.events, QStringList{"critical Can't rename"});
+        QVERIFY(window.critical_text.contains(QStringLiteral("b.jpg")));
+        QVERIFY(!window.critical_text.contains(QStringLiteral("a.jpg")));
+        QVERIFY(!window.header_tooltip.isEmpty());
+        QCOMPARE(files(), before);
+        QVERIFY(QDir(path("sub")).entryList(QDir::Files).isEmpty());
+    }
+
+    void longest_name_is_accepted()
+    {
+        make("a.jpg");
+        const QString longest = QString(251, QLatin1Char('x')) + QStringLiteral(".jpg");
+        const auto names = table({{"a.jpg", longest}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        run_to_end(batch, *names, with_extension());
+        QVERIFY(QFile::exists(path(longest)));
+    }
+
+    void unchanged_names_are_left_alone()
+    {
+        make("a.jpg");
+        make("b.jpg");
+        const snapshot before = files();
+        const auto names = table({{"a.jpg", "a.jpg"}, {"b.jpg", "c.jpg"}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        run_to_end(batch, *names, with_extension());
+        QCOMPARE(files(), renamed(before, {{"b.jpg", "c.jpg"}}));
+        QCOMPARE(batch.last_counts().failed, 0);
+        QCOMPARE(logged_count("already exists"), 0);
+        QVERIFY(window.warning_text.isEmpty());
+    }
+
+    void missing_extension_asks_first()
+    {
+        make("a.jpg");
+        const snapshot before = files();
+        const auto names = table({{"a.jpg", "b"}});
+        const presets_model::preset_type no_extension{QString(), {block(presets_model::text, QStringLiteral("b"))}, {}};
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        window.answer_yes = false;
+        QVERIFY(!batch.start(*names, no_extension));
+        QCOMPARE(window.events, QStringList{"question Rename files?"});
+        QCOMPARE(files(), before);
+        QVERIFY(batch.rename_map().empty());
+
+        window.answer_yes = true;
+        run_to_end(batch, *names, no_extension);
+        QCOMPARE(files(), renamed(before, {{"a.jpg", "b"}}));
+    }
+
+    void no_rows_disable_the_button()
+    {
+        QStandardItemModel empty(0, 2);
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        QVERIFY(!batch.start(empty, with_extension()));
+        QVERIFY(!window.rename_enabled);
+        QVERIFY(window.events.isEmpty());
+    }
+
+    void thumbnail_job_holds_up_the_run_with_the_dialog_open()
+    {
+        make("a.jpg");
+        make("b.jpg");
+        const snapshot before = files();
+        const auto names = table({{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}});
+
+        QWidget window_widget;
+        window_widget.show();
+        QPointer<ost::progress_dialog> dialog;
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        // Wired as the main window wires it.
+        batch.open_progress = [&](const QString& label, int maximum) {
+            dialog = new ost::progress_dialog(&window_widget);
+            dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+            dialog->setValue(0);
+            dialog->setMaximum(maximum);
+            dialog->setLabelText(label);
+            dialog->setCancelButton(nullptr);
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->show();
+        };
+        batch.set_progress = [&](int value) {
+            if (dialog)
+                dialog->setValue(value);
+        };
+        batch.close_progress = [&] {
+            if (dialog) {
+                dialog->close();
+                dialog->deleteLater();
+            }
+        };
+
+        {
+            const thumbnail_files_guard guard;
+            thumbnail_files_in_use.insert(path("b.jpg"));
+        }
+        QVERIFY(batch.start(*names, with_extension()));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog ? dialog->value() : -1, 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logged_count("Waiting for '" + path("b.jpg") + "' to be available for renaming...") >= 2,
+                                 10000);
+        QVERIFY(batch.is_running());
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(QFile::exists(path("b.jpg")));
+        QVERIFY(QFile::exists(path("x.jpg")));
+
+        {
+            const thumbnail_files_guard guard;
+            thumbnail_files_in_use.remove(path("b.jpg"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 10000);
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(files(), renamed(before, {{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}}));
+    }
+};
+
+QTEST_MAIN(tst_rename)
+#include "tst_rename.moc"

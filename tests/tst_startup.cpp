@@ -1,0 +1,198 @@
+// Local
+#include "MainWindow.h"
+#include "presets_model.h"
+#include "startup_registrations.h"
+#include "ost/application.h"
+#include "ost/application_log.h"
+
+// Qt
+#include <QFileOpenEvent>
+#include <QLibraryInfo>
+#include <QSettings>
+#include <QTranslator>
+#include <QtTest>
+
+class tst_startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QSettings().setValue(QStringLiteral("lang"), QStringLiteral("de"));
+        run_startup_registrations(*qApp);
+        QVERIFY(ost::application_log::instance());
+    }
+
+    void cleanupTestCase()
+    {
+        ost::application_log::destroy();
+    }
+
+    void recipe_types_have_their_names_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("block") << qMetaTypeId<presets_model::filename_block_type>()
+                               << QByteArray("presets_model::filename_block_type");
+        QTest::newRow("replacement") << qMetaTypeId<presets_model::replacement_block_type>()
+                                     << QByteArray("presets_model::replacement_block_type");
+        QTest::newRow("number") << qMetaTypeId<presets_model::number_block_type>()
+                                << QByteArray("presets_model::number_block_type");
+        QTest::newRow("preset") << qMetaTypeId<presets_model::preset_type>() << QByteArray("presets_model::preset_type");
+    }
+
+    void recipe_types_have_their_names()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, name);
+        QCOMPARE(QByteArray(QMetaType::typeName(type)), name);
+        QCOMPARE(QMetaType::type(name.constData()), type);
+    }
+
+    void number_block_streams_under_its_name()
+    {
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(17);
+            out << QVariant::fromValue(presets_model::number_block_type(QStringLiteral("001"), 2));
+            QCOMPARE(out.status(), QDataStream::Ok);
+        }
+        const QByteArray name("presets_model::number_block_type");
+        QByteArray expected = QByteArray::fromHex("00000400" "00" "00000021") + name + '\0'
+                              + QByteArray::fromHex("00000006" "003000300031" "00000002");
+        QCOMPARE(bytes.toHex(), expected.toHex());
+
+        QDataStream in(bytes);
+        in.setVersion(17);
+        QVariant back;
+        in >> back;
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QCOMPARE(back.value<presets_model::number_block_type>(),
+                 presets_model::number_block_type(QStringLiteral("001"), 2));
+    }
+
+    void recipe_types_travel_in_variants_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        presets_model::preset_type preset;
+        preset.name = QStringLiteral("Holiday");
+        preset.blocks << presets_model::filename_block_type(0, QStringLiteral("trip_"))
+                      << presets_model::filename_block_type(7, 1);
+        preset.replacements << presets_model::replacement_block_type(QStringLiteral(" "), QStringLiteral("_"));
+        QTest::newRow("block") << QVariant::fromValue(presets_model::filename_block_type(2, 1));
+        QTest::newRow("replacement") << QVariant::fromValue(
+            presets_model::replacement_block_type(QStringLiteral("a"), QStringLiteral("b")));
+        QTest::newRow("preset") << QVariant::fromValue(preset);
+    }
+
+    void recipe_types_travel_in_variants()
+    {
+        QFETCH(QVariant, value);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(17);
+            out << value;
+            QCOMPARE(out.status(), QDataStream::Ok);
+        }
+        QDataStream in(bytes);
+        in.setVersion(17);
+        QVariant back;
+        in >> back;
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QCOMPARE(back.userType(), value.userType());
+        QByteArray again;
+        QDataStream out(&again, QIODevice::WriteOnly);
+        out.setVersion(17);
+        out << back;
+        QCOMPARE(again, bytes);
+    }
+
+    void every_built_in_translation_loads_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* name : {"de", "toolkit_de", "toolkit_fr", "toolkit_it", "toolkit_es"})
+            QTest::newRow(name) << QStringLiteral(":/translations/%1.qm").arg(QLatin1String(name));
+    }
+
+    void every_built_in_translation_loads()
+    {
+        QFETCH(QString, file);
+        QTranslator translator;
+        QVERIFY2(translator.load(file), qPrintable(file));
+        QVERIFY(!translator.isEmpty());
+    }
+
+    void no_bare_toolkit_translation()
+    {
+        QVERIFY(!QFile::exists(QStringLiteral(":/translations/toolkit.qm")));
+        QVERIFY(!QFile::exists(QStringLiteral(":/translations/toolkit")));
+    }
+
+    void stored_german_gives_german_texts()
+    {
+        QCOMPARE(QCoreApplication::translate("ost::application_log", "Save to disk"),
+                 QStringLiteral("Auf Festplatte speichern"));
+        // Qt's own translations come from Debian's qttranslations5-l10n.
+        QTranslator qt_de;
+        QVERIFY(qt_de.load(QStringLiteral("qt_de"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
+    }
+
+    void language_without_translations_stays_english_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << "en";
+        QTest::newRow("kr") << "kr";
+    }
+
+    void language_without_translations_stays_english()
+    {
+        QFETCH(QString, lang);
+        QTranslator application;
+        QVERIFY(!application.load(QStringLiteral(":/translations/") + lang));
+        QTranslator toolkit;
+        QVERIFY(!toolkit.load(QStringLiteral(":/translations/toolkit_") + lang));
+    }
+
+    void file_open_event_reaches_the_visible_window()
+    {
+        auto* app = static_cast<ost::application<MainWindow>*>(qApp);
+        MainWindow window;
+        app->main_window = &window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QFileOpenEvent open(QStringLiteral("/tmp/photo.jpg"));
+        QVERIFY(QCoreApplication::sendEvent(app, &open));
+        QVERIFY(window.event(&open));
+        app->main_window = nullptr;
+    }
+
+    void window_ignores_calls_meant_for_the_application()
+    {
+        auto* app = static_cast<ost::application<MainWindow>*>(qApp);
+        MainWindow window;
+        app->main_window = &window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int calls = 0;
+        QMetaObject::invokeMethod(app, [&] { ++calls; }, Qt::QueuedConnection);
+        QTRY_COMPARE(calls, 1);
+        QTest::qWait(50);
+        QCOMPARE(calls, 1);
+        QVERIFY(window.isVisible());
+        app->main_window = nullptr;
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Ostrova"));
+    QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+    ost::application<MainWindow> app(argc, argv);
+    tst_startup suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "tst_startup.moc"

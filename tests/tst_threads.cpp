@@ -1,0 +1,339 @@
+// Threads, the thread pool and the background runner ost::async.
+
+// Local
+#include "ost/async.h"
+#include "ost/thread.h"
+#include "ost/thread_pool.h"
+
+// Qt
+#include <QProcess>
+#include <QtTest>
+
+// STL
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+// A one-shot gate a test opens for threads waiting on it.
+class gate
+{
+public:
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        is_open = true;
+        changed.notify_all();
+    }
+    bool wait(int timeout_ms = 10000)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return is_open; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool is_open = false;
+};
+
+std::size_t tracked_threads()
+{
+    return ost::thread_vector::instance().size();
+}
+}
+
+class tst_threads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void thread_never_started_runs_destroy_callbacks();
+    void thread_destruction_stops_a_looping_body();
+    void thread_wait_waits_for_the_body();
+    void thread_after_body_returned();
+    void thread_ids_are_consecutive();
+
+    void pool_one_worker_keeps_push_order();
+    void pool_wakes_a_waiting_worker_at_once();
+    void pool_destruction_drains_the_queue();
+    void pool_busy_counts_running_jobs();
+    void pool_owner_may_drop_queued_jobs();
+    void pool_worker_counts();
+
+    void async_returns_before_the_function_ends();
+    void async_reaps_ended_threads();
+    void async_inside_async_does_not_deadlock();
+    void async_join_waits_for_running_functions();
+    void exit_waits_for_a_running_function();
+};
+
+void tst_threads::thread_never_started_runs_destroy_callbacks()
+{
+    QStringList calls;
+    {
+        ost::thread idle;
+        QVERIFY(idle.finished.load());
+        QVERIFY(!idle.stop.load());
+        QVERIFY(!idle.system_thread);
+        idle.on_destroy.push_back([&] { calls << "plain"; });
+        idle.on_destroy_with_thread.push_back([&](ost::thread& self) {
+            calls << "with thread";
+            QVERIFY(&self == &idle);
+        });
+    }
+    QCOMPARE(calls, (QStringList{"plain", "with thread"}));
+}
+
+void tst_threads::thread_destruction_stops_a_looping_body()
+{
+    std::atomic<bool> body_ended{false};
+    {
+        ost::thread looping([&](ost::thread& self) {
+            while (!self.stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            body_ended = true;
+        });
+        QVERIFY(!looping.finished.load() || body_ended.load());
+    }
+    QVERIFY(body_ended.load());
+}
+
+void tst_threads::thread_wait_waits_for_the_body()
+{
+    gate release;
+    std::atomic<bool> stop_seen{false};
+    std::atomic<bool> body_ended{false};
+    std::thread opener;
+    {
+        ost::thread_wait waiting([&](ost::thread& self) {
+            release.wait();
+            stop_seen = self.stop.load();
+            body_ended = true;
+        });
+        opener = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            release.open();
+        });
+    }
+    // The destructor returned only after the body ended by itself, and it
+    // did not ask the body to stop first.
+    QVERIFY(body_ended.load());
+    QVERIFY(!stop_seen.load());
+    opener.join();
+}
+
+void tst_threads::thread_after_body_returned()
+{
+    auto captured = std::make_shared<int>(5);
+    std::weak_ptr<int> watch = captured;
+    QStringList finish_calls;
+    ost::thread worker;
+    worker.on_finish.push_back([&] { finish_calls << "plain"; });
+    worker.on_finish_with_thread.push_back([&](ost::thread&) { finish_calls << "with thread"; });
+    worker.start([captured](ost::thread&) { (void)captured; });
+    captured.reset();
+    QTRY_VERIFY(worker.finished.load());
+    worker.system_thread->join();
+    QVERIFY(worker.stop.load());
+    QVERIFY(!worker.body);
+    // The body (and what it captured) went with the system thread.
+    QVERIFY(watch.expired());
+    QCOMPARE(finish_calls, (QStringList{"plain", "with thread"}));
+}
+
+void tst_threads::thread_ids_are_consecutive()
+{
+    ost::thread first;
+    ost::thread second;
+    QCOMPARE(second.id, first.id + 1);
+}
+
+void tst_threads::pool_one_worker_keeps_push_order()
+{
+    std::vector<int> order;
+    std::mutex order_mutex;
+    {
+        ost::thread_pool<void> pool(1);
+        for (int index = 0; index < 50; ++index)
+            pool.push([&, index](ost::thread&) {
+                std::lock_guard<std::mutex> lock(order_mutex);
+                order.push_back(index);
+            });
+    }
+    QCOMPARE(order.size(), std::size_t(50));
+    for (int index = 0; index < 50; ++index)
+        QCOMPARE(order[std::size_t(index)], index);
+}
+
+void tst_threads::pool_wakes_a_waiting_worker_at_once()
+{
+    ost::thread_pool<void> pool(2);
+    // Both workers are now waiting with a 1 s deadline ahead of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<bool> ran{false};
+    pool.push([&](ost::thread&) { ran = true; });
+    // Without the wake-up the job would wait for the deadline, ~950 ms away.
+    QTRY_VERIFY_WITH_TIMEOUT(ran.load(), 600);
+}
+
+void tst_threads::pool_destruction_drains_the_queue()
+{
+    std::atomic<int> done{0};
+    gate release;
+    {
+        ost::thread_pool<void> pool(2);
+        pool.push([&](ost::thread&) { release.wait(); });
+        for (int index = 0; index < 20; ++index)
+            pool.push([&](ost::thread&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++done;
+            });
+        release.open();
+    }
+    QCOMPARE(done.load(), 20);
+}
+
+void tst_threads::pool_busy_counts_running_jobs()
+{
+    ost::thread_pool<void> pool(2);
+    gate release;
+    std::atomic<std::int64_t> busy_inside{-1};
+    pool.push([&](ost::thread&) {
+        busy_inside = pool.busy.load();
+        release.wait();
+    });
+    QTRY_VERIFY(busy_inside.load() >= 1);
+    QCOMPARE(pool.busy.load(), std::int64_t(1));
+    release.open();
+    QTRY_COMPARE(pool.busy.load(), std::int64_t(0));
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    QVERIFY(pool.queue.empty());
+}
+
+void tst_threads::pool_owner_may_drop_queued_jobs()
+{
+    std::atomic<int> ran{0};
+    gate release;
+    {
+        ost::thread_pool<void> pool(1);
+        pool.push([&](ost::thread&) { release.wait(); });
+        QTRY_COMPARE(pool.busy.load(), std::int64_t(1));
+        for (int index = 0; index < 5; ++index)
+            pool.push([&](ost::thread&) { ++ran; });
+        {
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            pool.queue.clear();
+        }
+        release.open();
+    }
+    QCOMPARE(ran.load(), 0);
+}
+
+void tst_threads::pool_worker_counts()
+{
+    QVERIFY_EXCEPTION_THROWN(ost::thread_pool<void> pool(-1), std::length_error);
+    std::atomic<int> ran{0};
+    {
+        // No worker: queued jobs never run and go with the pool.
+        ost::thread_pool<void> pool(0);
+        pool.push([&](ost::thread&) { ++ran; });
+        QVERIFY(pool.workers.empty());
+    }
+    QCOMPARE(ran.load(), 0);
+}
+
+void tst_threads::async_returns_before_the_function_ends()
+{
+    gate release;
+    std::atomic<bool> ended{false};
+    std::thread::id runner;
+    ost::async([&] {
+        runner = std::this_thread::get_id();
+        release.wait();
+        ended = true;
+    });
+    QVERIFY(!ended.load());
+    release.open();
+    QTRY_VERIFY(ended.load());
+    QVERIFY(runner != std::this_thread::get_id());
+    QTRY_COMPARE(tracked_threads(), std::size_t(0));
+}
+
+void tst_threads::async_reaps_ended_threads()
+{
+    std::atomic<int> done{0};
+    for (int index = 0; index < 20; ++index)
+        ost::async([&] { ++done; });
+    QTRY_COMPARE(done.load(), 20);
+    // The reaper looks every 10 ms.
+    QTRY_COMPARE_WITH_TIMEOUT(tracked_threads(), std::size_t(0), 2000);
+}
+
+void tst_threads::async_inside_async_does_not_deadlock()
+{
+    std::atomic<bool> inner_ran{false};
+    ost::async([&] { ost::async([&] { inner_ran = true; }); });
+    QTRY_VERIFY(inner_ran.load());
+    QTRY_COMPARE(tracked_threads(), std::size_t(0));
+}
+
+void tst_threads::async_join_waits_for_running_functions()
+{
+    std::atomic<int> finished{0};
+    for (int index = 0; index < 3; ++index)
+        ost::async([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Started while the join is already waiting: joined as well.
+            ost::async([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                ++finished;
+            });
+            ++finished;
+        });
+    ost::async_join();
+    QCOMPARE(finished.load(), 6);
+    QCOMPARE(tracked_threads(), std::size_t(0));
+
+    // A function joining from its own thread skips itself.
+    std::atomic<bool> joined_inside{false};
+    ost::async([&] {
+        ost::async_join();
+        joined_inside = true;
+    });
+    ost::async_join();
+    QVERIFY(joined_inside.load());
+}
+
+void tst_threads::exit_waits_for_a_running_function()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--exit-child"});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitCode(), 0);
+    const QByteArray output = child.readAllStandardOutput();
+    QCOMPARE(output, QByteArray("main returned\nfunction finished\n"));
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc == 2 && QByteArray(argv[1]) == "--exit-child")
+    {
+        // main returns while the function still runs: exit must wait for it.
+        ost::async([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::cout << "function finished" << std::endl;
+        });
+        std::cout << "main returned" << std::endl;
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    tst_threads test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_threads.moc"
