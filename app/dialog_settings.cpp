@@ -26,6 +26,25 @@ Widget* named(Widget* widget, const char* name)
     return widget;
 }
 
+// Qt 5.15's QIntValidator passes a number above the top as Intermediate when
+// it has no more digits than the top ("9" for 0 to 8), so it could be left in
+// the field and stored; this one refuses it, as earlier Qt versions did.
+class int_range_validator : public QIntValidator
+{
+public:
+    using QIntValidator::QIntValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        const State state = QIntValidator::validate(input, pos);
+        if (state != Intermediate)
+            return state;
+        bool ok = false;
+        const int value = locale().toInt(input, &ok);
+        return ok && (value > top() || value < bottom()) ? Invalid : state;
+    }
+};
+
 QButtonGroup* exclusive_group(QObject* owner, QAbstractButton* first, QAbstractButton* second)
 {
     auto* group = new QButtonGroup(owner);
@@ -107,7 +126,7 @@ void dialog_settings::build_controls()
 
     labels.decimal_digits = new QLabel(tr("Number of decimal places for exif data:"), this);
     decimal_digits_field = named(new ost::lineedit(this), "decimal_digits_field");
-    decimal_digits_field->setValidator(new QIntValidator(0, 8, this));
+    decimal_digits_field->setValidator(new int_range_validator(0, 8, this));
     decimal_digits_field->setText(QStringLiteral("8"));
     decimal_digits_field->setFixedHeight(22);
 

@@ -243,7 +243,7 @@ void filename_blocks_widget::mark_released(QWidget* label)
 
 bool filename_blocks_widget::is_released(const QObject* object)
 {
-    return false && object;
+    return object->property(released_property).toBool();
 }
 
 bool filename_blocks_widget::is_selected(const QWidget* label)

@@ -573,9 +573,12 @@ private slots:
         // Each goes before the next: the rule is no ordering here.
         QWidget host;
         QWidget a(&host), b(&host), c(&host);
-        a.setGeometry(0, 0, 10, 40);
-        b.setGeometry(20, 10, 10, 8);
-        c.setGeometry(5, 14, 100, 4);
+        a.setGeometry(40, 18, 15, 4);
+        b.setGeometry(46, 4, 33, 37);
+        c.setGeometry(53, 9, 49, 6);
+        QVERIFY(filename_blocks_widget::label_position_less(&a, &b));
+        QVERIFY(filename_blocks_widget::label_position_less(&b, &c));
+        QVERIFY(filename_blocks_widget::label_position_less(&c, &a));
         QList<QWidget*> sorted = filename_blocks_widget::sort_by_position({&a, &b, &c});
         QCOMPARE(sorted.size(), 3);
         std::sort(sorted.begin(), sorted.end());

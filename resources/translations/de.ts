@@ -2,6 +2,409 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>MainWindow</name>
+    <message>
+        <source>Filename</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <source>Original filename</source>
+        <translation>Ursprünglicher Dateiname</translation>
+    </message>
+    <message>
+        <source>Original filename without numbers</source>
+        <translation>Ursprünglicher Dateiname ohne Ziffern</translation>
+    </message>
+    <message>
+        <source>Only numbers from original filename</source>
+        <translation>Nur Ziffern des ursprünglichen Dateinamens</translation>
+    </message>
+    <message>
+        <source>Recording Date</source>
+        <translation>Aufnahmedatum</translation>
+    </message>
+    <message>
+        <source>DD</source>
+        <translation>TT</translation>
+    </message>
+    <message>
+        <source>MM</source>
+        <translation>MM</translation>
+    </message>
+    <message>
+        <source>YYYY</source>
+        <translation>JJJJ</translation>
+    </message>
+    <message>
+        <source>YYYY-MM-DD</source>
+        <translation>JJJJ-MM-TT</translation>
+    </message>
+    <message>
+        <source>DD-MM-YYYY</source>
+        <translation>TT-MM-JJJJ</translation>
+    </message>
+    <message>
+        <source>YYYY_MM_DD</source>
+        <translation>JJJJ_MM_TT</translation>
+    </message>
+    <message>
+        <source>DD_MM_YYYY</source>
+        <translation>TT_MM_JJJJ</translation>
+    </message>
+    <message>
+        <source>YYYY.MM.DD</source>
+        <translation>JJJJ.MM.TT</translation>
+    </message>
+    <message>
+        <source>DD.MM.YYYY</source>
+        <translation>TT.MM.JJJJ</translation>
+    </message>
+    <message>
+        <source>YY</source>
+        <translation>JJ</translation>
+    </message>
+    <message>
+        <source>Recording Time</source>
+        <translation>Aufnahmezeit</translation>
+    </message>
+    <message>
+        <source>(HH)</source>
+        <translation>(HH)</translation>
+    </message>
+    <message>
+        <source>(MM)</source>
+        <translation>(MM)</translation>
+    </message>
+    <message>
+        <source>(SS)</source>
+        <translation>(SS)</translation>
+    </message>
+    <message>
+        <source>(HH-MM)</source>
+        <translation>(HH-MM)</translation>
+    </message>
+    <message>
+        <source>(HH_MM)</source>
+        <translation>(HH_MM)</translation>
+    </message>
+    <message>
+        <source>(HH.MM)</source>
+        <translation>(HH.MM)</translation>
+    </message>
+    <message>
+        <source>Filler</source>
+        <translation>Füllzeichen</translation>
+    </message>
+    <message>
+        <source>_</source>
+        <translation>_</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <translation>.</translation>
+    </message>
+    <message>
+        <source>,</source>
+        <translation>,</translation>
+    </message>
+    <message>
+        <source>'space'</source>
+        <translation>'Leerzeichen'</translation>
+    </message>
+    <message>
+        <source>Exif</source>
+        <translation>Exif</translation>
+    </message>
+    <message>
+        <source>fstop</source>
+        <translation>Blende</translation>
+    </message>
+    <message>
+        <source>iso</source>
+        <translation>ISO</translation>
+    </message>
+    <message>
+        <source>focal_length</source>
+        <translation>Brennweite</translation>
+    </message>
+    <message>
+        <source>lens</source>
+        <translation>Objektiv</translation>
+    </message>
+    <message>
+        <source>camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>resolution (a x b)</source>
+        <translation>Auflösung (a x b)</translation>
+    </message>
+    <message>
+        <source>resolution (MP)</source>
+        <translation>Auflösung (MP)</translation>
+    </message>
+    <message>
+        <source>shutter speed (s)</source>
+        <translation>Belichtungszeit (s)</translation>
+    </message>
+    <message>
+        <source>user comment</source>
+        <translation>Benutzerkommentar</translation>
+    </message>
+    <message>
+        <source>File Extension</source>
+        <translation>Dateiendung</translation>
+    </message>
+    <message>
+        <source>keep as is</source>
+        <translation>unverändert lassen</translation>
+    </message>
+    <message>
+        <source>convert suffix to uppercase</source>
+        <translation>Endung in Großbuchstaben</translation>
+    </message>
+    <message>
+        <source>convert suffix to lowercase</source>
+        <translation>Endung in Kleinbuchstaben</translation>
+    </message>
+    <message>
+        <source>change .jpeg to .jpg</source>
+        <translation>.jpeg in .jpg ändern</translation>
+    </message>
+    <message>
+        <source>change .jpg to .jpeg</source>
+        <translation>.jpg in .jpeg ändern</translation>
+    </message>
+    <message>
+        <source>change .tiff to .tif</source>
+        <translation>.tiff in .tif ändern</translation>
+    </message>
+    <message>
+        <source>change .tif to .tiff</source>
+        <translation>.tif in .tiff ändern</translation>
+    </message>
+    <message>
+        <source>0-9, A-Z (Filename)</source>
+        <translation>0-9, A-Z (Dateiname)</translation>
+    </message>
+    <message>
+        <source>Z-A, 9-0 (Filename)</source>
+        <translation>Z-A, 9-0 (Dateiname)</translation>
+    </message>
+    <message>
+        <source>Recording Date (Exif) Increasing</source>
+        <translation>Aufnahmedatum (Exif) aufsteigend</translation>
+    </message>
+    <message>
+        <source>Recording Date (Exif) Decreasing</source>
+        <translation>Aufnahmedatum (Exif) absteigend</translation>
+    </message>
+    <message>
+        <source>Stars Decreasing (Same amount -&gt; Filename)</source>
+        <translation>Sterne absteigend (bei Gleichstand -&gt; Dateiname)</translation>
+    </message>
+    <message>
+        <source>Stars Increasing (Same amount -&gt; Filename)</source>
+        <translation>Sterne aufsteigend (bei Gleichstand -&gt; Dateiname)</translation>
+    </message>
+    <message>
+        <source>User defined</source>
+        <translation>Benutzerdefiniert</translation>
+    </message>
+    <message>
+        <source>Filename Options</source>
+        <translation>Dateinamen-Optionen</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Adds the text as a textblock to the new file name</source>
+        <translation>Fügt den Text als Textbaustein zum neuen Dateinamen hinzu</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Nummer</translation>
+    </message>
+    <message>
+        <source>Creates a number block for the new filename.
+It starts at the entered number, has the same amount
+of digits and increases as defined by the interval</source>
+        <translation>Erzeugt einen Nummernbaustein für den neuen Dateinamen.
+Er beginnt bei der eingegebenen Zahl, hat ebenso viele
+Stellen und steigt um das angegebene Intervall</translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation>Intervall</translation>
+    </message>
+    <message>
+        <source>To quickly insert a filler block press &lt;Ctrl&gt; and any of the fillers.</source>
+        <translation>Ein Füllzeichen fügen Sie schnell mit &lt;Strg&gt; und dem Füllzeichen ein.</translation>
+    </message>
+    <message>
+        <source>New Filename</source>
+        <translation>Neuer Dateiname</translation>
+    </message>
+    <message>
+        <source>Change block text</source>
+        <translation>Bausteintext ändern</translation>
+    </message>
+    <message>
+        <source>Clear new filename box</source>
+        <translation>Neuen Dateinamen zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Vorlagen</translation>
+    </message>
+    <message>
+        <source>Import preset</source>
+        <translation>Vorlage importieren</translation>
+    </message>
+    <message>
+        <source>Export preset</source>
+        <translation>Vorlage exportieren</translation>
+    </message>
+    <message>
+        <source>Rename preset</source>
+        <translation>Vorlage umbenennen</translation>
+    </message>
+    <message>
+        <source>Save preset</source>
+        <translation>Vorlage speichern</translation>
+    </message>
+    <message>
+        <source>Load preset</source>
+        <translation>Vorlage laden</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>Vorlage löschen</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ersetze</translation>
+    </message>
+    <message>
+        <source>with</source>
+        <translation>durch</translation>
+    </message>
+    <message>
+        <source>Create replacement</source>
+        <translation>Ersetzung anlegen</translation>
+    </message>
+    <message>
+        <source>Select files to rename</source>
+        <translation>Dateien zum Umbenennen auswählen</translation>
+    </message>
+    <message>
+        <source>Waiting for thumbnail generation to finish</source>
+        <translation>Warte auf das Ende der Vorschaubild-Erzeugung</translation>
+    </message>
+    <message>
+        <source>You have specified no file extension. Proceed with caution.</source>
+        <translation>Sie haben keine Dateiendung angegeben. Vorsicht beim Fortfahren.</translation>
+    </message>
+    <message>
+        <source>Edit Block</source>
+        <translation>Baustein bearbeiten</translation>
+    </message>
+    <message>
+        <source>New text:</source>
+        <translation>Neuer Text:</translation>
+    </message>
+    <message>
+        <source>Overwrite preset?</source>
+        <translation>Vorlage überschreiben?</translation>
+    </message>
+    <message>
+        <source>A preset with name %1 already exists. Overwrite?</source>
+        <translation>Eine Vorlage mit dem Namen %1 gibt es bereits. Überschreiben?</translation>
+    </message>
+    <message>
+        <source>Name preset</source>
+        <translation>Vorlage benennen</translation>
+    </message>
+    <message>
+        <source>Preset name:</source>
+        <translation>Name der Vorlage:</translation>
+    </message>
+    <message>
+        <source>No preset name</source>
+        <translation>Kein Vorlagenname</translation>
+    </message>
+    <message>
+        <source>The presets name is empty. Please specify a name for the preset.</source>
+        <translation>Der Name der Vorlage ist leer. Bitte geben Sie der Vorlage einen Namen.</translation>
+    </message>
+    <message>
+        <source>Delete preset?</source>
+        <translation>Vorlage löschen?</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the preset "%1"?
+This action can't be undone.</source>
+        <translation>Wollen Sie die Vorlage "%1" wirklich löschen?
+Das lässt sich nicht rückgängig machen.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Keep</source>
+        <translation>Behalten</translation>
+    </message>
+    <message>
+        <source>New preset name:</source>
+        <translation>Neuer Name der Vorlage:</translation>
+    </message>
+    <message>
+        <source>Invalid preset file</source>
+        <translation>Ungültige Vorlagendatei</translation>
+    </message>
+    <message>
+        <source>This preset file can't be read.
+Please check the file permissions and that the file actually contains a preset.</source>
+        <translation>Diese Vorlagendatei lässt sich nicht lesen.
+Bitte prüfen Sie die Dateirechte und ob die Datei wirklich eine Vorlage enthält.</translation>
+    </message>
+    <message>
+        <source>Preset files (*.kzr)</source>
+        <translation>Vorlagendateien (*.kzr)</translation>
+    </message>
+    <message>
+        <source>Application language changed</source>
+        <translation>Sprache der Anwendung geändert</translation>
+    </message>
+    <message>
+        <source>The application language has been changed.
+The application needs to be restarted to use the new language.</source>
+        <translation>Die Sprache der Anwendung wurde geändert.
+Die Anwendung muss neu gestartet werden, um die neue Sprache zu verwenden.</translation>
+    </message>
+    <message>
+        <source>Continue working</source>
+        <translation>Weiterarbeiten</translation>
+    </message>
+    <message>
+        <source>Quit now</source>
+        <translation>Jetzt beenden</translation>
+    </message>
+    <message>
+        <source>Talvane uses ExifTool by Phil Harvey to read the metadata of images.
+https://exiftool.org/</source>
+        <translation>Talvane liest die Metadaten der Bilder mit ExifTool von Phil Harvey.
+https://exiftool.org/</translation>
+    </message>
+</context>
+<context>
     <name>custom_tableview_header</name>
     <message>
         <source>Current Name, Sorted by: </source>
@@ -178,8 +581,8 @@
         <translation>,</translation>
     </message>
     <message>
-        <source>&apos;space&apos;</source>
-        <translation>&apos;Leerzeichen&apos;</translation>
+        <source>'space'</source>
+        <translation>'Leerzeichen'</translation>
     </message>
     <message>
         <source>&lt;fstop&gt;</source>
@@ -269,7 +672,7 @@ QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) lieferte einen
 Die Anwendung wird beendet.</translation>
     </message>
     <message>
-        <source>The preset &quot;%1&quot; cannot be stored: its file &quot;%2&quot; already holds the preset &quot;%3&quot;. Please choose another name.</source>
+        <source>The preset "%1" cannot be stored: its file "%2" already holds the preset "%3". Please choose another name.</source>
         <translation>Die Vorlage „%1“ kann nicht gespeichert werden: Ihre Datei „%2“ enthält bereits die Vorlage „%3“. Bitte wählen Sie einen anderen Namen.</translation>
     </message>
     <message>
@@ -284,11 +687,11 @@ Die Anwendung wird beendet.</translation>
         <translation>der neue Name ist leer</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not a file name</source>
+        <source>"%1" is not a file name</source>
         <translation>„%1“ ist kein Dateiname</translation>
     </message>
     <message>
-        <source>the new name contains &quot;/&quot;</source>
+        <source>the new name contains "/"</source>
         <translation>der neue Name enthält „/“</translation>
     </message>
     <message>
@@ -304,7 +707,7 @@ Die Anwendung wird beendet.</translation>
         <translation>der neue Name führt in einen anderen Ordner</translation>
     </message>
     <message>
-        <source>Can&apos;t rename</source>
+        <source>Can't rename</source>
         <translation>Umbenennen nicht möglich</translation>
     </message>
     <message>
@@ -316,7 +719,7 @@ Die Anwendung wird beendet.</translation>
         <translation>Sie haben keine Dateiendung für die umbenannten Dateien angegeben. Fortfahren?</translation>
     </message>
     <message numerus="yes">
-        <source>Can&apos;t rename. %n new name(s) are not valid file names in the file&apos;s own folder:</source>
+        <source>Can't rename. %n new name(s) are not valid file names in the file's own folder:</source>
         <translation>
             <numerusform>Umbenennen nicht möglich. %n neuer Name ist kein gültiger Dateiname im Ordner der Datei:</numerusform>
             <numerusform>Umbenennen nicht möglich. %n neue Namen sind keine gültigen Dateinamen im Ordner der jeweiligen Datei:</numerusform>
@@ -330,11 +733,11 @@ Die Anwendung wird beendet.</translation>
         </translation>
     </message>
     <message>
-        <source>Can&apos;t rename. At least one new name is not a valid file name.</source>
+        <source>Can't rename. At least one new name is not a valid file name.</source>
         <translation>Umbenennen nicht möglich. Mindestens ein neuer Name ist kein gültiger Dateiname.</translation>
     </message>
     <message>
-        <source>Can&apos;t rename. There are at least two file which would be renamed to the same name.</source>
+        <source>Can't rename. There are at least two file which would be renamed to the same name.</source>
         <translation>Umbenennen nicht möglich. Mindestens zwei Dateien würden denselben Namen erhalten.</translation>
     </message>
     <message>
@@ -365,8 +768,8 @@ Die Anwendung wird beendet.</translation>
         <translation>Ersetzung austauschen?</translation>
     </message>
     <message>
-        <source>Do you want to replace the current substitution for &apos;%1&apos; (&apos;%2&apos;) with &apos;%3&apos;?</source>
-        <translation>Möchten Sie die aktuelle Ersetzung für &apos;%1&apos; (&apos;%2&apos;) durch &apos;%3&apos; austauschen?</translation>
+        <source>Do you want to replace the current substitution for '%1' ('%2') with '%3'?</source>
+        <translation>Möchten Sie die aktuelle Ersetzung für '%1' ('%2') durch '%3' austauschen?</translation>
     </message>
     <message>
         <source>%1 to %2</source>

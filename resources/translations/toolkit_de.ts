@@ -8,7 +8,7 @@
         <translation>Hilfe nicht verfügbar</translation>
     </message>
     <message>
-        <source>Can&apos;t write the help page to
+        <source>Can't write the help page to
 %1
 
 %2</source>
@@ -80,7 +80,7 @@ Die Anwendung muss neu gestartet werden, um die neue Sprache zu verwenden.</tran
         <translation>Anwendungsprotokolle konnten nicht gespeichert werden</translation>
     </message>
     <message>
-        <source>Can&apos;t save the application logs to
+        <source>Can't save the application logs to
 %1
 
 You might not have write permission or the disk might be full.</source>

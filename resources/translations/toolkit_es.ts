@@ -8,7 +8,7 @@
         <translation>Ayuda no disponible</translation>
     </message>
     <message>
-        <source>Can&apos;t write the help page to
+        <source>Can't write the help page to
 %1
 
 %2</source>
@@ -79,7 +79,7 @@ La aplicación debe reiniciarse para usar el nuevo idioma.</translation>
         <translation>No se pudieron guardar los registros de la aplicación</translation>
     </message>
     <message>
-        <source>Can&apos;t save the application logs to
+        <source>Can't save the application logs to
 %1
 
 You might not have write permission or the disk might be full.</source>

@@ -8,34 +8,34 @@
         <translation>Aide indisponible</translation>
     </message>
     <message>
-        <source>Can&apos;t write the help page to
+        <source>Can't write the help page to
 %1
 
 %2</source>
-        <translation>Impossible d&apos;écrire la page d&apos;aide dans
+        <translation>Impossible d'écrire la page d'aide dans
 %1
 
 %2</translation>
     </message>
     <message>
         <source>Out Of Memory while creating an image.</source>
-        <translation>Mémoire insuffisante lors de la création d&apos;une image.</translation>
+        <translation>Mémoire insuffisante lors de la création d'une image.</translation>
     </message>
     <message>
         <source>There seems to be not enough usable memory.
 You can work with smaller images or use a 64-bit version of this program to avoid this problem. %1 %2</source>
-        <translation>Il semble qu&apos;il n&apos;y ait pas assez de mémoire utilisable.
+        <translation>Il semble qu'il n'y ait pas assez de mémoire utilisable.
 Vous pouvez travailler avec des images plus petites ou utiliser une version 64 bits de ce programme pour éviter ce problème. %1 %2</translation>
     </message>
     <message>
         <source>Application language changed</source>
-        <translation>Langue de l&apos;application modifiée</translation>
+        <translation>Langue de l'application modifiée</translation>
     </message>
     <message>
         <source>The application language has been changed.
 The application needs to be restarted to use the new language.</source>
-        <translation>La langue de l&apos;application a été modifiée.
-L&apos;application doit être redémarrée pour utiliser la nouvelle langue.</translation>
+        <translation>La langue de l'application a été modifiée.
+L'application doit être redémarrée pour utiliser la nouvelle langue.</translation>
     </message>
     <message>
         <source>Continue working</source>
@@ -60,7 +60,7 @@ L&apos;application doit être redémarrée pour utiliser la nouvelle langue.</tr
     <name>ost::application_log</name>
     <message>
         <source>Application Log</source>
-        <translation>Journal de l&apos;application</translation>
+        <translation>Journal de l'application</translation>
     </message>
     <message>
         <source>Save to disk</source>
@@ -76,45 +76,45 @@ L&apos;application doit être redémarrée pour utiliser la nouvelle langue.</tr
     </message>
     <message>
         <source>Failed to save application logs</source>
-        <translation>Échec de l&apos;enregistrement des journaux de l&apos;application</translation>
+        <translation>Échec de l'enregistrement des journaux de l'application</translation>
     </message>
     <message>
-        <source>Can&apos;t save the application logs to
+        <source>Can't save the application logs to
 %1
 
 You might not have write permission or the disk might be full.</source>
-        <translation>Impossible d&apos;enregistrer les journaux de l&apos;application dans
+        <translation>Impossible d'enregistrer les journaux de l'application dans
 %1
 
-Vous n&apos;avez peut-être pas le droit d&apos;écriture ou le disque est peut-être plein.</translation>
+Vous n'avez peut-être pas le droit d'écriture ou le disque est peut-être plein.</translation>
     </message>
     <message>
         <source>Failed to write the complete application logs to
 %1
 
 Could only write %2/%3 bytes. The disk might be full.</source>
-        <translation>Impossible d&apos;écrire entièrement les journaux de l&apos;application dans
+        <translation>Impossible d'écrire entièrement les journaux de l'application dans
 %1
 
 Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</translation>
     </message>
     <message>
         <source>Application logs saved</source>
-        <translation>Journaux de l&apos;application enregistrés</translation>
+        <translation>Journaux de l'application enregistrés</translation>
     </message>
     <message>
         <source>The application logs were saved to
 %1</source>
-        <translation>Les journaux de l&apos;application ont été enregistrés dans
+        <translation>Les journaux de l'application ont été enregistrés dans
 %1</translation>
     </message>
     <message>
         <source>Clear application logs</source>
-        <translation>Vider les journaux de l&apos;application</translation>
+        <translation>Vider les journaux de l'application</translation>
     </message>
     <message>
         <source>Do you really want to clear the application logs?</source>
-        <translation>Voulez-vous vraiment vider les journaux de l&apos;application ?</translation>
+        <translation>Voulez-vous vraiment vider les journaux de l'application ?</translation>
     </message>
 </context>
 <context>
@@ -131,11 +131,11 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
         <source>This software dynamically links to Qt which is licensed under the LGPL license.
 The source code of the Qt SDK can be found at https://download.qt.io/archive/qt/.</source>
         <translation>Ce logiciel est lié dynamiquement à Qt, distribué sous licence LGPL.
-Le code source du SDK Qt se trouve à l&apos;adresse https://download.qt.io/archive/qt/.</translation>
+Le code source du SDK Qt se trouve à l'adresse https://download.qt.io/archive/qt/.</translation>
     </message>
     <message>
         <source>Could not open license text resource at </source>
-        <translation>Impossible d&apos;ouvrir la ressource du texte de licence : </translation>
+        <translation>Impossible d'ouvrir la ressource du texte de licence : </translation>
     </message>
 </context>
 <context>
@@ -164,13 +164,13 @@ Le code source du SDK Qt se trouve à l&apos;adresse https://download.qt.io/arch
         <source>%1 uses ExifTool by Phil Harvey.
 See https://exiftool.org for more information.</source>
         <translation>%1 utilise ExifTool de Phil Harvey.
-Plus d&apos;informations sur https://exiftool.org.</translation>
+Plus d'informations sur https://exiftool.org.</translation>
     </message>
     <message>
         <source>This software uses the FreeImage open source image library.
 See https://freeimage.sourceforge.io for details.
 FreeImage is used under the FIPL, version 1.0.</source>
-        <translation>Ce logiciel utilise la bibliothèque d&apos;images open source FreeImage.
+        <translation>Ce logiciel utilise la bibliothèque d'images open source FreeImage.
 Détails sur https://freeimage.sourceforge.io.
 FreeImage est utilisé sous la licence FIPL, version 1.0.</translation>
     </message>

@@ -8,7 +8,7 @@
         <translation>Guida non disponibile</translation>
     </message>
     <message>
-        <source>Can&apos;t write the help page to
+        <source>Can't write the help page to
 %1
 
 %2</source>
@@ -19,7 +19,7 @@
     </message>
     <message>
         <source>Out Of Memory while creating an image.</source>
-        <translation>Memoria esaurita durante la creazione di un&apos;immagine.</translation>
+        <translation>Memoria esaurita durante la creazione di un'immagine.</translation>
     </message>
     <message>
         <source>There seems to be not enough usable memory.
@@ -29,13 +29,13 @@ Puoi lavorare con immagini più piccole o usare una versione a 64 bit di questo 
     </message>
     <message>
         <source>Application language changed</source>
-        <translation>Lingua dell&apos;applicazione modificata</translation>
+        <translation>Lingua dell'applicazione modificata</translation>
     </message>
     <message>
         <source>The application language has been changed.
 The application needs to be restarted to use the new language.</source>
-        <translation>La lingua dell&apos;applicazione è stata modificata.
-L&apos;applicazione deve essere riavviata per usare la nuova lingua.</translation>
+        <translation>La lingua dell'applicazione è stata modificata.
+L'applicazione deve essere riavviata per usare la nuova lingua.</translation>
     </message>
     <message>
         <source>Continue working</source>
@@ -60,7 +60,7 @@ L&apos;applicazione deve essere riavviata per usare la nuova lingua.</translatio
     <name>ost::application_log</name>
     <message>
         <source>Application Log</source>
-        <translation>Registro dell&apos;applicazione</translation>
+        <translation>Registro dell'applicazione</translation>
     </message>
     <message>
         <source>Save to disk</source>
@@ -76,14 +76,14 @@ L&apos;applicazione deve essere riavviata per usare la nuova lingua.</translatio
     </message>
     <message>
         <source>Failed to save application logs</source>
-        <translation>Impossibile salvare i registri dell&apos;applicazione</translation>
+        <translation>Impossibile salvare i registri dell'applicazione</translation>
     </message>
     <message>
-        <source>Can&apos;t save the application logs to
+        <source>Can't save the application logs to
 %1
 
 You might not have write permission or the disk might be full.</source>
-        <translation>Impossibile salvare i registri dell&apos;applicazione in
+        <translation>Impossibile salvare i registri dell'applicazione in
 %1
 
 Potresti non avere i permessi di scrittura oppure il disco potrebbe essere pieno.</translation>
@@ -93,28 +93,28 @@ Potresti non avere i permessi di scrittura oppure il disco potrebbe essere pieno
 %1
 
 Could only write %2/%3 bytes. The disk might be full.</source>
-        <translation>Impossibile scrivere completamente i registri dell&apos;applicazione in
+        <translation>Impossibile scrivere completamente i registri dell'applicazione in
 %1
 
 Sono stati scritti solo %2/%3 byte. Il disco potrebbe essere pieno.</translation>
     </message>
     <message>
         <source>Application logs saved</source>
-        <translation>Registri dell&apos;applicazione salvati</translation>
+        <translation>Registri dell'applicazione salvati</translation>
     </message>
     <message>
         <source>The application logs were saved to
 %1</source>
-        <translation>I registri dell&apos;applicazione sono stati salvati in
+        <translation>I registri dell'applicazione sono stati salvati in
 %1</translation>
     </message>
     <message>
         <source>Clear application logs</source>
-        <translation>Svuota i registri dell&apos;applicazione</translation>
+        <translation>Svuota i registri dell'applicazione</translation>
     </message>
     <message>
         <source>Do you really want to clear the application logs?</source>
-        <translation>Vuoi davvero svuotare i registri dell&apos;applicazione?</translation>
+        <translation>Vuoi davvero svuotare i registri dell'applicazione?</translation>
     </message>
 </context>
 <context>
@@ -131,7 +131,7 @@ Sono stati scritti solo %2/%3 byte. Il disco potrebbe essere pieno.</translation
         <source>This software dynamically links to Qt which is licensed under the LGPL license.
 The source code of the Qt SDK can be found at https://download.qt.io/archive/qt/.</source>
         <translation>Questo software è collegato dinamicamente a Qt, distribuito con licenza LGPL.
-Il codice sorgente dell&apos;SDK Qt si trova su https://download.qt.io/archive/qt/.</translation>
+Il codice sorgente dell'SDK Qt si trova su https://download.qt.io/archive/qt/.</translation>
     </message>
     <message>
         <source>Could not open license text resource at </source>
