@@ -249,7 +249,7 @@ void tst_core_utilities::split_never_frees_the_callers_text()
     ost::split(
         text, ',',
         [&](ost::array<char>& piece) {
-            char* copy = static_cast<char*>(std::malloc(piece.size + 1));
+            char* copy = new char[piece.size + 1];
             piece.data = copy;
             piece.owned = true;
             ++handed_over;
@@ -265,7 +265,7 @@ void tst_core_utilities::array_owns_and_moves()
     QCOMPARE(empty.size, std::uint64_t(0));
     QVERIFY(empty.empty());
 
-    ost::array<char> owned(static_cast<char*>(std::malloc(16)), 16, true);
+    ost::array<char> owned(new char[16], 16, true);
     ost::array<char> moved(std::move(owned));
     QVERIFY(owned.data == nullptr && !owned.owned);
     QVERIFY(moved.owned);

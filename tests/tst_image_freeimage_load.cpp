@@ -320,6 +320,41 @@ private slots:
     QCOMPARE(int(ost::load_u16(deep.scan_line(0) + 14)), 9);
   }
 
+  // A share so large that the white point ends at or below the black point
+  // leaves every pixel as it was, alpha included, in 8 and 16 bits.
+  void reversed_points_leave_pixels_unchanged_data()
+  {
+    QTest::addColumn<float>("percent");
+    QTest::addColumn<int>("dark_red");
+    QTest::addColumn<int>("bright_red");
+    QTest::newRow("equal points") << 50.0f << 10 << 12;   // sums 30, 32: both points 31 / 3
+    QTest::newRow("crossed points") << 50.0f << 10 << 200; // black 219 / 3, white 31 / 3
+    QTest::newRow("whole share") << 100.0f << 10 << 200;  // both walks end at their defaults
+    QTest::newRow("beyond whole share") << 250.0f << 10 << 200;
+  }
+  void reversed_points_leave_pixels_unchanged()
+  {
+    QFETCH(float, percent);
+    QFETCH(int, dark_red);
+    QFETCH(int, bright_red);
+
+    simple_4 four(2, 1, true);
+    const uint32_t dark = 0x800a0a00u | uint32_t(dark_red) << 16 | 10u;
+    const uint32_t bright = 0x400a0a00u | uint32_t(bright_red) << 16 | 10u;
+    ost::store_u32(four.data, dark);
+    ost::store_u32(four.data + 4, bright);
+    four.adjust_black_white(percent);
+    QCOMPARE(ost::load_u32(four.data), dark);
+    QCOMPARE(ost::load_u32(four.data + 4), bright);
+
+    freeimage deep;
+    deep.bitmap = FreeImage_AllocateT(FIT_RGBA16, 2, 1);
+    const uint16_t words[8] = {10, 10, uint16_t(dark_red), 7, 10, 10, uint16_t(bright_red), 9};
+    std::memcpy(deep.scan_line(0), words, 16);
+    deep.adjust_black_white(percent);
+    QCOMPARE(std::memcmp(deep.scan_line(0), words, 16), 0);
+  }
+
   void pack_two_planes()
   {
     simple_1 red(4, 3, true);

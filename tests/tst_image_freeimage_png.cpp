@@ -30,7 +30,7 @@ QByteArray qt_png(const QImage& image)
 
 ost::array<char> as_array(const QByteArray& bytes)
 {
-  char* copy = static_cast<char*>(std::malloc(std::size_t(bytes.size()) + 1));
+  char* copy = new char[std::size_t(bytes.size()) + 1];
   std::memcpy(copy, bytes.constData(), std::size_t(bytes.size()));
   return ost::array<char>(copy, std::uint64_t(bytes.size()), true);
 }

@@ -2,7 +2,6 @@
 
 // STL
 #include <cstdint>
-#include <cstdlib>
 
 namespace ost
 {
@@ -10,7 +9,8 @@ template <class T>
 class array;
 
 // A span of bytes: pointer, 64-bit byte count and an owned flag. An owned
-// buffer must come from malloc; it is freed when the array is destroyed.
+// buffer must come from new char[]; it is released with delete[] when the
+// array is destroyed.
 // Move-only, so an owned buffer is never freed twice.
 template <>
 class array<char>
@@ -52,7 +52,7 @@ private:
     void release()
     {
         if (owned)
-            std::free(data);
+            delete[] data;
         data = nullptr;
         size = 0;
         owned = false;

@@ -155,9 +155,8 @@ ost::array<char> image_unified<Impl>::encode_png() const
   if (!png_codec::encode_to_memory(encoded, pixels.data, pixels.width, pixels.height, bytes, pixels.stride,
                                    png_order<Impl>(), png_codec::compression::fast))
     return ost::array<char>();
-  char* buffer = static_cast<char*>(std::malloc(encoded.size()));
-  if (!buffer)
-    throw std::bad_alloc();
+  // Owned arrays release with delete[].
+  char* buffer = new char[encoded.size()];
   std::memcpy(buffer, encoded.data(), encoded.size());
   return ost::array<char>(buffer, encoded.size(), true);
 }

@@ -76,6 +76,12 @@ public:
 
     std::size_t bytes() const { return count * N * sizeof(T); }
 
+    // The writer of the one-byte kind (image_simple<1, unsigned char> only,
+    // defined by the image operations library): an 8-bit indexed image whose
+    // colour table entry i is the opaque grey (i, i, i). An empty format lets
+    // Qt choose from the file name.
+    bool save_qimage(const QString& file, const QString& format, int quality) const;
+
     // The start of the pixels for a block address: rounded down to 16, plus 16.
     static T* aligned_start(void* block_address)
     {

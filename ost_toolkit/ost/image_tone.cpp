@@ -46,6 +46,9 @@ struct black_white_points
 {
   float black;
   float scale;
+  // False when the white point is not above the black point: there is no
+  // range to stretch, and the pixels stay as they are.
+  bool stretch;
 };
 
 black_white_points find_points(const std::vector<int>& histogram, int threshold, float top)
@@ -74,7 +77,9 @@ black_white_points find_points(const std::vector<int>& histogram, int threshold,
       break;
     }
   }
-  return {black, top / (white - black)};
+  if (!(white > black))
+    return {black, 0.0f, false};
+  return {black, top / (white - black), true};
 }
 } // namespace
 
@@ -156,10 +161,11 @@ void image_unified<Impl>::adjust_black_white(float percent)
     clock.lap("count pixel brightness");
     points = find_points(histogram, threshold, 255.0f);
     clock.lap("calculate black and white point");
-    image_threaded_process(*this, range_function([points](image_unified<Impl>&, unified_pixel_iterator<Impl> begin,
-                                                          unified_pixel_iterator<Impl> end, unsigned int) {
-                             tone_kernels::levels_4(begin.pixel, end.pixel, points.black, points.scale);
-                           }));
+    if (points.stretch)
+      image_threaded_process(*this, range_function([points](image_unified<Impl>&, unified_pixel_iterator<Impl> begin,
+                                                            unified_pixel_iterator<Impl> end, unsigned int) {
+                               tone_kernels::levels_4(begin.pixel, end.pixel, points.black, points.scale);
+                             }));
   }
   else
   {
@@ -175,10 +181,11 @@ void image_unified<Impl>::adjust_black_white(float percent)
     clock.lap("count pixel brightness");
     points = find_points(histogram, threshold, 65535.0f);
     clock.lap("calculate black and white point");
-    image_threaded_process(*this, range_function([points](image_unified<Impl>&, unified_pixel_iterator<Impl> begin,
-                                                          unified_pixel_iterator<Impl> end, unsigned int) {
-                             tone_kernels::levels_8(begin.pixel, end.pixel, points.black, points.scale);
-                           }));
+    if (points.stretch)
+      image_threaded_process(*this, range_function([points](image_unified<Impl>&, unified_pixel_iterator<Impl> begin,
+                                                            unified_pixel_iterator<Impl> end, unsigned int) {
+                               tone_kernels::levels_8(begin.pixel, end.pixel, points.black, points.scale);
+                             }));
   }
   clock.lap("adjust image");
 }

@@ -133,6 +133,15 @@ public:
     void pack(const simple_1& red, const simple_1& green);
     void unpack_rg(simple_1& red, simple_1& green) const;
 
+    // Sets every pixel to colour, in row bands. The FreeImage and crossbreed
+    // storages must hold 32-bit pixels: other layouts throw ost::exception
+    // before anything is written.
+    void fill(pixel_type colour);
+    // A copy whose pixel (x, y) is this image's (x + dx, y - dy) where that lies
+    // inside it, colour elsewhere: a positive dx moves the content left, a
+    // positive dy down. (0, 0) gives a full copy with metadata, any other
+    // offset a new image without metadata. Layouts as for fill.
+    image_unified translated(int dx, int dy, pixel_type colour) const;
     image_unified scaled_bilinear(int width, int height) const;
     image_unified scaled_fast(int width, int height) const;
     image_unified scaled_and_translated_fast(int ox, int oy, int width, int height, float scale, bool centre) const;
