@@ -10,13 +10,16 @@ configure_file(resources/translations/application_translations.qrc
   ${OST_TRANSLATIONS_DIR}/application_translations.qrc COPYONLY)
 qt5_add_resources(TALVANE_TRANSLATIONS_RCC ${OST_TRANSLATIONS_DIR}/application_translations.qrc)
 
-# Everything of the application but main, so tests can build the window.
+# Everything of the application but main, so tests can build the window. The
+# application's images and fonts (resources/images.qrc) come with
+# talvane_thumbnails and are registered by the window's constructor.
 add_library(talvane_window STATIC
   app/MainWindow.h app/MainWindow.cpp
   app/startup_registrations.h app/startup_registrations.cpp
 )
 target_include_directories(talvane_window PUBLIC ${CMAKE_SOURCE_DIR}/app)
-target_link_libraries(talvane_window PUBLIC ost_frame talvane_renaming ost_exiftool ost_core Qt5::Widgets)
+target_link_libraries(talvane_window PUBLIC
+  ost_frame talvane_editors talvane_thumbnails talvane_renaming ost_exiftool ost_core Qt5::Widgets)
 
 add_executable(talvane
   app/main.cpp
@@ -49,3 +52,24 @@ if(X11_FOUND)
   set_tests_properties(tst_smoke_talvane PROPERTIES TIMEOUT 120
     ENVIRONMENT "OST_SOURCE_DIR=${CMAKE_SOURCE_DIR};OST_BINARY_DIR=${CMAKE_BINARY_DIR};${OST_LSAN_OPTIONS}")
 endif()
+
+# The main window offscreen, and the whole program on a real X server.
+foreach(window_test tst_main_window tst_main_window_end_to_end)
+  if(window_test STREQUAL tst_main_window_end_to_end)
+    set(window_test_xvfb XVFB)
+  else()
+    set(window_test_xvfb "")
+  endif()
+  ost_add_test(${window_test} ${window_test_xvfb}
+    SOURCES tests/${window_test}.cpp tests/photo_fixture.h tests/photo_fixture.cpp ${TALVANE_QM} ${TALVANE_TRANSLATIONS_RCC}
+    LIBS talvane_window TIMEOUT 180)
+  target_compile_definitions(${window_test} PRIVATE OST_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  get_test_property(${window_test} ENVIRONMENT window_test_env)
+  set_tests_properties(${window_test} PROPERTIES ENVIRONMENT
+    "${window_test_env};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=fast_unwind_on_malloc=0;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan_qt.supp")
+endforeach()
+
+ost_add_bench(bench_end_to_end
+  SOURCES bench/bench_end_to_end.cpp tests/photo_fixture.h tests/photo_fixture.cpp
+  LIBS talvane_window Qt5::Test)
+target_include_directories(bench_end_to_end PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -30,3 +30,5 @@ foreach(thumbnail_test tst_thumbnails tst_thumbnails_strip)
   set_tests_properties(${thumbnail_test} PROPERTIES ENVIRONMENT
     "${thumbnail_test_env};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=fast_unwind_on_malloc=0;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan_qt.supp")
 endforeach()
+
+ost_add_test(tst_resources SOURCES tests/tst_resources.cpp LIBS talvane_thumbnails TIMEOUT 60)

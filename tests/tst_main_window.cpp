@@ -1,0 +1,598 @@
+// The main window: its start state, adding files, the block menus, the
+// extension warning, renaming and undoing, the strip's two signals, presets,
+// closing, and everything deferred while files are being added.
+
+// Local
+#include "MainWindow.h"
+#include "custom_tableview_header.h"
+#include "exif_cache.h"
+#include "filename_blocks_widget.h"
+#include "filenames_list_model.h"
+#include "frame_box_answerer.h"
+#include "image_preview.h"
+#include "image_preview_list.h"
+#include "images_table_model.h"
+#include "photo_fixture.h"
+#include "presets_model.h"
+#include "sort_images_set_proxy_model.h"
+#include "startup_registrations.h"
+#include "thumbnail_files.h"
+#include "thumbnail_pool.h"
+#include "ost/button_dark.h"
+#include "ost/exiftool.h"
+#include "ost/exiftool_program.h"
+#include "ost/progress_dialog.h"
+
+// Qt
+#include <QComboBox>
+#include <QFileOpenEvent>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSettings>
+#include <QTranslator>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+// STL
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// Answers the next input dialog with a text (or cancels it).
+class input_answerer : public QObject
+{
+public:
+    explicit input_answerer(const QString& answer, bool accept = true) : text(answer), confirm(accept)
+    {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == last)
+                return;
+            last = dialog;
+            ++seen;
+            if (confirm)
+            {
+                dialog->setTextValue(text);
+                dialog->accept();
+            }
+            else
+                dialog->reject();
+        });
+        timer.start();
+    }
+    int seen = 0;
+
+private:
+    QString text;
+    bool confirm;
+    QTimer timer;
+    QPointer<QInputDialog> last;
+};
+
+QString fake_exiftool()
+{
+    return qEnvironmentVariable("OST_SOURCE_DIR", QStringLiteral(OST_TEST_SOURCE_DIR)) +
+           QStringLiteral("/tests/fake_exiftool.pl");
+}
+
+struct slow_exiftool
+{
+    slow_exiftool()
+    {
+        ost::exiftool::shutdown();
+        qputenv("FAKE_EXIFTOOL_MODE", "slow");
+        qputenv("FAKE_EXIFTOOL_DELAY_MS", "150");
+        ost::set_exiftool_program_override(fake_exiftool());
+    }
+    ~slow_exiftool()
+    {
+        ost::exiftool::shutdown();
+        ost::set_exiftool_program_override(QString());
+        qunsetenv("FAKE_EXIFTOOL_MODE");
+        qunsetenv("FAKE_EXIFTOOL_DELAY_MS");
+    }
+};
+
+template <class T>
+T* part(QWidget& window, const char* name = nullptr)
+{
+    T* found = name ? window.findChild<T*>(QLatin1String(name)) : window.findChild<T*>();
+    if (!found)
+        qFatal("no %s in the window", name ? name : T::staticMetaObject.className());
+    return found;
+}
+
+QComboBox* sort_choice(QWidget& window)
+{
+    return part<custom_tableview_header>(window)->sort_combobox;
+}
+
+QStringList column(QWidget& window, int column_index)
+{
+    auto* names = part<filenames_list_model>(window);
+    QStringList texts;
+    for (int row = 0; row < names->rowCount(); ++row)
+        texts.append(names->index(row, column_index).data(Qt::DisplayRole).toString());
+    return texts;
+}
+
+QStringList file_names(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+bool wait_idle()
+{
+    return QTest::qWaitFor([] { return busy_thumbnail_jobs() == 0 && running_thumbnail_jobs.load() == 0; }, 10000);
+}
+}
+
+class tst_main_window : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    QStringList photos;
+
+    // Fresh copies of the three photos in a folder of their own.
+    QStringList copy_photos(const QString& subfolder)
+    {
+        QDir(folder.path()).mkpath(subfolder);
+        QStringList copies;
+        for (const QString& photo : photos)
+        {
+            const QString copy = folder.filePath(subfolder + QLatin1Char('/') + QFileInfo(photo).fileName());
+            QFile::copy(photo, copy);
+            copies.append(copy);
+        }
+        return copies;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        presets_model::register_metatypes();
+        QDir(folder.path()).mkpath(QStringLiteral("originals"));
+        for (const char* name : {"b_0042.jpg", "a_0007.tif", "c_0100.png"})
+            photos << folder.filePath(QStringLiteral("originals/") + QLatin1String(name));
+        QVERIFY(photo_fixture::make_image(photos[0], "JPEG", QSize(120, 80)));
+        QVERIFY(photo_fixture::make_image(photos[1], "TIFF", QSize(80, 120)));
+        QVERIFY(photo_fixture::make_image(photos[2], "PNG", QSize(100, 100)));
+        QVERIFY(photo_fixture::tag(photos, photo_fixture::camera_tags()));
+    }
+
+    void cleanup()
+    {
+        QVERIFY(wait_idle());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void cleanupTestCase()
+    {
+        ost::exiftool::shutdown();
+    }
+
+    void starts_with_the_default_recipe()
+    {
+        MainWindow window;
+        const auto blocks = part<filename_blocks_widget>(window)->blocks();
+        QCOMPARE(blocks.size(), 2);
+        QCOMPARE(blocks[0], presets_model::filename_block_type(2, 1));
+        QCOMPARE(blocks[1], presets_model::filename_block_type(7, 1));
+        QVERIFY(part<QLabel>(window, "warning_label")->isHidden());
+        QVERIFY(!part<ost::button_dark>(window, "button_rename")->isEnabled());
+        QVERIFY(!part<ost::button_dark>(window, "button_undo_rename")->isEnabled());
+        QVERIFY(part<ost::button_dark>(window, "button_edit_text_block")->isHidden());
+        QCOMPARE(sort_choice(window)->currentIndex(), 0);
+        QCOMPARE(sort_choice(window)->currentText(), QStringLiteral("0-9, A-Z (Filename)"));
+        QCOMPARE(part<QLineEdit>(window, "interval_field")->text(), QStringLiteral("1"));
+        QVERIFY(window.minimumSize() == QSize(1000, 749));
+
+        // FreeSansBold.ttf is the bold face of the family "FreeSans".
+        auto* title = window.findChild<QLabel*>();
+        QVERIFY(title);
+        for (QLabel* label : window.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Filename Options"))
+                title = label;
+        const QFontInfo info(title->font());
+        QCOMPARE(info.family(), QStringLiteral("FreeSans"));
+        QVERIFY(info.bold());
+        QCOMPARE(title->font().pointSize(), 11);
+    }
+
+    void adding_files_fills_table_and_strip()
+    {
+        MainWindow window;
+        window.files_dropped(photos);
+        window.files_dropped({photos[0]});
+        QCOMPARE(part<images_table_model>(window)->rowCount(), 3);
+        QCOMPARE(part<image_preview_list>(window)->previews().size(), 3);
+        QVERIFY(part<ost::button_dark>(window, "button_rename")->isEnabled());
+        // Names ascending, and the unchanged recipe keeps every name.
+        const QStringList expected = {QStringLiteral("a_0007.tif"), QStringLiteral("b_0042.jpg"),
+                                      QStringLiteral("c_0100.png")};
+        QCOMPARE(column(window, 1), expected);
+        QStringList strip_order;
+        for (image_preview* tile : part<image_preview_list>(window)->previews())
+        {
+            strip_order.append(tile->file_name());
+            QTRY_VERIFY_WITH_TIMEOUT(!tile->waiting(), 10000);
+            QVERIFY(!tile->thumbnail().isNull());
+        }
+        QCOMPARE(strip_order, expected);
+    }
+
+    void file_open_event_takes_a_folder()
+    {
+        MainWindow window;
+        QFileOpenEvent open_folder(folder.filePath(QStringLiteral("originals")));
+        QVERIFY(window.event(&open_folder));
+        QCOMPARE(part<images_table_model>(window)->rowCount(), 3);
+        QFileOpenEvent open_missing(folder.filePath(QStringLiteral("missing.jpg")));
+        QVERIFY(window.event(&open_missing));
+        QCOMPARE(part<images_table_model>(window)->rowCount(), 3);
+    }
+
+    void block_combo_boxes_work_as_menus()
+    {
+        MainWindow window;
+        auto* date = part<QComboBox>(window, "date_combobox");
+        date->setCurrentIndex(1);
+        QCOMPARE(date->currentIndex(), 0);
+        QCOMPARE(date->currentText(), QStringLiteral("Recording Date"));
+        const auto blocks = part<filename_blocks_widget>(window)->blocks();
+        QCOMPARE(blocks.size(), 3);
+        QCOMPARE(blocks.last(), presets_model::filename_block_type(3, 1));
+
+        auto* number = part<QLineEdit>(window, "number_field");
+        QTest::keyClicks(number, QStringLiteral("007"));
+        part<QLineEdit>(window, "interval_field")->setText(QStringLiteral("5"));
+        part<ost::button_dark>(window, "button_add_interval_block")->click();
+        const auto with_number = part<filename_blocks_widget>(window)->blocks();
+        QCOMPARE(with_number.last().first, 1);
+        QCOMPARE(with_number.last().second.value<presets_model::number_block_type>(),
+                 presets_model::number_block_type(QStringLiteral("007"), 5));
+        QVERIFY(number->text().isEmpty());
+        QCOMPARE(part<QLineEdit>(window, "interval_field")->text(), QStringLiteral("1"));
+    }
+
+    void missing_extension_block_shows_the_warning()
+    {
+        MainWindow window;
+        presets_model::preset_type recipe;
+        recipe.blocks = {presets_model::filename_block_type(0, QStringLiteral("x"))};
+        QVERIFY(window.update_extension_warning(recipe) > 0);
+        auto* warning = part<QLabel>(window, "warning_label");
+        QVERIFY(!warning->isHidden());
+        QCOMPARE(warning->toolTip(), QStringLiteral("You have specified no file extension. Proceed with caution."));
+        recipe.blocks.append(presets_model::filename_block_type(7, 1));
+        QCOMPARE(window.update_extension_warning(recipe), 0);
+        QVERIFY(warning->isHidden());
+        QVERIFY(warning->toolTip().isEmpty());
+    }
+
+    void rename_and_undo_on_disk()
+    {
+        const QStringList copies = copy_photos(QStringLiteral("rename"));
+        const QString where = folder.filePath(QStringLiteral("rename"));
+        MainWindow window;
+        window.files_dropped(copies);
+        part<QLineEdit>(window, "text_field")->setText(QStringLiteral("trip_"));
+        part<ost::button_dark>(window, "button_add_text_block")->click();
+        part<ost::button_dark>(window, "button_rename")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(part<images_table_model>(window)->rowCount(), 0, 10000);
+        QCOMPARE(file_names(where), QStringList({QStringLiteral("a_0007trip_.tif"), QStringLiteral("b_0042trip_.jpg"),
+                                                  QStringLiteral("c_0100trip_.png")}));
+        QTRY_VERIFY(part<ost::button_dark>(window, "button_undo_rename")->isEnabled());
+        QVERIFY(!part<ost::button_dark>(window, "button_rename")->isEnabled());
+
+        part<ost::button_dark>(window, "button_undo_rename")->click();
+        QCOMPARE(file_names(where), QStringList({QStringLiteral("a_0007.tif"), QStringLiteral("b_0042.jpg"),
+                                                  QStringLiteral("c_0100.png")}));
+    }
+
+    void strip_signals_reach_the_list()
+    {
+        MainWindow window;
+        window.files_dropped(photos);
+        auto* strip = part<image_preview_list>(window);
+        const QStringList reversed = {photos[2], photos[0], photos[1]};
+        emit strip->preview_order_changed(reversed);
+        QCOMPARE(sort_choice(window)->currentIndex(), 6);
+        QCOMPARE(part<sort_images_set_proxy_model>(window)->current_sort_order(), 6);
+        QCOMPARE(column(window, 1), QStringList({QStringLiteral("c_0100.png"), QStringLiteral("b_0042.jpg"),
+                                                  QStringLiteral("a_0007.tif")}));
+        QStringList strip_order;
+        for (image_preview* tile : strip->previews())
+            strip_order.append(tile->file_path());
+        QCOMPARE(strip_order, reversed);
+
+        emit strip->image_deleted(photos[0]);
+        QCOMPARE(part<images_table_model>(window)->rowCount(), 2);
+        QCOMPARE(strip->previews().size(), 2);
+
+        part<ost::button_dark>(window, "button_clear_image_list")->click();
+        QCOMPARE(part<images_table_model>(window)->rowCount(), 0);
+        QVERIFY(strip->previews().isEmpty());
+        QCOMPARE(sort_choice(window)->currentIndex(), 0);
+        QVERIFY(!part<ost::button_dark>(window, "button_rename")->isEnabled());
+    }
+
+    void presets_are_saved_applied_and_guarded()
+    {
+        MainWindow window;
+        auto* presets = part<presets_model>(window);
+        const int before = presets->rowCount();
+        part<QComboBox>(window, "exif_combobox")->setCurrentIndex(2);
+        {
+            input_answerer answer(QStringLiteral("Holiday"));
+            part<ost::button_dark>(window, "button_create_preset")->click();
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(presets->rowCount(), before + 1);
+        QVERIFY(presets->has_preset(QStringLiteral("Holiday")));
+
+        {
+            // The same name again, answered No: the old preset stays.
+            part<ost::button_dark>(window, "button_reset_new_filename")->click();
+            input_answerer answer(QStringLiteral("Holiday"));
+            frame_box_answerer box(QMessageBox::No);
+            part<ost::button_dark>(window, "button_create_preset")->click();
+            QCOMPARE(box.title, QStringLiteral("Overwrite preset?"));
+        }
+        {
+            input_answerer cancel(QString(), false);
+            frame_box_answerer box(QMessageBox::Ok);
+            part<ost::button_dark>(window, "button_create_preset")->click();
+            QCOMPARE(box.title, QStringLiteral("No preset name"));
+        }
+
+        auto* list = window.findChild<QAbstractItemView*>(QString(), Qt::FindChildrenRecursively);
+        for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>())
+            if (view->model() == presets)
+                list = view;
+        QModelIndex holiday;
+        for (int row = 0; row < presets->rowCount(); ++row)
+            if (presets->index(row, 0).data().toString() == QStringLiteral("Holiday"))
+                holiday = presets->index(row, 0);
+        list->setCurrentIndex(holiday);
+        list->selectionModel()->select(holiday, QItemSelectionModel::Select);
+        part<ost::button_dark>(window, "button_apply_preset")->click();
+        const auto blocks = part<filename_blocks_widget>(window)->blocks();
+        QCOMPARE(blocks.size(), 3);
+        QCOMPARE(blocks.last(), presets_model::filename_block_type(6, 2));
+
+        {
+            frame_box_answerer box(QMessageBox::Yes);
+            part<ost::button_dark>(window, "button_delete_preset")->click();
+            QCOMPARE(box.title, QStringLiteral("Delete preset?"));
+        }
+        QVERIFY(!presets->has_preset(QStringLiteral("Holiday")));
+    }
+
+    // The German interface: the window's texts and its language images.
+    void german_interface()
+    {
+        QSettings().setValue(QStringLiteral("lang"), QStringLiteral("de"));
+        install_translators(*qApp, QStringLiteral("de"));
+        {
+            MainWindow window;
+            QCOMPARE(sort_choice(window)->itemText(0), QStringLiteral("0-9, A-Z (Dateiname)"));
+            QCOMPARE(part<QComboBox>(window, "date_combobox")->currentText(), QStringLiteral("Aufnahmedatum"));
+            QCOMPARE(part<ost::button_dark>(window, "button_create_preset")->toolTip(), QStringLiteral("Vorlage speichern"));
+            bool title_found = false;
+            for (QLabel* label : window.findChildren<QLabel*>())
+                title_found = title_found || label->text() == QStringLiteral("Dateinamen-Optionen");
+            QVERIFY(title_found);
+        }
+        for (QTranslator* translator : qApp->findChildren<QTranslator*>())
+        {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        QSettings().remove(QStringLiteral("lang"));
+    }
+
+    void ctrl_q_closes_the_window()
+    {
+        QPointer<MainWindow> window = new MainWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(window.isNull());
+    }
+
+    // Closing at any moment leaves nothing running: no thumbnail job, no
+    // rename run, no ExifTool.
+    void closing_at_any_moment_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("right after start") << "start";
+        QTest::newRow("thumbnails queued") << "thumbnails";
+        QTest::newRow("rename just started") << "rename";
+    }
+
+    void closing_at_any_moment()
+    {
+        QFETCH(QString, moment);
+        QStringList copies;
+        for (int round = 0; round < 8; ++round)
+            copies.append(copy_photos(QStringLiteral("close_%1_%2").arg(moment).arg(round)));
+        QPointer<MainWindow> window = new MainWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        if (moment != "start")
+            window->files_dropped(copies);
+        if (moment == "rename")
+            part<ost::button_dark>(*window, "button_rename")->click();
+        // A running rename refuses the close; it is asked again until it goes.
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull() || (window->close(), false) || window.isNull(), 10000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.isNull());
+        QCOMPARE(busy_thumbnail_jobs(), std::int64_t(0));
+        QCOMPARE(running_thumbnail_jobs.load(), 0);
+    }
+
+    // A job still busy half a second after the close request: the busy box
+    // shows, the window closes at once, and the box goes when the job ends.
+    void closing_while_a_job_is_busy()
+    {
+        const QStringList copies = copy_photos(QStringLiteral("busy"));
+        MainWindow window;
+        window.show();
+        // Holds the files-in-use lock, so the next job stops before its decode.
+        std::atomic<bool> holding{false};
+        std::atomic<bool> release{false};
+        std::thread holder([&] {
+            thumbnail_files_mutex.lock();
+            holding = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            thumbnail_files_mutex.unlock();
+        });
+        QTRY_VERIFY(holding.load());
+        window.files_dropped({copies[0]});
+        QTRY_VERIFY(running_thumbnail_jobs.load() > 0);
+
+        QVERIFY(window.close());
+        QVERIFY(!window.isVisible());
+        auto* busy = window.findChild<ost::progress_dialog*>();
+        QVERIFY(busy);
+        QCOMPARE(busy->labelText(), QStringLiteral("Waiting for thumbnail generation to finish"));
+        QCOMPARE(busy->maximum(), 0);
+
+        QSignalSpy done(part<image_preview_list>(window), &image_preview_list::thumbnail_generation_done);
+        bool hidden_by_the_end = false;
+        connect(part<image_preview_list>(window), &image_preview_list::thumbnail_generation_done, busy,
+                [&] { hidden_by_the_end = busy->isHidden(); }, Qt::QueuedConnection);
+        release = true;
+        holder.join();
+        QVERIFY(wait_idle());
+        QTRY_COMPARE(done.count(), 1);
+        QTRY_VERIFY(hidden_by_the_end);
+    }
+
+    // While files are being added, whatever would reorder or empty the list
+    // waits for the loading to end; the latest request of each kind counts.
+    void deferred_while_loading_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("clear") << "clear";
+        QTest::newRow("close mark") << "remove";
+        QTest::newRow("thumbnail drag") << "drag";
+        QTest::newRow("sort choice") << "sort";
+        QTest::newRow("preset") << "preset";
+        QTest::newRow("close") << "close";
+    }
+
+    void deferred_while_loading()
+    {
+        QFETCH(QString, request);
+        slow_exiftool fake;
+        QStringList files;
+        for (int number = 0; number < 5; ++number)
+        {
+            const QString path = folder.filePath(QStringLiteral("slow/%1_%2.gif").arg(request).arg(number));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        for (const QFileInfo& entry : QDir(folder.filePath(QStringLiteral("slow"))).entryInfoList(
+                 {request + QStringLiteral("_*.gif")}, QDir::Files, QDir::Name))
+            files.append(entry.absoluteFilePath());
+
+        QPointer<MainWindow> window = new MainWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        auto* images = part<images_table_model>(*window);
+        auto* proxy = part<sort_images_set_proxy_model>(*window);
+        auto* presets = part<presets_model>(*window);
+        presets_model::preset_type preset;
+        preset.name = QStringLiteral("Deferred");
+        preset.blocks = {presets_model::filename_block_type(0, QStringLiteral("later"))};
+        presets->add_preset(preset);
+
+        bool checked_during = false;
+        QTimer::singleShot(200, window, [&] {
+            QVERIFY(images->loading());
+            QVERIFY(window->adding_files());
+            auto* strip = part<image_preview_list>(*window);
+            // The clear button sits on the drop area, which is disabled now;
+            // the rename run asks for the same by name.
+            if (request == "clear")
+                QVERIFY(QMetaObject::invokeMethod(window, "on_button_clear_image_list_clicked"));
+            else if (request == "remove")
+                emit strip->image_deleted(files[1]);
+            else if (request == "drag")
+                emit strip->preview_order_changed({files[4], files[3], files[2], files[1], files[0]});
+            else if (request == "sort")
+            {
+                sort_choice(*window)->setCurrentIndex(2);
+                sort_choice(*window)->setCurrentIndex(1); // the latest counts
+            }
+            else if (request == "preset")
+            {
+                for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+                    if (view->model() == presets)
+                    {
+                        const QModelIndex index = presets->index(0, 0);
+                        view->setCurrentIndex(index);
+                        view->selectionModel()->select(index, QItemSelectionModel::Select);
+                    }
+                part<ost::button_dark>(*window, "button_apply_preset")->click();
+            }
+            else if (request == "close")
+                QVERIFY(!window->close());
+            // Nothing has happened yet.
+            QCOMPARE(proxy->current_sort_order(), 0);
+            QCOMPARE(part<image_preview_list>(*window)->previews().size(), 5);
+            QCOMPARE(part<filename_blocks_widget>(*window)->blocks().size(), 2);
+            QVERIFY(window->isVisible());
+            checked_during = true;
+        });
+        window->files_dropped(files);
+        QVERIFY(checked_during);
+        QVERIFY(!images->loading());
+
+        if (request == "close")
+        {
+            QTRY_VERIFY(window.isNull());
+            return;
+        }
+        const QStringList names = column(*window, 1);
+        if (request == "clear")
+            QCOMPARE(images->rowCount(), 0);
+        else if (request == "remove")
+        {
+            QCOMPARE(images->rowCount(), 4);
+            QCOMPARE(part<image_preview_list>(*window)->previews().size(), 4);
+            QVERIFY(!names.contains(QFileInfo(files[1]).fileName()));
+        }
+        else if (request == "drag")
+        {
+            QCOMPARE(sort_choice(*window)->currentIndex(), 6);
+            QCOMPARE(names.first(), QFileInfo(files[4]).fileName());
+        }
+        else if (request == "sort")
+        {
+            QCOMPARE(proxy->current_sort_order(), 1);
+            QCOMPARE(names.first(), QFileInfo(files[4]).fileName());
+        }
+        else if (request == "preset")
+            QCOMPARE(part<filename_blocks_widget>(*window)->blocks().size(), 1);
+        delete window;
+    }
+};
+
+QTEST_MAIN(tst_main_window)
+#include "tst_main_window.moc"
