@@ -798,12 +798,28 @@ void MainWindow::files_dropped(QStringList files)
     drop_area->setEnabled(true);
     is_adding_files = false;
 
+    warn_if_metadata_unavailable();
+
     run_deferred_actions();
     if (close_pending)
     {
         close_pending = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
+}
+
+void MainWindow::warn_if_metadata_unavailable()
+{
+    // Without ExifTool the files are still listed and can be renamed by name;
+    // the user must know why dates, ratings and camera values are missing.
+    if (!ost::exiftool::is_unavailable() || metadata_warning_shown)
+        return;
+    metadata_warning_shown = true;
+    ost::message_box::warning(this, tr("Metadata not available"),
+                              tr("ExifTool could not be started, so recording dates, star ratings and camera "
+                                 "values of these files are missing.\n\nInstall ExifTool (on Debian the package "
+                                 "libimage-exiftool-perl) and add the files again."),
+                              QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void MainWindow::when_not_loading(const QString& kind, const std::function<void()>& action)

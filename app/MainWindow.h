@@ -129,6 +129,7 @@ private:
     // added; a later request of the same kind replaces an earlier one.
     void when_not_loading(const QString& kind, const std::function<void()>& action);
     void run_deferred_actions();
+    void warn_if_metadata_unavailable();
     // Cancels every thumbnail job, drops the queued ones and waits for the
     // running ones.
     void stop_thumbnail_jobs();
@@ -195,5 +196,6 @@ private:
     bool is_adding_files = false;
     QStringList files_waiting; // dropped while a batch was loading
     bool close_pending = false;
+    bool metadata_warning_shown = false;
     QList<QPair<QString, std::function<void()>>> deferred_actions;
 };

@@ -14,6 +14,7 @@
 #include "images_table_model.h"
 #include "photo_fixture.h"
 #include "presets_model.h"
+#include "slow_exiftool.h"
 #include "sort_images_set_proxy_model.h"
 #include "startup_registrations.h"
 #include "thumbnail_files.h"
@@ -75,30 +76,6 @@ private:
     bool confirm;
     QTimer timer;
     QPointer<QInputDialog> last;
-};
-
-QString fake_exiftool()
-{
-    return qEnvironmentVariable("OST_SOURCE_DIR", QStringLiteral(OST_TEST_SOURCE_DIR)) +
-           QStringLiteral("/tests/fake_exiftool.pl");
-}
-
-struct slow_exiftool
-{
-    slow_exiftool()
-    {
-        ost::exiftool::shutdown();
-        qputenv("FAKE_EXIFTOOL_MODE", "slow");
-        qputenv("FAKE_EXIFTOOL_DELAY_MS", "150");
-        ost::set_exiftool_program_override(fake_exiftool());
-    }
-    ~slow_exiftool()
-    {
-        ost::exiftool::shutdown();
-        ost::set_exiftool_program_override(QString());
-        qunsetenv("FAKE_EXIFTOOL_MODE");
-        qunsetenv("FAKE_EXIFTOOL_DELAY_MS");
-    }
 };
 
 template <class T>
@@ -229,6 +206,29 @@ private slots:
             QVERIFY(!tile->thumbnail().isNull());
         }
         QCOMPARE(strip_order, expected);
+    }
+
+    // Without ExifTool the files are listed under their names and the user
+    // is told once why their metadata is missing.
+    void missing_exiftool_is_reported_once()
+    {
+        ost::exiftool::shutdown();
+        ost::set_exiftool_program_override(folder.filePath(QStringLiteral("no-such-exiftool")));
+        {
+            MainWindow window;
+            frame_box_answerer box(QMessageBox::Ok);
+            window.files_dropped({photos[0]});
+            QCOMPARE(box.boxes_seen, 1);
+            QCOMPARE(box.title, QStringLiteral("Metadata not available"));
+            QCOMPARE(part<images_table_model>(window)->rowCount(), 1);
+            QVERIFY(part<ost::button_dark>(window, "button_rename")->isEnabled());
+            window.files_dropped({photos[1]});
+            QTest::qWait(50);
+            QCOMPARE(box.boxes_seen, 1);
+            QCOMPARE(part<images_table_model>(window)->rowCount(), 2);
+        }
+        ost::exiftool::shutdown();
+        ost::set_exiftool_program_override(QString());
     }
 
     void file_open_event_takes_a_folder()

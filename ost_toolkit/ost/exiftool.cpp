@@ -100,6 +100,12 @@ const std::vector<std::string_view> exiftool::file_date_tags = {
     excluded_tag_name_literals[file_access_date_index], "FileCreateDate"sv, "FileModifyDate"sv};
 
 std::atomic<int> exiftool::response_counter{0};
+std::atomic<bool> exiftool::unavailable{false};
+
+bool exiftool::is_unavailable()
+{
+    return unavailable.load();
+}
 
 void exiftool_worker_init()
 {

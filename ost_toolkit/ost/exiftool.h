@@ -49,6 +49,9 @@ public:
 
     static void shutdown();
     static void shutdown_if_running();
+    // True once a request failed because the ExifTool process could not run;
+    // false again when a later start succeeds. Any thread.
+    static bool is_unavailable();
     static void set_verbose(bool value);
     static void set_do_ping(bool value);
 
@@ -64,6 +67,7 @@ public:
     static bool is_writable_tag(const QString& name, const QString& value);
 
     static std::atomic<int> response_counter;
+    static std::atomic<bool> unavailable;
 
     // Tag catalogue.
     static const std::vector<std::string_view> excluded_tag_names;

@@ -1,6 +1,7 @@
 #include "exiftool_worker.h"
 
 // Local
+#include "exiftool.h"
 #include "exiftool_program.h"
 
 // Qt
@@ -62,7 +63,9 @@ bool exiftool_worker::start()
 {
     process->start(QIODevice::ReadWrite);
     const bool started = process->waitForStarted(2000);
-    if (!started)
+    if (started)
+        exiftool::unavailable = false;
+    else
         qWarning("%s: Could not start exiftool: %s (%d).", "bool ost::exiftool_worker::start()",
                  qUtf8Printable(process->errorString()), static_cast<int>(process->error()));
     return started;
@@ -87,6 +90,7 @@ void exiftool_worker::execute_task()
             gone_reported = true;
             qWarning("%s: Not writing: Process is not running.", "bool ost::exiftool_worker::write(const QString&)");
         }
+        exiftool::unavailable = true;
         fail_all_tasks();
         return;
     }
@@ -261,8 +265,10 @@ bool exiftool_worker::send_restart()
                 qWarning("%s: Could not start exiftool: %s (%d).", signature, qUtf8Printable(process->errorString()),
                          static_cast<int>(process->error()));
             const bool running = process->state() == QProcess::Running;
-            if (running)
+            if (running) {
                 gone_reported = false;
+                exiftool::unavailable = false;
+            }
             return running;
         }
         write(QStringLiteral("-stay_open\n0\n"));

@@ -403,6 +403,18 @@ https://exiftool.org/</source>
         <translation>Talvane liest die Metadaten der Bilder mit ExifTool von Phil Harvey.
 https://exiftool.org/</translation>
     </message>
+    <message>
+        <source>Metadata not available</source>
+        <translation>Metadaten nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>ExifTool could not be started, so recording dates, star ratings and camera values of these files are missing.
+
+Install ExifTool (on Debian the package libimage-exiftool-perl) and add the files again.</source>
+        <translation>ExifTool konnte nicht gestartet werden, daher fehlen Aufnahmedaten, Sternebewertungen und Kamerawerte dieser Dateien.
+
+Installieren Sie ExifTool (unter Debian das Paket libimage-exiftool-perl) und fügen Sie die Dateien erneut hinzu.</translation>
+    </message>
 </context>
 <context>
     <name>custom_tableview_header</name>
