@@ -31,18 +31,7 @@ add_library(ost_frame STATIC
 target_include_directories(ost_frame PUBLIC ${CMAKE_SOURCE_DIR}/ost_toolkit)
 target_link_libraries(ost_frame PUBLIC ost_widgets ost_core Qt5::Widgets Qt5::Network)
 
-# Tests of the frame find LeakSanitizer's suppressions for Qt, libdbus and
-# fontconfig here.
-# Full malloc stacks, so suppressions see the library frames under Qt.
-set(OST_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-  "ASAN_OPTIONS=fast_unwind_on_malloc=0")
-function(ost_frame_test name)
-  ost_add_test(${name} ${ARGN})
-  get_test_property(${name} ENVIRONMENT env)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};${OST_LSAN_OPTIONS}")
-endfunction()
-
-ost_frame_test(tst_message_handler SOURCES tests/tst_message_handler.cpp LIBS ost_frame TIMEOUT 60)
-ost_frame_test(tst_language SOURCES tests/tst_language.cpp ${CMAKE_SOURCE_DIR}/resources/help.qrc LIBS ost_frame TIMEOUT 60)
-ost_frame_test(tst_application_log SOURCES tests/tst_application_log.cpp LIBS ost_frame TIMEOUT 120)
-ost_frame_test(tst_frame SOURCES tests/tst_frame.cpp LIBS ost_frame TIMEOUT 60)
+ost_add_test(tst_message_handler SOURCES tests/tst_message_handler.cpp LIBS ost_frame TIMEOUT 60)
+ost_add_test(tst_language SOURCES tests/tst_language.cpp ${CMAKE_SOURCE_DIR}/resources/help.qrc LIBS ost_frame TIMEOUT 60)
+ost_add_test(tst_application_log SOURCES tests/tst_application_log.cpp LIBS ost_frame TIMEOUT 120)
+ost_add_test(tst_frame SOURCES tests/tst_frame.cpp LIBS ost_frame TIMEOUT 60)

@@ -35,34 +35,20 @@ add_executable(ost_generate_adobe_rgb ost_toolkit/resources/icc/generate_adobe_r
 target_include_directories(ost_generate_adobe_rgb PRIVATE ${OST_LCMS2_INCLUDE_DIR})
 target_link_libraries(ost_generate_adobe_rgb PRIVATE ${OST_LCMS2_LIBRARY})
 
-# Sanitizer runs: suppressions for what Qt's own libraries keep or race on,
-# and full malloc stacks so the suppressions see the library frames.
-set(OST_FREEIMAGE_TEST_ENV
-  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-  "ASAN_OPTIONS=fast_unwind_on_malloc=0"
-  "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan_qt.supp")
-function(ost_freeimage_test name)
-  ost_add_test(${name} ${ARGN})
-  if(TEST ${name})
-    get_test_property(${name} ENVIRONMENT env)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};${OST_FREEIMAGE_TEST_ENV}")
-  endif()
-endfunction()
-
 foreach(suite tst_colour_conversions tst_colour_management tst_image_freeimage tst_image_freeimage_png)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/${suite}.cpp)
-    ost_freeimage_test(${suite} SOURCES tests/${suite}.cpp LIBS ost_image_freeimage TIMEOUT 120)
+    ost_add_test(${suite} SOURCES tests/${suite}.cpp LIBS ost_image_freeimage TIMEOUT 120)
   endif()
 endforeach()
 # Loading with metadata runs the real exiftool on files the fixture makes.
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/tst_image_freeimage_load.cpp)
-  ost_freeimage_test(tst_image_freeimage_load
+  ost_add_test(tst_image_freeimage_load
     SOURCES tests/tst_image_freeimage_load.cpp tests/photo_fixture.h tests/photo_fixture.cpp
     LIBS ost_image_freeimage TIMEOUT 120)
 endif()
 # Starts its own two-screen Xvfb.
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/tst_monitor_profile.cpp)
-  ost_freeimage_test(tst_monitor_profile SOURCES tests/tst_monitor_profile.cpp LIBS ost_image_freeimage TIMEOUT 120)
+  ost_add_test(tst_monitor_profile SOURCES tests/tst_monitor_profile.cpp LIBS ost_image_freeimage TIMEOUT 120)
 endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/bench/bench_loading.cpp)
   ost_add_bench(bench_loading SOURCES bench/bench_loading.cpp LIBS ost_image_freeimage)

@@ -19,16 +19,9 @@ target_include_directories(ost_image_ops PUBLIC ${CMAKE_SOURCE_DIR}/ost_toolkit)
 target_link_libraries(ost_image_ops PUBLIC ost_image_freeimage ost_image_core ost_exiftool ost_core Qt5::Gui)
 set_source_files_properties(ost_toolkit/ost/image_rotate_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mno-fma")
 
-# Suites: the FreeImage ones run with the same sanitizer options as that layer's.
-set(OST_IMAGE_OPS_TEST_ENV
-  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-  "ASAN_OPTIONS=fast_unwind_on_malloc=0"
-  "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan_qt.supp")
 foreach(suite tst_image_scaling tst_image_rotate tst_image_save tst_image_ops_draw)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/${suite}.cpp)
     ost_add_test(${suite} SOURCES tests/${suite}.cpp LIBS ost_image_ops Qt5::Widgets TIMEOUT 120)
-    get_test_property(${suite} ENVIRONMENT env)
-    set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${env};${OST_IMAGE_OPS_TEST_ENV}")
   endif()
 endforeach()
 

@@ -50,21 +50,12 @@ target_link_libraries(ost_gui_image_drawing PUBLIC Qt5::Gui)
 add_executable(ost_gui_image_generator ost_toolkit/resources/gui_image_generator_main.cpp)
 target_link_libraries(ost_gui_image_generator PRIVATE ost_gui_image_drawing)
 
-# Widget tests run with LeakSanitizer's suppressions for Qt's offscreen plugin
-# (used only by sanitizer builds).
-set(OST_WIDGETS_LSAN "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tst_widgets_lsan.supp:print_suppressions=0")
-function(ost_widgets_test name)
-  ost_add_test(${name} ${ARGN})
-  get_test_property(${name} ENVIRONMENT env)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};${OST_WIDGETS_LSAN}")
-endfunction()
-
-ost_widgets_test(tst_widgets_resources SOURCES tests/tst_widgets_resources.cpp LIBS ost_widgets ost_gui_image_drawing TIMEOUT 60)
-ost_widgets_test(tst_widgets_buttons SOURCES tests/tst_widgets_buttons.cpp tests/tst_widgets_helpers.h LIBS ost_widgets TIMEOUT 60)
-ost_widgets_test(tst_widgets_inputs SOURCES tests/tst_widgets_inputs.cpp tests/tst_widgets_helpers.h LIBS ost_widgets TIMEOUT 60)
-ost_widgets_test(tst_widgets_dialogs SOURCES tests/tst_widgets_dialogs.cpp tests/tst_widgets_helpers.h LIBS ost_widgets TIMEOUT 60)
+ost_add_test(tst_widgets_resources SOURCES tests/tst_widgets_resources.cpp LIBS ost_widgets ost_gui_image_drawing TIMEOUT 60)
+ost_add_test(tst_widgets_buttons SOURCES tests/tst_widgets_buttons.cpp tests/tst_widgets_helpers.h LIBS ost_widgets TIMEOUT 60)
+ost_add_test(tst_widgets_inputs SOURCES tests/tst_widgets_inputs.cpp tests/tst_widgets_helpers.h LIBS ost_widgets TIMEOUT 60)
+ost_add_test(tst_widgets_dialogs SOURCES tests/tst_widgets_dialogs.cpp tests/tst_widgets_helpers.h LIBS ost_widgets TIMEOUT 60)
 # The test compiles its own logo resource with rcc.
 target_compile_definitions(tst_widgets_dialogs PRIVATE OST_RCC="$<TARGET_FILE:Qt5::rcc>")
-ost_widgets_test(tst_widgets_about_empty_logo SOURCES tests/tst_widgets_about_empty_logo.cpp LIBS ost_widgets TIMEOUT 60)
-ost_widgets_test(tst_widgets_layout SOURCES tests/tst_widgets_layout.cpp LIBS ost_widgets TIMEOUT 60)
-ost_widgets_test(tst_widgets_screenshot SOURCES tests/tst_widgets_screenshot.cpp LIBS ost_widgets TIMEOUT 60)
+ost_add_test(tst_widgets_about_empty_logo SOURCES tests/tst_widgets_about_empty_logo.cpp LIBS ost_widgets TIMEOUT 60)
+ost_add_test(tst_widgets_layout SOURCES tests/tst_widgets_layout.cpp LIBS ost_widgets TIMEOUT 60)
+ost_add_test(tst_widgets_screenshot SOURCES tests/tst_widgets_screenshot.cpp LIBS ost_widgets TIMEOUT 60)

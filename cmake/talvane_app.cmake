@@ -29,7 +29,7 @@ add_executable(talvane
 )
 target_link_libraries(talvane PRIVATE talvane_window)
 
-ost_frame_test(tst_startup
+ost_add_test(tst_startup
   SOURCES tests/tst_startup.cpp ${TALVANE_QM} ${TALVANE_TRANSLATIONS_RCC}
   LIBS talvane_window TIMEOUT 60)
 
@@ -49,8 +49,9 @@ if(X11_FOUND)
   add_test(NAME tst_smoke_talvane
     COMMAND ${CMAKE_SOURCE_DIR}/tests/with_temp_home.sh --xvfb ${CMAKE_SOURCE_DIR}/tests/smoke_talvane.sh
             $<TARGET_FILE:talvane> $<TARGET_FILE:x11_close_window>)
-  set_tests_properties(tst_smoke_talvane PROPERTIES TIMEOUT 120
-    ENVIRONMENT "OST_SOURCE_DIR=${CMAKE_SOURCE_DIR};OST_BINARY_DIR=${CMAKE_BINARY_DIR};${OST_LSAN_OPTIONS}")
+  # Added with plain add_test: takes the root's sanitizer options itself.
+  set(smoke_env "OST_SOURCE_DIR=${CMAKE_SOURCE_DIR};OST_BINARY_DIR=${CMAKE_BINARY_DIR}" ${OST_SANITIZER_TEST_ENV})
+  set_tests_properties(tst_smoke_talvane PROPERTIES TIMEOUT 120 ENVIRONMENT "${smoke_env}")
 endif()
 
 # The main window offscreen, and the whole program on a real X server.
@@ -64,9 +65,6 @@ foreach(window_test tst_main_window tst_main_window_end_to_end)
     SOURCES tests/${window_test}.cpp tests/photo_fixture.h tests/photo_fixture.cpp ${TALVANE_QM} ${TALVANE_TRANSLATIONS_RCC}
     LIBS talvane_window TIMEOUT 180)
   target_compile_definitions(${window_test} PRIVATE OST_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  get_test_property(${window_test} ENVIRONMENT window_test_env)
-  set_tests_properties(${window_test} PROPERTIES ENVIRONMENT
-    "${window_test_env};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=fast_unwind_on_malloc=0;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan_qt.supp")
 endforeach()
 
 ost_add_bench(bench_end_to_end

@@ -6,6 +6,7 @@ add_library(talvane_editors STATIC
   app/drop_images_widget.h app/drop_images_widget.cpp
   app/file_name_validator.h app/file_name_validator.cpp
   app/FlowLayout.h app/FlowLayout.cpp
+  app/label_drag_editor.h app/label_drag_editor.cpp
   app/filename_blocks_widget.h app/filename_blocks_widget.cpp
   app/replace_block_widget.h app/replace_block_widget.cpp
   app/filenames_tableview.h app/filenames_tableview.cpp
@@ -20,9 +21,4 @@ set(TALVANE_EDITORS_TESTS
   tst_drop_area tst_flow_layout tst_block_editor tst_replacement_editor tst_views tst_dialog_settings)
 foreach(editors_test IN LISTS TALVANE_EDITORS_TESTS)
   ost_add_test(${editors_test} SOURCES tests/${editors_test}.cpp LIBS talvane_editors TIMEOUT 60)
-  # Sanitizer runs: Qt's offscreen plugin, fontconfig and libdbus keep some
-  # allocations for the life of the process (library internals only).
-  get_test_property(${editors_test} ENVIRONMENT editors_test_env)
-  set_tests_properties(${editors_test} PROPERTIES ENVIRONMENT
-    "${editors_test_env};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=fast_unwind_on_malloc=0")
 endforeach()

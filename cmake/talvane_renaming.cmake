@@ -15,13 +15,4 @@ ost_add_test(tst_new_name SOURCES tests/tst_new_name.cpp LIBS talvane_renaming T
 ost_add_test(tst_filenames_list_model SOURCES tests/tst_filenames_list_model.cpp LIBS talvane_renaming TIMEOUT 60)
 ost_add_test(tst_rename SOURCES tests/tst_rename.cpp LIBS talvane_renaming ost_widgets TIMEOUT 120)
 
-# Sanitizer runs: Qt's offscreen plugin never frees its screen, and Qt (not
-# built with ThreadSanitizer) shows Qt Test's watchdog as races; the shared
-# suppression files name those library internals only.
-foreach(renaming_test tst_presets tst_new_name tst_filenames_list_model tst_rename)
-  get_test_property(${renaming_test} ENVIRONMENT renaming_test_env)
-  set_tests_properties(${renaming_test} PROPERTIES ENVIRONMENT
-    "${renaming_test_env};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=fast_unwind_on_malloc=0;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan_qt.supp")
-endforeach()
-
 ost_add_bench(bench_rename SOURCES bench/bench_rename.cpp LIBS talvane_renaming)

@@ -25,10 +25,4 @@ ost_add_test(tst_thumbnails
 target_compile_definitions(tst_thumbnails PRIVATE OST_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 ost_add_test(tst_thumbnails_strip SOURCES tests/tst_thumbnails_strip.cpp LIBS talvane_thumbnails TIMEOUT 60)
 
-foreach(thumbnail_test tst_thumbnails tst_thumbnails_strip)
-  get_test_property(${thumbnail_test} ENVIRONMENT thumbnail_test_env)
-  set_tests_properties(${thumbnail_test} PROPERTIES ENVIRONMENT
-    "${thumbnail_test_env};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=fast_unwind_on_malloc=0;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan_qt.supp")
-endforeach()
-
 ost_add_test(tst_resources SOURCES tests/tst_resources.cpp LIBS talvane_thumbnails TIMEOUT 60)

@@ -3,6 +3,7 @@
 // text block by double-click, and the position rule behind the drop marker.
 
 // Local
+#include "editor_mouse_driver.h"
 #include "filename_blocks_widget.h"
 #include "tst_widgets_helpers.h"
 
@@ -26,11 +27,12 @@ QVariant number(const QString& start, int interval)
 }
 
 // The editor shown on its own with the given blocks, and spies on its signals.
-struct editor_fixture
+struct editor_fixture : editor_mouse_driver
 {
     explicit editor_fixture(const QStringList& texts = {})
     {
         editor = std::make_unique<filename_blocks_widget>();
+        target = editor.get();
         editor->resize(400, 100);
         for (const QString& text : texts)
             editor->add_block(presets_model::text, text, false);
@@ -41,25 +43,8 @@ struct editor_fixture
         deselected = std::make_unique<QSignalSpy>(editor.get(), &filename_blocks_widget::block_deselected);
     }
 
-    // Runs queued shows and the pending layout pass; deferred deletes stay pending.
-    void settle()
-    {
-        QCoreApplication::processEvents();
-        editor->layout()->activate();
-    }
-
     // Block labels in layout order (the drop marker carries no block).
-    QList<QLabel*> labels() const
-    {
-        QList<QLabel*> result;
-        for (int i = 0; i < editor->layout()->count(); ++i)
-        {
-            auto* label = qobject_cast<QLabel*>(editor->layout()->itemAt(i)->widget());
-            if (label && label->property("filename_block").isValid())
-                result << label;
-        }
-        return result;
-    }
+    QList<QLabel*> labels() const { return labels_with("filename_block"); }
 
     QLabel* drop_marker() const
     {
@@ -92,32 +77,6 @@ struct editor_fixture
         return result;
     }
 
-    void press(QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::mousePress(editor.get(), Qt::LeftButton, modifiers, pos);
-    }
-
-    void release(QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::mouseRelease(editor.get(), Qt::LeftButton, modifiers, pos);
-    }
-
-    // QTest::mouseMove carries no button state, so the move is sent directly.
-    void move(QPoint pos)
-    {
-        QMouseEvent event(QEvent::MouseMove, pos, editor->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(editor.get(), &event);
-        settle();
-    }
-
-    void click(QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        press(pos, modifiers);
-        release(pos, modifiers);
-        settle();
-    }
-
     // A real double-click arrives as press, release, double-click, release.
     void double_click(QPoint pos)
     {
@@ -125,15 +84,6 @@ struct editor_fixture
         release(pos);
         QTest::mouseDClick(editor.get(), Qt::LeftButton, Qt::NoModifier, pos);
         release(pos);
-        settle();
-    }
-
-    void drag(QPoint from, QPoint to)
-    {
-        press(from);
-        for (int step = 1; step <= 4; ++step)
-            move(from + (to - from) * step / 4);
-        release(to);
         settle();
     }
 

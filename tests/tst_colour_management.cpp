@@ -3,6 +3,7 @@
 // directly.
 
 // Local
+#include "freeimage_test_helpers.h"
 #include "ost/icc_profiles.h"
 #include "ost/image_freeimage.h"
 #include "ost/monitor_profile_helper.h"
@@ -26,19 +27,6 @@ using ost::image_freeimage;
 
 namespace
 {
-// Captures what the code under test writes to std::cout.
-class cout_capture
-{
-public:
-  cout_capture() : old(std::cout.rdbuf(text.rdbuf())) {}
-  ~cout_capture() { std::cout.rdbuf(old); }
-  QString str() const { return QString::fromStdString(text.str()); }
-
-private:
-  std::stringstream text;
-  std::streambuf* old;
-};
-
 QByteArray encode(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const QByteArray& icc = QByteArray())
 {
   if (!icc.isEmpty())
@@ -46,12 +34,7 @@ QByteArray encode(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const QByteArray& 
   FIMEMORY* memory = FreeImage_OpenMemory();
   FreeImage_SaveToMemory(format, bitmap, memory);
   FreeImage_Unload(bitmap);
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  FreeImage_AcquireMemory(memory, &data, &size);
-  const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
-  FreeImage_CloseMemory(memory);
-  return bytes;
+  return take_memory_bytes(memory);
 }
 
 uint32_t crc32_of(const QByteArray& bytes)

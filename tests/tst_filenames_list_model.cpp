@@ -1,6 +1,7 @@
 // The old-and-new-name model over a sorted list of full paths.
 
 // Local
+#include "presets_test_setup.h"
 #include "filenames_list_model.h"
 
 // Qt
@@ -32,9 +33,7 @@ class tst_filenames_list_model : public QObject
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("Ostrova"));
-        QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
-        presets_model::register_metatypes();
+        set_up_presets_application();
         sorted.setSourceModel(&files);
     }
 

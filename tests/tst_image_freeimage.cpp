@@ -2,6 +2,7 @@
 // load, saving, conversions, orientation of every depth and corrupt input.
 
 // Local
+#include "freeimage_test_helpers.h"
 #include "ost/image_freeimage.h"
 #include "ost/image_unified_freeimage.h"
 
@@ -168,11 +169,7 @@ private slots:
     FIMEMORY* memory = FreeImage_OpenMemory();
     QVERIFY(FreeImage_SaveToMemory(FIF_PFM, bitmap, memory));
     FreeImage_Unload(bitmap);
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
-    FreeImage_CloseMemory(memory);
+    const QByteArray bytes = take_memory_bytes(memory);
 
     image_freeimage image;
     image.loadFromData(bytes, ost::exif_tag_map());
@@ -189,11 +186,7 @@ private slots:
     FIMEMORY* memory = FreeImage_OpenMemory();
     QVERIFY(FreeImage_SaveToMemory(FIF_PNG, bitmap, memory));
     FreeImage_Unload(bitmap);
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
-    FreeImage_CloseMemory(memory);
+    const QByteArray bytes = take_memory_bytes(memory);
 
     // A storage that had a profile loses it with the refused depth.
     image_freeimage image(file("colours.png"), false, ost::exif_tag_map());
@@ -540,11 +533,7 @@ private slots:
     FIMEMORY* memory = FreeImage_OpenMemory();
     QVERIFY(FreeImage_SaveToMemory(FREE_IMAGE_FORMAT(format), bitmap, memory));
     FreeImage_Unload(bitmap);
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    const QByteArray good(reinterpret_cast<const char*>(data), int(size));
-    FreeImage_CloseMemory(memory);
+    const QByteArray good = take_memory_bytes(memory);
 
     std::mt19937 random(1234u + unsigned(format));
     QList<QByteArray> damaged;

@@ -2,6 +2,7 @@
 // camera-raw development, and the tone operations it uses.
 
 // Local
+#include "freeimage_test_helpers.h"
 #include "photo_fixture.h"
 #include "ost/exiftool.h"
 #include "ost/image_unified_freeimage.h"
@@ -28,18 +29,6 @@ using simple_3 = ost::image_unified<ost::image_simple<3, unsigned char>>;
 using simple_4 = ost::image_unified<ost::image_simple<4, unsigned char>>;
 using freeimage = ost::image_unified<ost::image_freeimage>;
 using crossbreed = ost::image_unified<ost::image_crossbreed>;
-
-class cout_capture
-{
-public:
-  cout_capture() : old(std::cout.rdbuf(text.rdbuf())) {}
-  ~cout_capture() { std::cout.rdbuf(old); }
-  QString str() const { return QString::fromStdString(text.str()); }
-
-private:
-  std::stringstream text;
-  std::streambuf* old;
-};
 
 // 60 x 40, red left half, blue right half, a green top-left corner block.
 QImage marked_picture()

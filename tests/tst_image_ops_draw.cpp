@@ -1,7 +1,7 @@
 // Drawing (polygons, hard and wide lines, polylines) and the stack blur.
 
 // Local
-#include "image_test_helpers.h"
+#include "image_ops_test_helpers.h"
 #include "ost/image_unified_freeimage.h"
 
 // Qt
@@ -9,15 +9,6 @@
 
 // STL
 #include <random>
-
-using ost::image_crossbreed;
-using ost::image_freeimage;
-using ost::image_unified;
-using grey_image = image_unified<ost::image_simple<1, unsigned char>>;
-using rgb_image = image_unified<ost::image_simple<3, unsigned char>>;
-using bgra_image = image_unified<ost::image_simple<4, unsigned char>>;
-using cross_image = image_unified<image_crossbreed>;
-using free_image = image_unified<image_freeimage>;
 
 namespace
 {
@@ -35,22 +26,6 @@ QSet<QPair<int, int>> painted(const grey_image& image)
             if (pixel_bytes(image, x, y)[0] != 0)
                 points.insert({x, y});
     return points;
-}
-
-template<class Image>
-Image random_image(int w, int h, unsigned seed)
-{
-    Image image(w, h, false);
-    std::mt19937 random(seed);
-    const int bpp = image.bytes_per_pixel();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::vector<unsigned char> bytes(static_cast<std::size_t>(bpp));
-            for (auto& b : bytes)
-                b = static_cast<unsigned char>(random());
-            set_pixel_bytes(image, x, y, bytes);
-        }
-    return image;
 }
 
 // The stack blur by its definition: a triangle of weights r + 1 - |i| over

@@ -1,7 +1,7 @@
 // save with the real exiftool, encode_png, and unpack_rg.
 
 // Local
-#include "image_test_helpers.h"
+#include "image_ops_test_helpers.h"
 #include "ost/exiftool.h"
 #include "ost/image_unified_freeimage.h"
 
@@ -12,14 +12,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-
-using ost::image_crossbreed;
-using ost::image_freeimage;
-using ost::image_unified;
-using grey_image = image_unified<ost::image_simple<1, unsigned char>>;
-using bgra_image = image_unified<ost::image_simple<4, unsigned char>>;
-using cross_image = image_unified<image_crossbreed>;
-using free_image = image_unified<image_freeimage>;
 
 namespace
 {

@@ -2,7 +2,7 @@
 // on every storage, with the band runner forced to 1, 3 and 8 workers.
 
 // Local
-#include "image_test_helpers.h"
+#include "image_ops_test_helpers.h"
 #include "ost/image_unified_freeimage.h"
 #include "ost/option_registry.h"
 
@@ -13,40 +13,8 @@
 #include <functional>
 #include <random>
 
-using ost::image_crossbreed;
-using ost::image_freeimage;
-using ost::image_unified;
-using grey_image = image_unified<ost::image_simple<1, unsigned char>>;
-using rgb_image = image_unified<ost::image_simple<3, unsigned char>>;
-using bgra_image = image_unified<ost::image_simple<4, unsigned char>>;
-using cross_image = image_unified<image_crossbreed>;
-using free_image = image_unified<image_freeimage>;
-
 namespace
 {
-template<class Image>
-void randomise(Image& image, unsigned seed)
-{
-    std::mt19937 random(seed);
-    const QSize size = image.size();
-    const int bpp = image.bytes_per_pixel();
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            std::vector<unsigned char> bytes(static_cast<std::size_t>(bpp));
-            for (auto& b : bytes)
-                b = static_cast<unsigned char>(random());
-            set_pixel_bytes(image, x, y, bytes);
-        }
-}
-
-template<class Image>
-Image random_image(int w, int h, unsigned seed = 1)
-{
-    Image image(w, h, false);
-    randomise(image, seed);
-    return image;
-}
-
 // A FreeImage bitmap of 1 byte per pixel (rows padded unless w is a multiple of 4).
 free_image random_grey_bitmap(int w, int h, unsigned seed = 1)
 {

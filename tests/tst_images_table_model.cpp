@@ -4,6 +4,7 @@
 #include "exif_cache.h"
 #include "images_table_model.h"
 #include "photo_fixture.h"
+#include "slow_exiftool.h"
 
 #include <ost/exiftool.h>
 #include <ost/exiftool_program.h>
@@ -29,12 +30,6 @@ void capture_messages(QtMsgType type, const QMessageLogContext& context, const Q
     previous_handler(type, context, message);
 }
 
-QString fake_exiftool()
-{
-    return qEnvironmentVariable("OST_SOURCE_DIR", QStringLiteral(OST_TEST_SOURCE_DIR)) +
-           QStringLiteral("/tests/fake_exiftool.pl");
-}
-
 QStringList column_paths(const QAbstractItemModel& model)
 {
     QStringList paths;
@@ -52,25 +47,6 @@ class tst_images_table_model : public QObject
     QStringList photos;
 
     QString path(const QString& name) const { return dir.filePath(name); }
-
-    // Switches the bridge to the slow fake exiftool for one test.
-    struct slow_exiftool
-    {
-        slow_exiftool()
-        {
-            ost::exiftool::shutdown();
-            qputenv("FAKE_EXIFTOOL_MODE", "slow");
-            qputenv("FAKE_EXIFTOOL_DELAY_MS", "150");
-            ost::set_exiftool_program_override(fake_exiftool());
-        }
-        ~slow_exiftool()
-        {
-            ost::exiftool::shutdown();
-            ost::set_exiftool_program_override(QString());
-            qunsetenv("FAKE_EXIFTOOL_MODE");
-            qunsetenv("FAKE_EXIFTOOL_DELAY_MS");
-        }
-    };
 
 private slots:
     void initTestCase()

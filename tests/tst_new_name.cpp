@@ -2,6 +2,7 @@
 // values with their settings, the extension rules and the replacement pass.
 
 // Local
+#include "presets_test_setup.h"
 #include "exif_cache.h"
 #include "filenames_list_model.h"
 
@@ -43,9 +44,7 @@ class tst_new_name : public QObject
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("Ostrova"));
-        QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
-        presets_model::register_metatypes();
+        set_up_presets_application();
     }
 
     void cleanup() { QSettings().clear(); }

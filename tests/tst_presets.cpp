@@ -3,6 +3,7 @@
 // settings store.
 
 // Local
+#include "presets_test_setup.h"
 #include "presets_model.h"
 
 // Qt
@@ -103,9 +104,7 @@ class tst_presets : public QObject
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("Ostrova"));
-        QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
-        presets_model::register_metatypes();
+        set_up_presets_application();
     }
 
     void init()

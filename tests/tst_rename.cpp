@@ -2,6 +2,7 @@
 // checks names and contents (a checksum) on disk before and after.
 
 // Local
+#include "presets_test_setup.h"
 #include "filenames_list_model.h"
 #include "rename_batch.h"
 #include "thumbnail_files.h"
@@ -156,9 +157,7 @@ class tst_rename : public QObject
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("Ostrova"));
-        QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
-        presets_model::register_metatypes();
+        set_up_presets_application();
     }
 
     void init()

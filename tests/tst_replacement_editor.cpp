@@ -3,6 +3,7 @@
 // by dragging out, and re-ordering by drag.
 
 // Local
+#include "editor_mouse_driver.h"
 #include "filename_blocks_widget.h"
 #include "frame_box_answerer.h"
 #include "replace_block_widget.h"
@@ -20,7 +21,7 @@ using pair_type = presets_model::replacement_block_type;
 
 namespace
 {
-struct editor_fixture
+struct editor_fixture : editor_mouse_driver
 {
     editor_fixture()
     {
@@ -29,29 +30,14 @@ struct editor_fixture
         host = std::make_unique<QWidget>();
         host->resize(400, 100);
         editor = new replace_block_widget(host.get());
+        target = editor;
         editor->setGeometry(0, 0, 400, 100);
         host->show();
         settle();
         changed = std::make_unique<QSignalSpy>(editor, &replace_block_widget::blocks_changed);
     }
 
-    void settle()
-    {
-        QCoreApplication::processEvents();
-        editor->layout()->activate();
-    }
-
-    QList<QLabel*> labels() const
-    {
-        QList<QLabel*> result;
-        for (int i = 0; i < editor->layout()->count(); ++i)
-        {
-            auto* label = qobject_cast<QLabel*>(editor->layout()->itemAt(i)->widget());
-            if (label && label->property("replace_what").isValid())
-                result << label;
-        }
-        return result;
-    }
+    QList<QLabel*> labels() const { return labels_with("replace_what"); }
 
     QStringList texts() const
     {
@@ -70,40 +56,6 @@ struct editor_fixture
                 result << label->text();
         }
         return result;
-    }
-
-    void press(QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::mousePress(editor, Qt::LeftButton, modifiers, pos);
-    }
-
-    void release(QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::mouseRelease(editor, Qt::LeftButton, modifiers, pos);
-    }
-
-    void move(QPoint pos)
-    {
-        QMouseEvent event(QEvent::MouseMove, pos, editor->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(editor, &event);
-        settle();
-    }
-
-    void click(QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        press(pos, modifiers);
-        release(pos, modifiers);
-        settle();
-    }
-
-    void drag(QPoint from, QPoint to)
-    {
-        press(from);
-        for (int step = 1; step <= 4; ++step)
-            move(from + (to - from) * step / 4);
-        release(to);
-        settle();
     }
 
     // Adds and settles so the new label has its place.
