@@ -7,6 +7,7 @@ add_library(ost_filters STATIC
   ost_toolkit/ost/filter_plane.h
   ost_toolkit/ost/filter_frame.h
   ost_toolkit/ost/blur_box.h ost_toolkit/ost/blur_box.cpp
+  ost_toolkit/ost/filter_transpose_avx2.h
   ost_toolkit/ost/blur_box_kernels.h
   ost_toolkit/ost/blur_box_sse2.cpp ost_toolkit/ost/blur_box_avx2.cpp
   ost_toolkit/ost/blur_transparent_adjacent.h ost_toolkit/ost/blur_transparent_adjacent.cpp

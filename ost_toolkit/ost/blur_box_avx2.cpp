@@ -2,6 +2,7 @@
 // use AVX2; nothing inline or templated here is shared with other files.
 
 #include "ost/blur_box_kernels.h"
+#include "ost/filter_transpose_avx2.h"
 
 #include <immintrin.h>
 
@@ -32,27 +33,6 @@ inline __m256i rows_column_step_avx2(const unsigned char* const* in, unsigned ch
     }
     return _mm256_sub_epi32(sum, _mm256_setr_epi32(in[0][sub], in[1][sub], in[2][sub], in[3][sub],
                                                    in[4][sub], in[5][sub], in[6][sub], in[7][sub]));
-}
-
-// Bytes x..x+7 of the eight rows, transposed: column c's eight rows in the
-// 64-bit half c % 2 of result[c / 2].
-__attribute__((target("avx2")))
-inline void load_transposed_8x8_avx2(const unsigned char* const* in, int x, __m128i* result) {
-    __m128i r[8];
-    for (int i = 0; i < 8; ++i)
-        r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in[i] + x));
-    const __m128i t0 = _mm_unpacklo_epi8(r[0], r[1]);
-    const __m128i t1 = _mm_unpacklo_epi8(r[2], r[3]);
-    const __m128i t2 = _mm_unpacklo_epi8(r[4], r[5]);
-    const __m128i t3 = _mm_unpacklo_epi8(r[6], r[7]);
-    const __m128i u0 = _mm_unpacklo_epi16(t0, t1);
-    const __m128i u1 = _mm_unpackhi_epi16(t0, t1);
-    const __m128i u2 = _mm_unpacklo_epi16(t2, t3);
-    const __m128i u3 = _mm_unpackhi_epi16(t2, t3);
-    result[0] = _mm_unpacklo_epi32(u0, u2);
-    result[1] = _mm_unpackhi_epi32(u0, u2);
-    result[2] = _mm_unpacklo_epi32(u1, u3);
-    result[3] = _mm_unpackhi_epi32(u1, u3);
 }
 
 // Eight rows y..y+7 over the whole width, one row per vector element. Where

@@ -239,41 +239,23 @@ QWidget* ost::qt::cell::frame() const
 
 void ost::qt::cell::animate_row_height(int target, float seconds)
 {
-    if (!layout)
-        return;
-    QWidget* window = window_of(layout);
-    const int index = row < 0 ? layout->last_row : row;
-    entry(layout->row_heights, index);
-    const int start = layout->row_heights[size_t(index)];
-    if (start == target)
-        return;
-    if (seconds > 0)
-    {
-        const int step = int(float(start - target) / seconds / 25.0f);
-        const int steps = int(25.0f * seconds);
-        for (int i = 0; i < steps; ++i)
-        {
-            int& current = layout->row_heights[size_t(index)];
-            current -= step;
-            if (passed(start, target, current))
-                break;
-            nudge(window, true);
-            sleep_one_frame();
-        }
-    }
-    layout->row_heights[size_t(index)] = target;
-    layout->invalidate();
-    nudge(window, true);
+    if (layout)
+        animate_extent(layout->row_heights, row < 0 ? layout->last_row : row, target, seconds, true);
 }
 
 void ost::qt::cell::animate_column_width(int target, float seconds)
 {
-    if (!layout)
-        return;
+    if (layout)
+        animate_extent(layout->column_widths, column < 0 ? layout->last_column : column, target, seconds, false);
+}
+
+// Steps one row height (rows) or column width towards target, 25 steps a
+// second, laying the window out again after each.
+void ost::qt::cell::animate_extent(std::vector<int>& extents, int index, int target, float seconds, bool rows)
+{
     QWidget* window = window_of(layout);
-    const int index = column < 0 ? layout->last_column : column;
-    entry(layout->column_widths, index);
-    const int start = layout->column_widths[size_t(index)];
+    entry(extents, index);
+    const int start = extents[size_t(index)];
     if (start == target)
         return;
     if (seconds > 0)
@@ -282,17 +264,17 @@ void ost::qt::cell::animate_column_width(int target, float seconds)
         const int steps = int(25.0f * seconds);
         for (int i = 0; i < steps; ++i)
         {
-            int& current = layout->column_widths[size_t(index)];
+            int& current = extents[size_t(index)];
             current -= step;
             if (passed(start, target, current))
                 break;
-            nudge(window, false);
+            nudge(window, rows);
             sleep_one_frame();
         }
     }
-    layout->column_widths[size_t(index)] = target;
+    extents[size_t(index)] = target;
     layout->invalidate();
-    nudge(window, false);
+    nudge(window, rows);
 }
 
 void ost::qt::cell::animate_size(int target_column_width, int target_row_height, float seconds)

@@ -132,6 +132,7 @@ public:
     ost::qt::layout* layout = nullptr;
 
 private:
+    void animate_extent(std::vector<int>& extents, int index, int target, float seconds, bool rows);
     void apply(const property_key* key);
 };
 
