@@ -65,6 +65,13 @@ void images_table_model::add_files(const QStringList& paths)
         }
     }
     is_loading = false;
+    cancel_requested = false;
+}
+
+void images_table_model::cancel_loading()
+{
+    if (is_loading)
+        cancel_requested = true;
 }
 
 bool images_table_model::load_batch(const QStringList& paths)
@@ -91,6 +98,8 @@ bool images_table_model::load_batch(const QStringList& paths)
     const QPointer<images_table_model> self(this);
     for (const QString& path : new_paths) {
         file_ids.insert(path, next_id++);
+        if (cancel_requested)
+            continue;
         const ost::exif_tag_map tags = ost::exiftool::read_tags(path, false, false);
         if (!self)
             return false;

@@ -30,6 +30,9 @@ public:
     void remove_file(const QString& path);
 
     bool loading() const { return is_loading; }
+    // Ends a running load at the next file; the files not read yet stay
+    // listed without metadata. Meant for clear and close during loading.
+    void cancel_loading();
 
     QList<int> user_order() const { return user_order_ids; }
     void set_user_order(const QList<int>& order) { user_order_ids = order; }
@@ -55,5 +58,6 @@ private:
     int next_id = 0;
 
     bool is_loading = false;
+    bool cancel_requested = false;
     QList<pending_change> pending;
 };
