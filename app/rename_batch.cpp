@@ -3,13 +3,16 @@
 // Local
 #include "thumbnail_files.h"
 
+// Toolkit
+#include <ost/move_file_no_replace.h>
+
 // Qt
 #include <QAbstractItemModel>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 // STL
+#include <cerrno>
 #include <chrono>
 #include <iostream>
 #include <set>
@@ -55,6 +58,29 @@ void wait_until_no_thumbnail_job_reads(const QString& path)
         qDebug("Waiting for '%s' to be available for renaming...", qUtf8Printable(path));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+// One entry of a run or an undo. Never copies and never replaces: a name that
+// anything holds, a dangling link included, makes the entry fail.
+bool move_without_replacing(const QString& from, const QString& to, rename_batch::counts& result)
+{
+    const bool taken = ost::path_entry_exists(to);
+    if (taken) {
+        qWarning("%s already exists", qUtf8Printable(to));
+        ++result.duplicates;
+    }
+    // Tried all the same: the move itself is the check that counts.
+    const int error = ost::move_file_no_replace(from, to);
+    if (error == 0)
+        return true;
+    if (error == EEXIST && !taken) {
+        // Appeared after the check.
+        qWarning("%s already exists", qUtf8Printable(to));
+        ++result.duplicates;
+    }
+    qWarning("Could not rename '%s' to '%s'.", qUtf8Printable(from), qUtf8Printable(to));
+    if (result.failed++ < listed_names)
+        result.failed_names << arrow(from, to);
+    return false;
 }
 } // namespace
 
@@ -183,18 +209,8 @@ void rename_batch::run()
 
         wait_until_no_thumbnail_job_reads(old_path);
 
-        if (QFile::exists(new_path)) {
-            qWarning("%s already exists", qUtf8Printable(new_path));
-            ++result.duplicates;
-        }
-        // QFile::rename never replaces an existing file.
-        if (QFile::rename(old_path, new_path)) {
+        if (move_without_replacing(old_path, new_path, result))
             done.push_back({old_path, new_path});
-        } else {
-            qWarning("Could not rename '%s' to '%s'.", qUtf8Printable(old_path), qUtf8Printable(new_path));
-            if (result.failed++ < listed_names)
-                result.failed_names << arrow(old_path, new_path);
-        }
     }
     log_summary("Renamed %d files in %f seconds (avg: %f/sec, total: %i, failed: %i, duplicate names: %i)", result,
                 seconds_since(start_time));
@@ -245,15 +261,7 @@ void rename_batch::undo()
     counts result;
     for (auto it = undo_entries.rbegin(); it != undo_entries.rend(); ++it) {
         ++result.total;
-        if (QFile::exists(it->old_path)) {
-            qWarning("%s already exists", qUtf8Printable(it->old_path));
-            ++result.duplicates;
-        }
-        if (!QFile::rename(it->new_path, it->old_path)) {
-            qWarning("Could not rename '%s' to '%s'.", qUtf8Printable(it->new_path), qUtf8Printable(it->old_path));
-            if (result.failed++ < listed_names)
-                result.failed_names << arrow(it->new_path, it->old_path);
-        }
+        move_without_replacing(it->new_path, it->old_path, result);
     }
     log_summary("Undid renaming of %d files in %f seconds (avg: %f/sec, total: %i, failed: %i, duplicate names: %i)",
                 result, seconds_since(start_time));

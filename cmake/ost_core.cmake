@@ -17,6 +17,7 @@ add_library(ost_core STATIC
   ost_toolkit/ost/image_threaded_process.h ost_toolkit/ost/image_threaded_process.cpp
   ost_toolkit/ost/instruction_sets.h ost_toolkit/ost/instruction_sets.cpp
   ost_toolkit/ost/misc.h ost_toolkit/ost/misc.cpp
+  ost_toolkit/ost/move_file_no_replace.h ost_toolkit/ost/move_file_no_replace.cpp
   ost_toolkit/ost/option_registry.h ost_toolkit/ost/option_registry.cpp
   ost_toolkit/ost/packet.h ost_toolkit/ost/packet.cpp
   ost_toolkit/ost/qstring_stream.h ost_toolkit/ost/qstring_stream.cpp
@@ -43,6 +44,9 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/tst_instruction_sets.cpp)
 endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/tst_core_utilities.cpp)
   ost_add_test(tst_core_utilities SOURCES tests/tst_core_utilities.cpp LIBS ost_core TIMEOUT 60)
+endif()
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/tst_move_file_no_replace.cpp)
+  ost_add_test(tst_move_file_no_replace SOURCES tests/tst_move_file_no_replace.cpp LIBS ost_core TIMEOUT 60)
 endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/bench/bench_band_runner.cpp)
   ost_add_bench(bench_band_runner SOURCES bench/bench_band_runner.cpp LIBS ost_core)

@@ -6,6 +6,7 @@
 #include "filenames_list_model.h"
 #include "rename_batch.h"
 #include "thumbnail_files.h"
+#include "tree_snapshot.h"
 
 // Toolkit
 #include <ost/async.h>
@@ -21,6 +22,9 @@
 
 // STL
 #include <mutex>
+
+// POSIX
+#include <unistd.h>
 
 using block = presets_model::filename_block_type;
 using name_pairs = QList<QPair<QString, QString>>;
@@ -356,6 +360,107 @@ private slots:
         QVERIFY(!window.header_tooltip.isEmpty());
         QCOMPARE(files(), before);
         QVERIFY(QDir(path("sub")).entryList(QDir::Files).isEmpty());
+    }
+
+    // Targets that something already holds; none may be replaced, followed or
+    // copied through, and nothing may leave the photo folder.
+    void taken_target_is_never_replaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dangling relative link") << QStringLiteral("dangling relative");
+        QTest::newRow("dangling absolute link") << QStringLiteral("dangling absolute");
+        QTest::newRow("link to an existing file") << QStringLiteral("link to file");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+    }
+
+    void taken_target_is_never_replaced()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(QDir(folder()).mkpath(QStringLiteral("elsewhere")));
+        make("a.jpg", "the only copy of a");
+        make("c.jpg");
+        make("elsewhere/real.jpg", "someone else's file");
+        const QByteArray target = QFile::encodeName(path("b.jpg"));
+        if (kind == QLatin1String("dangling relative"))
+            QCOMPARE(::symlink("elsewhere/x.jpg", target.constData()), 0);
+        else if (kind == QLatin1String("dangling absolute"))
+            QCOMPARE(::symlink(QFile::encodeName(path("elsewhere/x.jpg")).constData(), target.constData()), 0);
+        else if (kind == QLatin1String("link to file"))
+            QCOMPARE(::symlink("elsewhere/real.jpg", target.constData()), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(folder()).mkdir(QStringLiteral("b.jpg")));
+        else
+            QCOMPARE(::mkfifo(target.constData(), 0644), 0);
+        const tree_snapshot before = snapshot_tree(folder());
+
+        const auto names = table({{"a.jpg", "b.jpg"}, {"c.jpg", "d.jpg"}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        run_to_end(batch, *names, with_extension());
+
+        QCOMPARE(snapshot_tree(folder()), moved_in_snapshot(before, "c.jpg", "d.jpg"));
+        QCOMPARE(batch.last_counts().failed, 1);
+        QCOMPARE(batch.last_counts().duplicates, 1);
+        QCOMPARE(logged_count(path("b.jpg") + " already exists"), 1);
+        QCOMPARE(logged_count("Could not rename '" + path("a.jpg") + "' to '" + path("b.jpg") + "'."), 1);
+        QVERIFY(window.warning_text.startsWith(QStringLiteral("1 of 2")));
+
+        batch.undo();
+        QCOMPARE(snapshot_tree(folder()), before);
+    }
+
+    void file_appearing_at_the_target_during_the_run_is_kept()
+    {
+        make("a.jpg", "photo a");
+        make("b.jpg", "photo b");
+        const auto names = table({{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        {
+            const thumbnail_files_guard guard;
+            thumbnail_files_in_use.insert(path("b.jpg"));
+        }
+        QVERIFY(batch.start(*names, with_extension()));
+        QTRY_VERIFY_WITH_TIMEOUT(logged_count("Waiting for '" + path("b.jpg") + "'") >= 1, 10000);
+        QVERIFY(QFile::exists(path("x.jpg")));
+        // Another program takes the name while the run waits at b.jpg.
+        make("y.jpg", "written by another program");
+        const tree_snapshot before = snapshot_tree(folder());
+        {
+            const thumbnail_files_guard guard;
+            thumbnail_files_in_use.remove(path("b.jpg"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 10000);
+
+        QCOMPARE(snapshot_tree(folder()), before);
+        QCOMPARE(batch.last_counts().failed, 1);
+        QCOMPARE(batch.last_counts().duplicates, 1);
+    }
+
+    void undo_onto_a_dangling_link_keeps_the_photo()
+    {
+        QVERIFY(QDir(folder()).mkpath(QStringLiteral("elsewhere")));
+        make("a.jpg", "the only copy of a");
+        make("b.jpg", "photo b");
+        const auto names = table({{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        run_to_end(batch, *names, with_extension());
+        QCOMPARE(batch.last_counts().failed, 0);
+
+        // The old name became a link to a card that is no longer mounted.
+        QCOMPARE(::symlink("elsewhere/card/a.jpg", QFile::encodeName(path("a.jpg")).constData()), 0);
+        const tree_snapshot before_undo = snapshot_tree(folder());
+        batch.undo();
+
+        QCOMPARE(snapshot_tree(folder()), moved_in_snapshot(before_undo, "y.jpg", "b.jpg"));
+        QCOMPARE(logged_count(path("a.jpg") + " already exists"), 1);
+        QCOMPARE(logged_count("Could not rename '" + path("x.jpg") + "' to '" + path("a.jpg") + "'."), 1);
+        QVERIFY(window.warning_text.startsWith(QStringLiteral("1 of 2")));
     }
 
     void longest_name_is_accepted()
