@@ -27,6 +27,7 @@ add_library(ost_core STATIC
   ost_toolkit/ost/thread_pool.h ost_toolkit/ost/thread_pool.cpp
   ost_toolkit/ost/timer.h ost_toolkit/ost/timer.cpp
   ost_toolkit/ost/working_directory.h ost_toolkit/ost/working_directory.cpp
+  ost_toolkit/ost/write_file_synced.h ost_toolkit/ost/write_file_synced.cpp
 )
 target_include_directories(ost_core PUBLIC ${CMAKE_SOURCE_DIR}/ost_toolkit)
 target_link_libraries(ost_core PUBLIC Qt5::Core Threads::Threads)

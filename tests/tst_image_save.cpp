@@ -10,8 +10,16 @@
 
 // Qt
 #include <QDir>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+// POSIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,6 +45,57 @@ QByteArray contents(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+void write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+mode_t mode_of(const QString& path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(0);
+}
+
+// Runs the save in a child process and gives its result: 1 saved, 0 refused,
+// -1 the child died. limit > 0 caps the size of any file the child writes
+// (a full disk without privileges); as_nobody makes the child an ordinary user.
+int save_in_child(const std::function<bool()>& save, rlim_t limit, bool as_nobody = false)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (limit > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit size_limit;
+            size_limit.rlim_cur = limit;
+            size_limit.rlim_max = limit;
+            if (::setrlimit(RLIMIT_FSIZE, &size_limit) != 0)
+                ::_exit(3);
+        }
+        if (as_nobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(4);
+        ::_exit(save() ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Noise does not compress: its PNG and TIFF files are about as large as the pixels.
+bgra_image noise(int w, int h)
+{
+    return random_image<bgra_image>(w, h, 7);
+}
+
+free_image free_noise(int w, int h)
+{
+    free_image image{image_freeimage(w, h)};
+    randomise(image, 11);
+    return image;
+}
 }
 
 class tst_image_save : public QObject
@@ -45,7 +104,7 @@ class tst_image_save : public QObject
 
     QTemporaryDir dir;
     QString file(const QString& name) const { return dir.filePath(name); }
-    QStringList listing() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+    QStringList listing() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
@@ -63,6 +122,13 @@ private slots:
     void grey_image_is_an_indexed_grey_png();
     void encode_png_gives_true_colours();
     void unpack_rg_splits_channels();
+    void short_write_leaves_the_target_untouched_data();
+    void short_write_leaves_the_target_untouched();
+    void save_through_a_link_writes_the_linked_file();
+    void longest_file_name_can_be_saved();
+    void saved_file_keeps_the_mode_bits_data();
+    void saved_file_keeps_the_mode_bits();
+    void unwritable_target_is_refused();
 };
 
 void tst_image_save::save_writes_metadata_and_resets_orientation()
@@ -201,6 +267,120 @@ void tst_image_save::unpack_rg_splits_channels()
     bits.unpack_rg(untouched_red, untouched_green);
     QCOMPARE(untouched_red.size(), QSize(2, 2));
     QCOMPARE(untouched_green.size(), QSize(2, 2));
+}
+
+void tst_image_save::short_write_leaves_the_target_untouched_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Qt TIFF") << QStringLiteral("qt") << QStringLiteral("photo.tif");
+    QTest::newRow("Qt PNG") << QStringLiteral("qt") << QStringLiteral("photo.png");
+    QTest::newRow("FreeImage TIFF") << QStringLiteral("freeimage") << QStringLiteral("photo.tif");
+    QTest::newRow("FreeImage PNG") << QStringLiteral("freeimage") << QStringLiteral("photo.png");
+    QTest::newRow("fast PNG encoder") << QStringLiteral("png codec") << QStringLiteral("photo.png");
+}
+
+void tst_image_save::short_write_leaves_the_target_untouched()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, name);
+    QByteArray old_photo(300 * 1024, '\0');
+    for (int i = 0; i < old_photo.size(); ++i)
+        old_photo[i] = char(i * 31 + i / 7);
+    write_bytes(file(name), old_photo);
+    // Image plugins and FreeImage are loaded before the fork.
+    QVERIFY(QImageWriter::supportedImageFormats().contains("tiff"));
+    const bgra_image qt_image = noise(160, 120);
+    const free_image bitmap = free_noise(160, 120);
+
+    const std::function<bool()> save = [&] {
+        if (writer == QLatin1String("qt"))
+            return qt_image.save(file(name), QString(), -1, 0, false, false, true);
+        return bitmap.save(file(name), QString(), 90, writer == QLatin1String("png codec") ? 2 : 0, false, false, true);
+    };
+    // 40 KB fit, the image needs about 75 KB.
+    QCOMPARE(save_in_child(save, 40 * 1024), 0);
+    QCOMPARE(contents(file(name)), old_photo);
+    QCOMPARE(listing(), QStringList{name});
+
+    // Without the limit the same save works.
+    QCOMPARE(save_in_child(save, 0), 1);
+    QCOMPARE(QImage(file(name)).size(), QSize(160, 120));
+}
+
+void tst_image_save::save_through_a_link_writes_the_linked_file()
+{
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("card")));
+    write_bytes(file("card/photo.png"), "old photo");
+    QCOMPARE(::symlink("card/photo.png", QFile::encodeName(file("link.png")).constData()), 0);
+
+    QVERIFY(gradient(6, 4).save(file("link.png"), QString(), 90, 0, false, false, true));
+    QCOMPARE(QFile::symLinkTarget(file("link.png")), file("card/photo.png"));
+    QCOMPARE(QImage(file("card/photo.png")).size(), QSize(6, 4));
+    QCOMPARE(QDir(file("card")).entryList(QDir::Files | QDir::Hidden), QStringList{"photo.png"});
+
+    // A link to nothing is not followed out of the folder.
+    QCOMPARE(::symlink("card/gone.png", QFile::encodeName(file("dangling.png")).constData()), 0);
+    QVERIFY(!gradient(6, 4).save(file("dangling.png"), QString(), 90, 0, false, false, true));
+    QVERIFY(!QFileInfo::exists(file("card/gone.png")));
+    QCOMPARE(QDir(file("card")).entryList(QDir::Files | QDir::Hidden), QStringList{"photo.png"});
+    QFile::remove(file("link.png"));
+    QFile::remove(file("dangling.png"));
+    QDir(file("card")).removeRecursively();
+}
+
+void tst_image_save::longest_file_name_can_be_saved()
+{
+    const QString name = QString(251, QLatin1Char('x')) + QStringLiteral(".png");
+    QCOMPARE(QFile::encodeName(name).size(), 255);
+    QVERIFY(gradient(5, 5).save(file(name), QString(), 90, 0, false, false, true));
+    QVERIFY(gradient(7, 5).save(file(name), QString(), 90, 0, false, true, false));
+    QCOMPARE(QImage(file(name)).size(), QSize(7, 5));
+    QCOMPARE(listing(), QStringList{name});
+}
+
+void tst_image_save::saved_file_keeps_the_mode_bits_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0640") << 0640;
+    QTest::newRow("0604") << 0604;
+    QTest::newRow("0755") << 0755;
+    if (::geteuid() == 0)
+        QTest::newRow("0444 written by root") << 0444;
+}
+
+void tst_image_save::saved_file_keeps_the_mode_bits()
+{
+    QFETCH(int, mode);
+    write_bytes(file("photo.png"), "old photo");
+    QCOMPARE(::chmod(QFile::encodeName(file("photo.png")).constData(), mode_t(mode)), 0);
+    QVERIFY(gradient(5, 5).save(file("photo.png"), QString(), 90, 0, false, false, true));
+    QCOMPARE(int(mode_of(file("photo.png"))), mode);
+    QVERIFY(gradient(5, 5).save(file("photo.png"), QString(), 90, 0, false, true, false));
+    QCOMPARE(int(mode_of(file("photo.png"))), mode);
+    QCOMPARE(QImage(file("photo.png")).size(), QSize(5, 5));
+}
+
+void tst_image_save::unwritable_target_is_refused()
+{
+    write_bytes(file("photo.png"), "read-only photo");
+    QCOMPARE(::chmod(QFile::encodeName(file("photo.png")).constData(), 0444), 0);
+    const bgra_image image = gradient(5, 5);
+    const std::function<bool()> save = [&] {
+        return image.save(file("photo.png"), QString(), 90, 0, false, false, true);
+    };
+    if (::geteuid() == 0) {
+        // An ordinary user in a folder everyone may write to.
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        QCOMPARE(save_in_child(save, 0, true), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    } else {
+        QVERIFY(!save());
+    }
+    QCOMPARE(contents(file("photo.png")), QByteArray("read-only photo"));
+    QCOMPARE(int(mode_of(file("photo.png"))), 0444);
+    QCOMPARE(listing(), QStringList{"photo.png"});
 }
 
 QTEST_MAIN(tst_image_save)

@@ -5,6 +5,7 @@
 #include "icc_profiles.h"
 #include "png_codec.h"
 #include "qstring_stream.h"
+#include "write_file_synced.h"
 
 // FreeImage
 #include <FreeImage.h>
@@ -531,8 +532,12 @@ bool image_freeimage::save(const QString& path, const QString& format, int quali
   FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
   if (!format.isEmpty())
   {
+    const QByteArray format_text = format.toUtf8();
     fif = format.toUpper() == "JPG" ? FreeImage_GetFIFFromFormat("JPEG")
-                                    : FreeImage_GetFIFFromFormat(format.toUtf8().constData());
+                                    : FreeImage_GetFIFFromFormat(format_text.constData());
+    // A file suffix given as the format ("tif"); a bare name counts as its suffix.
+    if (fif == FIF_UNKNOWN)
+      fif = FreeImage_GetFIFFromFilename(format_text.constData());
   }
   if (fif == FIF_UNKNOWN)
     fif = FreeImage_GetFIFFromFilename(native_path.constData());
@@ -552,12 +557,28 @@ bool image_freeimage::save(const QString& path, const QString& format, int quali
       FreeImage_CreateICCProfile(to_write, record->data, long(record->size));
   }
 
+  // Encoded in memory and written with every write checked: FreeImage's own
+  // file writers report success after a short write.
+  FIMEMORY* encoded = FreeImage_OpenMemory();
+  if (!encoded)
+  {
+    if (to_write != bitmap)
+      FreeImage_Unload(to_write);
+    return false;
+  }
   FreeImage_FlipVertical(to_write);
-  const bool ok = FreeImage_Save(fif, to_write, native_path.constData(), freeimage_save_flags(fif, quality)) != FALSE;
+  bool ok = FreeImage_SaveToMemory(fif, to_write, encoded, freeimage_save_flags(fif, quality)) != FALSE;
   if (to_write == bitmap)
     FreeImage_FlipVertical(bitmap);
   else
     FreeImage_Unload(to_write);
+  BYTE* bytes = nullptr;
+  DWORD size = 0;
+  if (ok)
+    ok = FreeImage_AcquireMemory(encoded, &bytes, &size) != FALSE && bytes && size > 0;
+  if (ok)
+    ok = write_file_synced(path, bytes, size) == 0;
+  FreeImage_CloseMemory(encoded);
   return ok;
 }
 

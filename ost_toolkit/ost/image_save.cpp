@@ -1,6 +1,7 @@
 // save of image_unified for all five storages: the image goes to a temporary
-// file beside the target, its metadata is written there through ExifTool, and
-// only a complete file replaces the target.
+// file beside the target (beside the file a link names), its metadata is
+// written there through ExifTool, and only a complete, checked, synced file
+// replaces the target.
 
 // Local
 #include "ost/exiftool.h"
@@ -8,18 +9,27 @@
 #include "ost/image_simple.h"
 #include "ost/image_unified.h"
 #include "ost/image_unified_freeimage.h"
+#include "ost/write_file_synced.h"
 
 // Qt
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QImageWriter>
+#include <QRandomGenerator>
 #include <QVector>
 
 // STL
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <type_traits>
+
+// POSIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ost
 {
@@ -48,12 +58,24 @@ std::shared_ptr<QImage> to_argb32(const image_simple<N, unsigned char>& image)
     return qimage;
 }
 
+// Encoded in memory and written with every write checked: Qt's TIFF writer
+// reports success after a short write. An empty format is the file's suffix.
 bool write_qimage(const QImage& image, const QString& file, const QString& format, int quality)
 {
     if (image.isNull())
         return false;
-    const QByteArray format_text = format.toUtf8();
-    return image.save(file, format_text.isEmpty() ? nullptr : format_text.constData(), quality);
+    const QByteArray format_text = (format.isEmpty() ? QFileInfo(file).suffix() : format).toUtf8();
+    if (format_text.isEmpty())
+        return false;
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format_text);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        return false;
+    buffer.close();
+    return write_file_synced(file, encoded.constData(), std::size_t(encoded.size())) == 0;
 }
 
 bool write_image(const image_unified<image_simple<1, unsigned char>>& image, const QString& file,
@@ -84,27 +106,98 @@ bool write_image(const image_unified<image_crossbreed>& image, const QString& fi
     return write_qimage(image, file, format, quality);
 }
 
-// A fresh file beside the target that keeps its suffix ("x.1a2b3c.png"), so
-// the writers choose the same format as for the target.
-QString reserve_temporary_beside(const QString& file)
+// Where a save really writes: a link is followed to the file it names, and
+// the saved file gets that file's mode bits and owner.
+struct save_target
 {
-    const QFileInfo target(file);
-    const QString suffix = target.suffix();
-    QString pattern = target.absolutePath() + QLatin1Char('/') + target.completeBaseName() + QStringLiteral(".XXXXXX");
-    if (!suffix.isEmpty())
-        pattern += QLatin1Char('.') + suffix;
-    QTemporaryFile temporary(pattern);
-    temporary.setAutoRemove(false);
-    if (!temporary.open())
-        return QString();
-    const QString path = temporary.fileName();
-    temporary.close();
-    const QFile::Permissions permissions =
-        target.exists() ? QFile::permissions(file)
-                        : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                           QFile::ReadGroup | QFile::ReadOther);
-    QFile::setPermissions(path, permissions);
-    return path;
+    QString path;
+    bool exists = false;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+bool find_save_target(const QString& file, save_target& target)
+{
+    struct stat info;
+    target.path = file;
+    if (::lstat(QFile::encodeName(file).constData(), &info) != 0)
+        return errno == ENOENT;
+    if (S_ISLNK(info.st_mode)) {
+        target.path = QFileInfo(file).canonicalFilePath();
+        if (target.path.isEmpty()) {
+            qWarning().noquote() << "save:" << file << "is a link to nothing";
+            return false;
+        }
+        if (::stat(QFile::encodeName(target.path).constData(), &info) != 0)
+            return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        qWarning().noquote() << "save:" << file << "is not a file";
+        return false;
+    }
+    // Whoever may not write the file may not replace it either.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(target.path).constData(), W_OK, AT_EACCESS) != 0)
+        return false;
+    target.exists = true;
+    target.mode = info.st_mode & 07777;
+    target.owner = info.st_uid;
+    target.group = info.st_gid;
+    return true;
+}
+
+// A fresh hidden file in the folder, named short enough for any folder that
+// holds the target (".k3x9q2am.tmp"). Private (0600) while it replaces an
+// existing file, whose mode it gets at the end; else 0666 less the umask.
+QString reserve_temporary_in(const QString& folder, bool private_mode)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = folder + QStringLiteral("/.");
+        for (int i = 0; i < 8; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
+        name += QStringLiteral(".tmp");
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              private_mode ? 0600 : 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+// Gives the complete temporary the target's mode and owner and puts it on disk.
+bool finish_temporary(const QString& temporary, const save_target& target, bool rewritten)
+{
+    const int fd = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    if (target.exists) {
+        struct stat info;
+        // Owner first: a change of owner clears the set-user-ID bits that fchmod sets.
+        if (::fstat(fd, &info) == 0 && (info.st_uid != target.owner || info.st_gid != target.group))
+            (void)::fchown(fd, target.owner, target.group);
+        ok = ::fchmod(fd, target.mode) == 0;
+    }
+    // ExifTool wrote a new file in the temporary's place.
+    if (ok && rewritten)
+        ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
+void sync_folder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 }
 
@@ -127,12 +220,18 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
 {
     if (traits::width(*this) <= 0 && traits::height(*this) <= 0)
         return false;
-    const QString temporary = reserve_temporary_beside(file);
+    save_target target;
+    if (!find_save_target(file, target))
+        return false;
+    const QString folder = QFileInfo(target.path).absolutePath();
+    const QString temporary = reserve_temporary_in(folder, target.exists);
     if (temporary.isEmpty()) {
         qWarning().noquote() << "save: cannot create a file beside" << file;
         return false;
     }
-    if (!write_image(*this, temporary, format, quality, mode)) {
+    // The temporary's name says nothing of the format: the target's suffix does.
+    const QString written_format = format.isEmpty() ? QFileInfo(file).suffix() : format;
+    if (!write_image(*this, temporary, written_format, quality, mode)) {
         QFile::remove(temporary);
         return false;
     }
@@ -166,11 +265,13 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     // ExifTool's backup of the temporary file, if one was made, is this call's own.
     QFile::remove(temporary + QStringLiteral("_original"));
 
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(file).constData()) != 0) {
+    if (!finish_temporary(temporary, target, !no_metadata) ||
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target.path).constData()) != 0) {
         qWarning().noquote() << "save: cannot replace" << file;
         QFile::remove(temporary);
         return false;
     }
+    sync_folder(folder);
     // Only a backup that this call created is removed; one the user had stays.
     if (!backup_existed && QFileInfo::exists(backup))
         QFile::remove(backup);

@@ -1,5 +1,8 @@
 #include "png_codec.h"
 
+// Local
+#include "write_file_synced.h"
+
 // libpng
 #include <png.h>
 
@@ -117,11 +120,7 @@ bool encode_to_file(const QString& path, const void* pixels, int width, int heig
   std::vector<uint8_t> encoded;
   if (!encode_to_memory(encoded, pixels, width, height, channels, stride, order, mode))
     return false;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return false;
-  const qint64 written = file.write(reinterpret_cast<const char*>(encoded.data()), static_cast<qint64>(encoded.size()));
-  return written == static_cast<qint64>(encoded.size()) && file.flush();
+  return write_file_synced(path, encoded.data(), encoded.size()) == 0;
 }
 
 namespace
