@@ -73,30 +73,15 @@ void print_line(const QString& text)
     std::fflush(stdout);
 }
 
-// Files of a drop or file-open event: a folder gives its readable files of the
-// first level; anything that is no file is reported and left out.
-QStringList existing_files(const QString& path)
+// Files of a file-open event: a folder gives its readable files of the first
+// level; anything that is no file, or whose name cannot be represented, is
+// reported and left out.
+QStringList existing_files(const QString& path, int& left_out)
 {
     QStringList candidates;
-    if (QFileInfo(path).isDir())
-    {
-        const QFileInfoList entries = QDir(QFileInfo(path).absoluteFilePath())
-                                          .entryInfoList(QDir::Files | QDir::Readable | QDir::NoDotAndDotDot, QDir::NoSort);
-        for (const QFileInfo& entry : entries)
-            candidates.append(entry.absoluteFilePath());
-    }
-    else
-        candidates.append(path);
-
-    QStringList files;
-    for (const QString& candidate : candidates)
-    {
-        if (QFileInfo(candidate).isFile())
-            files.append(candidate);
-        else
-            print_line(QStringLiteral("[Info] Ignoring ") + candidate + QStringLiteral(": Not a file!"));
-    }
-    return files;
+    if (!drop_images_widget::representable_paths({path}, left_out).isEmpty())
+        drop_images_widget::add_candidates(QFile::encodeName(path), candidates, left_out);
+    return drop_images_widget::existing_files(candidates);
 }
 
 void fill(QStringListModel& model, const std::map<int, QString>& items)
@@ -856,14 +841,24 @@ void MainWindow::on_button_load_images_clicked()
         return;
     last_file_load_path = QFileInfo(chosen.first()).absolutePath();
     save_last_file_load_path();
-    files_dropped(chosen);
+    int left_out = 0;
+    const QStringList files = drop_images_widget::representable_paths(chosen, left_out);
+    QPointer<MainWindow> self(this);
+    files_dropped(files);
+    if (self)
+        drop_images_widget::warn_left_out(this, left_out);
 }
 
 bool MainWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::FileOpen)
     {
-        files_dropped(existing_files(static_cast<QFileOpenEvent*>(e)->file()));
+        int left_out = 0;
+        const QStringList files = existing_files(static_cast<QFileOpenEvent*>(e)->file(), left_out);
+        QPointer<MainWindow> self(this);
+        files_dropped(files);
+        if (self)
+            drop_images_widget::warn_left_out(this, left_out);
         return true;
     }
     // Queued calls, timers and deferred deletes of the application object

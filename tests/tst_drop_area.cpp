@@ -4,6 +4,7 @@
 // Local
 #include "drop_images_widget.h"
 #include "file_name_validator.h"
+#include "frame_box_answerer.h"
 
 // Qt
 #include <QDir>
@@ -20,6 +21,10 @@
 // STL
 #include <iostream>
 #include <sstream>
+
+// POSIX
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -45,6 +50,20 @@ void write_file(const QString& path)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("x");
 }
+
+// A file whose name is given as the file system's bytes.
+void write_native(const QString& folder, const QByteArray& name)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, name.constData(), size_t(name.size())), ssize_t(name.size()));
+    ::close(fd);
+}
+
+const QByteArray latin1_name("caf\xE9.jpg");                  // from an old archive
+const QByteArray replacement_name("caf\xEF\xBF\xBD.jpg");      // a real U+FFFD in the name
+const QByteArray byte_order_mark_name("\xEF\xBB\xBF" "b.jpg"); // decodes to b.jpg
 }
 
 class tst_drop_area : public QObject
@@ -168,6 +187,88 @@ private slots:
         deliver(widget, &event);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(emitted(spy), QStringList());
+    }
+
+    void unrepresentable_names_in_a_folder_are_left_out_with_one_box()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.path();
+        write_native(folder, latin1_name);
+        write_native(folder, replacement_name);
+        write_native(folder, byte_order_mark_name);
+        write_native(folder, "b.jpg");
+        QVERIFY(!drop_images_widget::is_representable(latin1_name));
+        QVERIFY(!drop_images_widget::is_representable(byte_order_mark_name));
+        QVERIFY(drop_images_widget::is_representable(replacement_name));
+
+        QWidget window;
+        auto* widget = new drop_images_widget(&window);
+        QSignalSpy spy(widget, &drop_images_widget::files_dropped);
+        frame_box_answerer answerer;
+        cout_capture output;
+        QVERIFY(drop(*widget, {QUrl::fromLocalFile(folder)}));
+
+        QStringList files = emitted(spy);
+        files.sort();
+        QCOMPARE(files, QStringList({folder + QStringLiteral("/b.jpg"),
+                                     folder + QLatin1Char('/') + QFile::decodeName(replacement_name)}));
+        for (const QByteArray& name : {latin1_name, byte_order_mark_name})
+            QVERIFY(output.text().contains(QStringLiteral("[Info] Ignoring %1: its name cannot be represented\n")
+                                               .arg(QFile::decodeName(QFile::encodeName(folder) + '/' + name))));
+        QCOMPARE(output.text().count(QStringLiteral("[Info] Ignoring")), 2);
+        QTRY_COMPARE(answerer.boxes_seen, 1);
+        QVERIFY(answerer.text.startsWith(QStringLiteral("2 file(s) could not be added")));
+        QTest::qWait(50);
+        QCOMPARE(answerer.boxes_seen, 1);
+    }
+
+    void dropped_unrepresentable_file_never_opens_its_look_alike()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        write_native(dir.path(), "caf\xFF.jpg");
+        write_native(dir.path(), replacement_name);
+        // A file manager percent-encodes the name's own bytes.
+        const QUrl url = QUrl::fromEncoded(QUrl::fromLocalFile(dir.path()).toEncoded() + "/caf%FF.jpg");
+        QVERIFY(url.isLocalFile());
+
+        QWidget window;
+        auto* widget = new drop_images_widget(&window);
+        QSignalSpy spy(widget, &drop_images_widget::files_dropped);
+        frame_box_answerer answerer;
+        cout_capture output;
+        QVERIFY(drop(*widget, {url}));
+
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(emitted(spy), QStringList());
+        QVERIFY(output.text().endsWith(QStringLiteral(": its name cannot be represented\n")));
+        QTRY_COMPARE(answerer.boxes_seen, 1);
+        QVERIFY(answerer.text.startsWith(QStringLiteral("1 file(s) could not be added")));
+    }
+
+    void chosen_path_that_may_name_another_file_is_left_out()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        write_native(dir.path(), replacement_name);
+        write_native(dir.path(), "b.jpg");
+        const QString look_alike = dir.path() + QLatin1Char('/') + QFile::decodeName(replacement_name);
+        const QString plain = dir.path() + QStringLiteral("/b.jpg");
+
+        // Alone, the real U+FFFD name and b.jpg are what they say.
+        int left_out = 0;
+        QCOMPARE(drop_images_widget::representable_paths({look_alike, plain}, left_out),
+                 QStringList({look_alike, plain}));
+        QCOMPARE(left_out, 0);
+
+        // Beside names that decode to the same texts, either could be meant.
+        write_native(dir.path(), "caf\xFF.jpg");
+        write_native(dir.path(), byte_order_mark_name);
+        cout_capture output;
+        QCOMPARE(drop_images_widget::representable_paths({look_alike, plain}, left_out), QStringList());
+        QCOMPARE(left_out, 2);
+        QCOMPARE(output.text().count(QStringLiteral(": its name cannot be represented\n")), 2);
     }
 
     void validate_data()
