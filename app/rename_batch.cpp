@@ -59,6 +59,7 @@ void wait_until_no_thumbnail_job_reads(const QString& path)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
+
 // One entry of a run or an undo. Never copies and never replaces: a name that
 // anything holds, a dangling link included, makes the entry fail.
 bool move_without_replacing(const QString& from, const QString& to, rename_batch::counts& result)
