@@ -499,6 +499,20 @@ Installieren Sie ExifTool (unter Debian das Paket libimage-exiftool-perl) und f�
     </message>
 </context>
 <context>
+    <name>drop_images_widget</name>
+    <message>
+        <source>Files left out</source>
+        <translation>Dateien ausgelassen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) could not be added: the name cannot be represented on this system. Rename them with a file manager first; the application log lists them.</source>
+        <translation>
+            <numerusform>%n Datei konnte nicht hinzugef체gt werden: Ihr Name l채sst sich auf diesem System nicht darstellen. Benennen Sie sie zuerst mit einem Dateimanager um; das Anwendungsprotokoll f체hrt sie auf.</numerusform>
+            <numerusform>%n Dateien konnten nicht hinzugef체gt werden: Ihre Namen lassen sich auf diesem System nicht darstellen. Benennen Sie sie zuerst mit einem Dateimanager um; das Anwendungsprotokoll f체hrt sie auf.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>filename_blocks_widget</name>
     <message>
         <source>&lt;original filename&gt;</source>
