@@ -438,6 +438,9 @@ private slots:
         QCOMPARE(snapshot_tree(folder()), before);
         QCOMPARE(batch.last_counts().failed, 1);
         QCOMPARE(batch.last_counts().duplicates, 1);
+
+        batch.undo();
+        QCOMPARE(snapshot_tree(folder()), moved_in_snapshot(before, "x.jpg", "a.jpg"));
     }
 
     void undo_onto_a_dangling_link_keeps_the_photo()
