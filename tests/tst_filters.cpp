@@ -878,14 +878,18 @@ void tst_filters::shadow_avx2_body_within_tolerance() {
     if (!has_avx2())
         QSKIP("no AVX2 on this processor");
     set_workers(3);
+    struct fractions { float shadow_blur, mask_blur, mask_offset, mask_row_blur; };
+    // typical, and lengths that saturate at INT_MAX
+    for (fractions f : {fractions{0.05f, 0.04f, 0.1f, 0.03f}, fractions{1e30f, 1e12f, 0.1f, 3e9f}})
     for (const size_case& s : sizes) {
         const picture in = shadow_input(s.width, s.height, unsigned(s.width * 3 + s.height));
         crossbreed img = make_image<crossbreed>(in);
         ost::shadow_artificial_avx2(ost::image_access<ost::pixel_argb>{reinterpret_cast<ost::pixel_argb*>(
                                                                            img.writable_plane().data),
                                                                        s.width, s.height, 0},
-                                    1.5f, 0.05f, 0.04f, 0.1f, 0.03f);
-        const picture want = reference::shadow(in, 1.5f, 0.05f, 0.04f, 0.1f, 0.03f, isa::avx2, 3);
+                                    1.5f, f.shadow_blur, f.mask_blur, f.mask_offset, f.mask_row_blur);
+        const picture want = reference::shadow(in, 1.5f, f.shadow_blur, f.mask_blur, f.mask_offset, f.mask_row_blur,
+                                               isa::avx2, 3);
         const picture got = read_image(img, 4);
         int colour_diff = 0, alpha_diff = 0;
         for (std::size_t i = 0; i < got.bytes.size(); ++i) {
