@@ -101,6 +101,43 @@ private slots:
     QCOMPARE(h, 240000);
   }
 
+  // The corners of the 16-bit cube, where 60000 x a channel difference
+  // needs more than 32 bits; each converts back to itself.
+  void rgb_to_hsl_16_corners_data()
+  {
+    QTest::addColumn<int>("r");
+    QTest::addColumn<int>("g");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<int>("hue");
+    QTest::addColumn<int>("saturation");
+    QTest::addColumn<int>("lightness");
+    QTest::newRow("black") << 0 << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("red") << 65535 << 0 << 0 << 0 << 100000 << 50000;
+    QTest::newRow("yellow") << 65535 << 65535 << 0 << 60000 << 100000 << 50000;
+    QTest::newRow("green") << 0 << 65535 << 0 << 120000 << 100000 << 50000;
+    QTest::newRow("cyan") << 0 << 65535 << 65535 << 180000 << 100000 << 50000;
+    QTest::newRow("blue") << 0 << 0 << 65535 << 240000 << 100000 << 50000;
+    QTest::newRow("magenta") << 65535 << 0 << 65535 << 300000 << 100000 << 50000;
+    QTest::newRow("white") << 65535 << 65535 << 65535 << 0 << 0 << 100000;
+  }
+  void rgb_to_hsl_16_corners()
+  {
+    QFETCH(int, r);
+    QFETCH(int, g);
+    QFETCH(int, b);
+    QFETCH(int, hue);
+    QFETCH(int, saturation);
+    QFETCH(int, lightness);
+    int h, s, l;
+    ost::rgb_to_hsl_16(r, g, b, h, s, l);
+    QCOMPARE(h, hue);
+    QCOMPARE(s, saturation);
+    QCOMPARE(l, lightness);
+    std::uint16_t back_r, back_g, back_b;
+    ost::hsl_to_rgb_16(h, s, l, back_r, back_g, back_b);
+    QCOMPARE((QVector<int>{back_r, back_g, back_b}), (QVector<int>{r, g, b}));
+  }
+
   void rgb_to_hsv()
   {
     int h, s, v;
@@ -165,6 +202,9 @@ private slots:
     QTest::newRow("long runs do not overflow") << "p99999999999999999999" << "p100000000000000000000" << true;
     QTest::newRow("long runs reverse") << "p100000000000000000000" << "p99999999999999999999" << false;
     QTest::newRow("long equal runs then text") << "x12345678901234567890a" << "x12345678901234567890b" << true;
+    // Other scripts' digits count by their value, not by their code unit.
+    QTest::newRow("arabic-indic two before ten") << (QString("p") + QChar(0x0662)) << "p10" << true;
+    QTest::newRow("fullwidth two after one") << (QString("p") + QChar(0xff12)) << "p1" << false;
   }
   void natural_order()
   {

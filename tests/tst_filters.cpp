@@ -19,6 +19,7 @@
 
 #include <QtTest>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -130,6 +131,8 @@ private slots:
     void blur_transparent_bodies_match_reference();
     void shrink_bodies_match_reference_data();
     void shrink_bodies_match_reference();
+    void huge_radii_match_reference_data();
+    void huge_radii_match_reference();
 
     void blur_transparent_cases_data();
     void blur_transparent_cases();
@@ -288,6 +291,78 @@ void tst_filters::shrink_bodies_match_reference() {
         }
 }
 
+// ---- radii near INT_MAX ---------------------------------------------------------
+
+// Every radius has a result: positions beyond int and window sums beyond 32
+// bits (255 x (2r + 1) passes INT_MAX above r = 4,210,751) are computed
+// exactly, and the pixels the vector code would compute keep its rounding.
+void tst_filters::huge_radii_match_reference_data() {
+    QTest::addColumn<int>("radius");
+    QTest::addColumn<int>("bpp");
+    for (int r : {ost::filter_detail::max_vector_radius, ost::filter_detail::max_vector_radius + 1, 5000000,
+                  INT_MAX - 1, INT_MAX})
+        for (int bpp : {1, 4})
+            QTest::addRow("r=%d bpp%d", r, bpp) << r << bpp;
+}
+
+void tst_filters::huge_radii_match_reference() {
+    QFETCH(int, radius);
+    QFETCH(int, bpp);
+    const int r = radius;
+    const size_case huge_sizes[] = {{1, 1}, {5, 3}, {33, 17}, {70, 41}};
+    for (const size_case& s : huge_sizes) {
+        picture input = reference::random_picture(s.width, s.height, bpp, unsigned(s.width + 3 * s.height + bpp), 20);
+        for (int i = 0; i < int(input.bytes.size()) / 2; ++i)
+            input.bytes[std::size_t(i)] = 255;
+        for (isa set : instruction_sets_here())
+            for (int workers : {1, 3}) {
+                set_workers(workers);
+                const bool avx2 = set == isa::avx2;
+                const QByteArray context = context_of("huge", s.width, s.height, r, workers, set);
+                struct pass { bool rows, columns; };
+                for (pass p : {pass{true, true}, pass{true, false}, pass{false, true}}) {
+                    const picture want = reference::box_blur(input, r, p.rows, p.columns, set, workers);
+                    if (bpp == 1)
+                        COMPARE_PICTURES(run_body<simple1>(input, [&](simple1& img) {
+                                             avx2 ? ost::blur_box_bpp1_avx2(img, r, p.rows, p.columns)
+                                                  : ost::blur_box_bpp1_sse2(img, r, p.rows, p.columns);
+                                         }),
+                                         want, "box " + context);
+                    else
+                        COMPARE_PICTURES(run_body<crossbreed>(input, [&](crossbreed& img) {
+                                             avx2 ? ost::blur_box_bpp4_avx2_crossbreed(img, r, p.rows, p.columns)
+                                                  : ost::blur_box_bpp4_sse2_crossbreed(img, r, p.rows, p.columns);
+                                         }),
+                                         want, "box " + context);
+                }
+                const picture soft = reference::blur_transparent(input, r, set, workers);
+                if (bpp == 1) {
+                    COMPARE_PICTURES(run_body<simple1>(input, [&](simple1& img) {
+                                         avx2 ? ost::blur_transparent_adjacent_bpp1_avx2_simple1(img, r)
+                                              : ost::blur_transparent_adjacent_bpp1_sse2_simple1(img, r);
+                                     }),
+                                     soft, "transparent " + context);
+                    COMPARE_PICTURES(run_body<simple1>(input, [&](simple1& img) {
+                                         avx2 ? ost::shrink_from_transparent_bpp1_avx2_simple1(img, r)
+                                              : ost::shrink_from_transparent_bpp1_sse2_simple1(img, r);
+                                     }),
+                                     reference::shrink(input, r), "shrink " + context);
+                } else {
+                    COMPARE_PICTURES(run_body<simple4>(input, [&](simple4& img) {
+                                         avx2 ? ost::blur_transparent_adjacent_bpp4_avx2_simple4(img, r)
+                                              : ost::blur_transparent_adjacent_bpp4_sse2_simple4(img, r);
+                                     }),
+                                     soft, "transparent " + context);
+                    COMPARE_PICTURES(run_body<crossbreed>(input, [&](crossbreed& img) {
+                                         avx2 ? ost::shrink_from_transparent_bpp4_avx2_crossbreed(img, r)
+                                              : ost::shrink_from_transparent_bpp4_sse2_crossbreed(img, r);
+                                     }),
+                                     soft, "shrink " + context);
+                }
+            }
+    }
+}
+
 // ---- the worked examples -------------------------------------------------------
 
 void tst_filters::blur_transparent_cases_data() {
@@ -405,7 +480,7 @@ void tst_filters::uniform_images_data() {
     QTest::addColumn<int>("radius");
     QTest::addColumn<int>("value");
     for (int bpp : {1, 4})
-        for (int r : {1, 2, 5, 40, 100})
+        for (int r : {1, 2, 5, 40, 100, 5000000, INT_MAX})
             for (int v : {0, 1, 77, 128, 200, 254, 255})
                 QTest::addRow("bpp%d r=%d v=%d", bpp, r, v) << bpp << r << v;
 }
@@ -769,6 +844,9 @@ void tst_filters::shadow_sse2_body_exact_data() {
     QTest::newRow("weak") << 70 << 41 << 0.4f << 0.02f << 0.05f << 0.1f << 0.0f;
     QTest::newRow("one pixel") << 1 << 1 << 1.0f << 1.0f << 1.0f << 0.5f << 1.0f;
     QTest::newRow("5x3") << 5 << 3 << 2.5f << 0.4f << 0.2f << 0.4f << 0.2f;
+    // lengths saturate at INT_MAX; 5 million passes the vector code's 32-bit sums
+    QTest::newRow("lengths beyond int") << 33 << 17 << 2.0f << 1e30f << 1e12f << 0.1f << 3e9f;
+    QTest::newRow("radius 5 million") << 40 << 9 << 1.5f << 125000.0f << 125000.0f << 0.2f << 125000.0f;
 }
 
 void tst_filters::shadow_sse2_body_exact() {
@@ -800,14 +878,18 @@ void tst_filters::shadow_avx2_body_within_tolerance() {
     if (!has_avx2())
         QSKIP("no AVX2 on this processor");
     set_workers(3);
+    struct fractions { float shadow_blur, mask_blur, mask_offset, mask_row_blur; };
+    // typical, and lengths that saturate at INT_MAX
+    for (fractions f : {fractions{0.05f, 0.04f, 0.1f, 0.03f}, fractions{1e30f, 1e12f, 0.1f, 3e9f}})
     for (const size_case& s : sizes) {
         const picture in = shadow_input(s.width, s.height, unsigned(s.width * 3 + s.height));
         crossbreed img = make_image<crossbreed>(in);
         ost::shadow_artificial_avx2(ost::image_access<ost::pixel_argb>{reinterpret_cast<ost::pixel_argb*>(
                                                                            img.writable_plane().data),
                                                                        s.width, s.height, 0},
-                                    1.5f, 0.05f, 0.04f, 0.1f, 0.03f);
-        const picture want = reference::shadow(in, 1.5f, 0.05f, 0.04f, 0.1f, 0.03f, isa::avx2, 3);
+                                    1.5f, f.shadow_blur, f.mask_blur, f.mask_offset, f.mask_row_blur);
+        const picture want = reference::shadow(in, 1.5f, f.shadow_blur, f.mask_blur, f.mask_offset, f.mask_row_blur,
+                                               isa::avx2, 3);
         const picture got = read_image(img, 4);
         int colour_diff = 0, alpha_diff = 0;
         for (std::size_t i = 0; i < got.bytes.size(); ++i) {

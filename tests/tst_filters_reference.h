@@ -5,6 +5,7 @@
 // truncation where the scalar code truncates, bands cut as the band runner
 // cuts them, and the vector/scalar split of each body.
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -70,30 +71,39 @@ inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v
 inline int trunc_to_int(float v) { return int(v); }
 inline int round_to_int(float v) { return int(std::nearbyintf(v)); }
 
-// window sum of channel c around position p of a row (dx=1) or column
-inline int row_window(const picture& p, int x, int y, int c, int r) {
-    int s = 0;
-    for (int i = x - r; i <= x + r; ++i)
-        s += p.at(clampi(i, 0, p.width - 1), y, c);
+// window sum of the 2r+1 clamped positions around `at` in a line of n values,
+// counted in 64 bits: the edge values times how often the window passes them
+template<class Value>
+long long line_window(Value value, int n, int at, int r) {
+    const long long first = static_cast<long long>(at) - r;
+    const long long last = static_cast<long long>(at) + r;
+    long long s = 0;
+    if (first < 0)
+        s += (std::min(last, -1LL) - first + 1) * value(0);
+    if (last > n - 1)
+        s += (last - std::max<long long>(first, n) + 1) * value(n - 1);
+    for (long long i = std::max(first, 0LL); i <= std::min<long long>(last, n - 1); ++i)
+        s += value(int(i));
     return s;
 }
-inline int column_window(const picture& p, int x, int y, int c, int r) {
-    int s = 0;
-    for (int i = y - r; i <= y + r; ++i)
-        s += p.at(x, clampi(i, 0, p.height - 1), c);
-    return s;
+inline long long row_window(const picture& p, int x, int y, int c, int r) {
+    return line_window([&](int i) { return p.at(i, y, c); }, p.width, x, r);
+}
+inline long long column_window(const picture& p, int x, int y, int c, int r) {
+    return line_window([&](int i) { return p.at(x, i, c); }, p.height, y, r);
 }
 
 enum class path { round_float, trunc_float, integer };
 
-inline std::uint8_t box_value(int sum, int r, path how) {
-    const float f = 1.0f / float(2 * r + 1);
+inline std::uint8_t box_value(long long sum, int r, path how) {
+    const long long window = 2LL * r + 1;
+    const float f = 1.0f / float(window);
     switch (how) {
     case path::round_float: return std::uint8_t(clampi(round_to_int(float(sum) * f), 0, 255));
     case path::trunc_float: return std::uint8_t(trunc_to_int(float(sum) * f));
     case path::integer: break;
     }
-    return std::uint8_t(sum / (2 * r + 1));
+    return std::uint8_t(sum / window);
 }
 
 // rows of the band that the 8-row groups of the one-byte AVX2 rows pass cover
@@ -150,16 +160,16 @@ inline picture box_blur(const picture& image, int r, bool rows, bool columns, is
 
 // blur of transparent neighbours
 struct transparent_constants {
-    int total;
+    long long total;
     float k1, half, k2;
-    int middle;
+    long long middle;
     float l;
     explicit transparent_constants(int r) {
-        total = 510 * r + 255;
+        total = 510LL * r + 255;
         k1 = 255.0f / float(total);
         half = 0.5f * float(total);
         k2 = 255.0f / (float(total) - half);
-        middle = int(0.5f * float(total));
+        middle = static_cast<long long>(0.5f * float(total));
         l = 255.0f / float(total - middle);
     }
 };
@@ -182,7 +192,7 @@ inline picture blur_transparent(const picture& image, int r, isa set, int worker
                         trunc_to_int((float(column_window(temporary, x, y, 0, r)) - k.half) * k.k2), 0, 255));
         return result;
     }
-    auto alpha = [&](int sum, bool vector) {
+    auto alpha = [&](long long sum, bool vector) {
         const float v = float(sum - k.middle) * k.l;
         return std::uint8_t(clampi(vector ? round_to_int(v) : trunc_to_int(v), 0, 255));
     };
@@ -222,9 +232,9 @@ inline picture shrink(const picture& image, int r) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             bool zero = false;
-            for (int j = std::max(0, y - r); j <= std::min(image.height - 1, y + r) && !zero; ++j)
-                for (int i = std::max(0, x - r); i <= std::min(image.width - 1, x + r) && !zero; ++i)
-                    zero = image.at(i, j) == 0;
+            for (long long j = std::max(0LL, 0LL + y - r); j <= std::min(image.height - 1LL, 0LL + y + r) && !zero; ++j)
+                for (long long i = std::max(0LL, 0LL + x - r); i <= std::min(image.width - 1LL, 0LL + x + r) && !zero; ++i)
+                    zero = image.at(int(i), int(j)) == 0;
             if (zero)
                 result.at(x, y) = 0;
         }
@@ -236,17 +246,22 @@ inline picture shadow(const picture& view, float strength, float shadow_blur, fl
                       float mask_row_blur, isa set, int workers) {
     const int w = view.width, h = view.height;
     const int m = std::max(w, h);
-    const int d = int(float(m) * mask_offset);
-    const int r2 = int(float(m) * shadow_blur);
-    const int r3 = int(float(m) * mask_blur);
-    const int r5 = int(float(m) * mask_row_blur);
+    // lengths beyond int saturate
+    auto length = [m](float fraction) {
+        const double value = std::trunc(double(float(m) * fraction));
+        return int(std::max(std::min(value, 2147483647.0), -2147483648.0));
+    };
+    const int d = length(mask_offset);
+    const int r2 = length(shadow_blur);
+    const int r3 = length(mask_blur);
+    const int r5 = length(mask_row_blur);
     picture shade(w, h, 1), mask(w, h, 1);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             shade.at(x, y) = view.at(x, y, 3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            mask.at(x, y) = (y + d >= 0 && y + d <= h - 1) ? shade.at(x, y + d) : 0;
+            mask.at(x, y) = (0LL + y + d >= 0 && 0LL + y + d <= h - 1) ? shade.at(x, y + d) : 0;
     if (r5 > 0)
         mask = box_blur(mask, r5, true, false, set, workers);
     for (auto& v : mask.bytes)

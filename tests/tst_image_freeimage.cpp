@@ -17,7 +17,9 @@
 
 // STL
 #include <cstring>
+#include <iostream>
 #include <random>
+#include <sstream>
 
 using ost::image_freeimage;
 
@@ -72,6 +74,120 @@ rgba16 rgba16_at(const image_freeimage& image, int x, int y)
   rgba16 pixel;
   std::memcpy(&pixel, image.scan_line(y) + 8 * x, 8);
   return pixel;
+}
+
+// Standard error while it lives, for the storage's own messages.
+struct captured_stderr
+{
+  std::stringstream text;
+  std::streambuf* previous;
+  captured_stderr() : previous(std::cerr.rdbuf(text.rdbuf())) {}
+  ~captured_stderr() { std::cerr.rdbuf(previous); }
+};
+
+quint32 read_le(const QByteArray& bytes, int at, int size)
+{
+  quint32 value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = (value << 8) | quint8(bytes[at + i]);
+  return value;
+}
+
+void put_le(QByteArray& bytes, int at, int size, quint32 value)
+{
+  for (int i = 0; i < size; ++i)
+    bytes[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+void put_be(QByteArray& bytes, int at, int size, quint32 value)
+{
+  for (int i = 0; i < size; ++i)
+    bytes[at + i] = char((value >> (8 * (size - 1 - i))) & 0xff);
+}
+
+quint32 crc32_of(const QByteArray& bytes)
+{
+  quint32 crc = 0xffffffffu;
+  for (char byte : bytes)
+  {
+    crc ^= quint8(byte);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// The offset of a tag's entry in the first directory of a little-endian TIFF.
+int tiff_entry(const QByteArray& tiff, int tag)
+{
+  const int directory = int(read_le(tiff, 4, 4));
+  const int entries = int(read_le(tiff, directory, 2));
+  for (int i = 0; i < entries; ++i)
+  {
+    const int entry = directory + 2 + 12 * i;
+    if (int(read_le(tiff, entry, 2)) == tag)
+      return entry;
+  }
+  return -1;
+}
+
+// A small file of the format whose header declares width x height instead.
+QByteArray forged_size(FREE_IMAGE_FORMAT format, quint32 width, quint32 height)
+{
+  if (format == FIF_BMP)
+  {
+    // 1,042 bytes: a 24-bit header and a few bytes of pixels.
+    QByteArray bmp(1042, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put_le(bmp, 2, 4, 1042);
+    put_le(bmp, 10, 4, 54);
+    put_le(bmp, 14, 4, 40);
+    put_le(bmp, 18, 4, width);
+    put_le(bmp, 22, 4, height);
+    put_le(bmp, 26, 2, 1);
+    put_le(bmp, 28, 2, 24);
+    for (int i = 54; i < bmp.size(); ++i)
+      bmp[i] = char(i * 7);
+    return bmp;
+  }
+  if (format == FIF_PFM)
+    return QByteArray("PF\n") + QByteArray::number(width) + " " + QByteArray::number(height) + "\n-1.0\n" +
+           QByteArray(600, '\x3f');
+  FIBITMAP* bitmap = FreeImage_Allocate(8, 8, 24);
+  FIMEMORY* memory = FreeImage_OpenMemory();
+  FreeImage_SaveToMemory(format, bitmap, memory, format == FIF_JPEG ? JPEG_BASELINE : 0);
+  FreeImage_Unload(bitmap);
+  QByteArray bytes = take_memory_bytes(memory);
+  switch (format)
+  {
+  case FIF_PNG:
+    put_be(bytes, 16, 4, width);
+    put_be(bytes, 20, 4, height);
+    put_be(bytes, 29, 4, crc32_of(bytes.mid(12, 17)));
+    break;
+  case FIF_JPEG:
+  {
+    const int frame = bytes.indexOf("\xff\xc0");
+    put_be(bytes, frame + 5, 2, height);
+    put_be(bytes, frame + 7, 2, width);
+    break;
+  }
+  case FIF_TIFF:
+    for (int tag : {256, 257})
+    {
+      const int entry = tiff_entry(bytes, tag);
+      put_le(bytes, entry + 2, 2, 4); // LONG
+      put_le(bytes, entry + 8, 4, tag == 256 ? width : height);
+    }
+    break;
+  case FIF_TARGA:
+    put_le(bytes, 12, 2, width);
+    put_le(bytes, 14, 2, height);
+    break;
+  default: break;
+  }
+  return bytes;
 }
 } // namespace
 
@@ -258,6 +374,61 @@ private slots:
     QCOMPARE(ost::freeimage_save_flags(format, quality), flags);
   }
 
+  // save() writes with those flags: what each flag does is read back from
+  // the written file (PNG stored or deflated, JPEG quality through its DC
+  // quantiser and 4:2:2 chroma through the luma sampling, TIFF LZW).
+  void save_writes_with_the_save_flags_data()
+  {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("png 5: not compressed") << "PNG" << 5 << "png stored" << 1;
+    QTest::newRow("png 100: level 9") << "PNG" << 100 << "png stored" << 0;
+    QTest::newRow("jpeg 85: quality 85") << "JPEG" << 85 << "jpeg dc quantiser" << 5;
+    QTest::newRow("jpeg 20: quality 20") << "JPEG" << 20 << "jpeg dc quantiser" << 40;
+    QTest::newRow("jpeg 150: quality 100") << "JPEG" << 150 << "jpeg dc quantiser" << 1;
+    QTest::newRow("jpeg 0: FreeImage's default 75") << "JPG" << 0 << "jpeg dc quantiser" << 8;
+    QTest::newRow("jpeg 85: 4:2:2") << "JPEG" << 85 << "jpeg luma sampling" << 0x21;
+    QTest::newRow("tiff: LZW") << "TIFF" << 50 << "tiff compression" << 5;
+  }
+  void save_writes_with_the_save_flags()
+  {
+    QFETCH(QString, format);
+    QFETCH(int, quality);
+    QFETCH(QString, property);
+    QFETCH(int, expected);
+    const int side = 64;
+    image_freeimage image(side, side, ost::pixel_argb(0xff336699u));
+    const QString path = file("flags." + format.toLower());
+    QVERIFY(image.save(path, format, quality, 0));
+    const QByteArray bytes = read_all(path);
+    int seen = -1;
+    if (property == "png stored")
+    {
+      seen = bytes.size() >= side * side * 3 ? 1 : 0; // opaque: written as RGB
+    }
+    else if (property == "jpeg dc quantiser")
+    {
+      const int table = bytes.indexOf("\xff\xdb");
+      QVERIFY(table > 0);
+      seen = quint8(bytes[table + 5]);
+    }
+    else if (property == "jpeg luma sampling")
+    {
+      const int frame = bytes.indexOf("\xff\xc0");
+      QVERIFY(frame > 0);
+      seen = quint8(bytes[frame + 11]);
+    }
+    else if (property == "tiff compression")
+    {
+      const int entry = tiff_entry(bytes, 259);
+      QVERIFY(entry > 0);
+      seen = int(read_le(bytes, entry + 8, 2));
+    }
+    QCOMPARE(seen, expected);
+  }
+
   void mode_2_writes_png_with_true_colours_whatever_the_name()
   {
     image_freeimage image(file("colours.png"), false, ost::exif_tag_map());
@@ -409,22 +580,22 @@ private slots:
     image_freeimage rgb;
     rgb.bitmap = make_colour_bitmap_24();
     FreeImage_FlipVertical(rgb.bitmap); // top row first, as a loaded storage
-    const auto three = ost::to_image_simple<3>(rgb);
+    const auto three = ost::image_simple<3, unsigned char>(rgb);
     const unsigned char expected_row[6] = {0, 0, 255, 0, 255, 0};
     QCOMPARE(std::memcmp(three.data, expected_row, 6), 0); // blue, green, red as stored
 
     image_freeimage grey(3, 2, 5);
     grey.scan_line(1)[2] = 99;
-    const auto one = ost::to_image_simple<1>(grey);
+    const auto one = ost::image_simple<1, unsigned char>(grey);
     QCOMPARE(one.count, std::size_t(6));
     QCOMPARE(int(one.data[5]), 99);
 
-    const auto four = ost::to_image_simple<4>(rgb);
+    const auto four = ost::image_simple<4, unsigned char>(rgb);
     QCOMPARE(ost::load_u32(four.data), 0xffff0000u);
     QCOMPARE(rgb.bytes_per_pixel(), 3); // the source is never changed
 
     image_freeimage four_bytes(2, 2);
-    QVERIFY_EXCEPTION_THROWN(ost::to_image_simple<3>(four_bytes), ost::exception);
+    QVERIFY_EXCEPTION_THROWN((ost::image_simple<3, unsigned char>(four_bytes)), ost::exception);
 
     const auto crossbreed = ost::to_crossbreed(rgb);
     QCOMPARE(crossbreed.pixel(0, 0), qRgb(255, 0, 0));
@@ -436,15 +607,41 @@ private slots:
     QCOMPARE(ost::make_image_of_size(3, 4, 4).bytes_per_pixel(), 4);
   }
 
+  // Every orientation code on every depth FreeImage can hold. The 3 x 2
+  // picture numbers its pixels 1 2 3 / 4 5 6; the expected rows follow.
   void orientation_turns_every_depth_data()
   {
     QTest::addColumn<int>("bytes");
-    for (int bytes : {1, 2, 3, 4, 6, 8, 12, 16})
-      QTest::newRow(qPrintable(QString("%1 bytes").arg(bytes))) << bytes;
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QVector<int>>("expected");
+    const struct
+    {
+      int code;
+      const char* name;
+      int width;
+      QVector<int> pixels;
+    } codes[] = {
+      {1, "unchanged", 3, {1, 2, 3, 4, 5, 6}},
+      {2, "mirror left to right", 3, {3, 2, 1, 6, 5, 4}},
+      {3, "rotate 180", 3, {6, 5, 4, 3, 2, 1}},
+      {4, "mirror top to bottom", 3, {4, 5, 6, 1, 2, 3}},
+      {5, "mirror about the main diagonal", 2, {1, 4, 2, 5, 3, 6}},
+      {6, "rotate 90 counter-clockwise", 2, {3, 6, 2, 5, 1, 4}},
+      {7, "mirror about the other diagonal", 2, {6, 3, 5, 2, 4, 1}},
+      {8, "rotate 90 clockwise", 2, {4, 1, 5, 2, 6, 3}},
+    };
+    for (const auto& c : codes)
+      for (int bytes : {1, 2, 3, 4, 6, 8, 12, 16})
+        QTest::newRow(qPrintable(QString("%1 %2, %3 bytes").arg(c.code).arg(c.name).arg(bytes)))
+          << bytes << c.code << c.width << c.pixels;
   }
   void orientation_turns_every_depth()
   {
     QFETCH(int, bytes);
+    QFETCH(int, code);
+    QFETCH(int, width);
+    QFETCH(QVector<int>, expected);
     FREE_IMAGE_TYPE type = FIT_BITMAP;
     switch (bytes)
     {
@@ -466,24 +663,24 @@ private slots:
     image.exif_tags["Orientation"] = "Rotate 90 CW";
     image.is_raw = true;
 
-    image.correct_orientation(8); // rotate clockwise: 4 1 / 5 2 / 6 3
-    QCOMPARE(image.width(), 2);
-    QCOMPARE(image.height(), 3);
+    image.correct_orientation(code);
+    const int height = 6 / width;
+    QCOMPARE(image.width(), width);
+    QCOMPARE(image.height(), height);
     QCOMPARE(image.bytes_per_pixel(), bytes);
     QCOMPARE(FreeImage_GetImageType(image.bitmap), type);
-    const int expected[3][2] = {{4, 1}, {5, 2}, {6, 3}};
-    for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < 2; ++x)
-        for (int b = 0; b < bytes; ++b)
-          QCOMPARE(int(image.scan_line(y)[x * bytes + b]), expected[y][x]);
+    QVector<int> seen;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+      {
+        const unsigned char* pixel = image.scan_line(y) + x * bytes;
+        for (int b = 1; b < bytes; ++b)
+          QCOMPARE(int(pixel[b]), int(pixel[0]));
+        seen << int(pixel[0]);
+      }
+    QCOMPARE(seen, expected);
     QVERIFY(image.is_raw);
     QCOMPARE(image.exif_tags.at("Orientation"), QString("Rotate 90 CW"));
-
-    image.correct_orientation(6); // and back
-    image.correct_orientation(3);
-    image.correct_orientation(3);
-    QCOMPARE(image.width(), 3);
-    QCOMPARE(int(image.scan_line(1)[2 * bytes]), 6);
   }
 
   void orientation_carries_the_profile()
@@ -560,6 +757,68 @@ private slots:
     image_freeimage image;
     image.loadFromData(good, ost::exif_tag_map());
     QVERIFY(image.is_valid());
+  }
+
+  // Headers that declare more pixels than FreeImage's 32-bit row offsets can
+  // address (the BMP asks for 4.8 GB) are refused before FreeImage allocates
+  // them, with a message and no bitmap; the load reports false.
+  void forged_header_sizes_fail_cleanly_data()
+  {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<quint32>("width");
+    QTest::addColumn<quint32>("height");
+    QTest::newRow("bmp") << int(FIF_BMP) << quint32(40000) << quint32(40000);
+    QTest::newRow("png") << int(FIF_PNG) << quint32(30000) << quint32(30000);
+    QTest::newRow("jpeg") << int(FIF_JPEG) << quint32(65000) << quint32(65000);
+    QTest::newRow("tiff") << int(FIF_TIFF) << quint32(100000) << quint32(100000);
+    QTest::newRow("targa") << int(FIF_TARGA) << quint32(65535) << quint32(65535);
+    QTest::newRow("pfm") << int(FIF_PFM) << quint32(100000) << quint32(100000);
+  }
+  void forged_header_sizes_fail_cleanly()
+  {
+    QFETCH(int, format);
+    QFETCH(quint32, width);
+    QFETCH(quint32, height);
+    const QByteArray forged = forged_size(FREE_IMAGE_FORMAT(format), width, height);
+    QVERIFY(forged.size() < 2000);
+    QString message;
+    {
+      captured_stderr errors;
+      image_freeimage image;
+      image.loadFromData(forged, ost::exif_tag_map());
+      QVERIFY(!image.is_valid());
+      QCOMPARE(image.bitmap, nullptr);
+      message = QString::fromStdString(errors.text.str());
+    }
+    QVERIFY2(message.contains("ERROR: Can't load image. "), qPrintable(message));
+    QVERIFY2(message.contains(QString("%1 x %2 pixels").arg(width).arg(height)), qPrintable(message));
+
+    QFile written(file("forged.data"));
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write(forged);
+    written.close();
+    captured_stderr errors;
+    ost::image_unified<image_freeimage> image;
+    QVERIFY(!image.load(file("forged.data"), true, false));
+    QVERIFY(QString::fromStdString(errors.text.str()).startsWith("ERROR: Can't load " + file("forged.data")));
+  }
+
+  // FreeImage's XPM reader reads past its buffer on damaged files: XPM is
+  // refused, by content and by name.
+  void xpm_is_refused()
+  {
+    const QByteArray xpm = "/* XPM */\nstatic char* icon[] = {\n\"2 1 2 1\",\n\"a c #FF0000\",\n\"b c #0000FF\",\n\"ab\"\n};\n";
+    QFile written(file("damaged.xpm"));
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write("no picture here");
+    written.close();
+    captured_stderr errors;
+    image_freeimage by_content;
+    by_content.loadFromData(xpm, ost::exif_tag_map());
+    QVERIFY(!by_content.is_valid());
+    image_freeimage by_name(file("damaged.xpm"), false, ost::exif_tag_map());
+    QVERIFY(!by_name.is_valid());
+    QCOMPARE(QString::fromStdString(errors.text.str()).count("XPM images are not decoded."), 2);
   }
 };
 

@@ -35,6 +35,34 @@ ost::array<char> as_array(const QByteArray& bytes)
   return ost::array<char>(copy, std::uint64_t(bytes.size()), true);
 }
 
+quint32 crc32_of(const QByteArray& bytes)
+{
+  quint32 crc = 0xffffffffu;
+  for (char byte : bytes)
+  {
+    crc ^= quint8(byte);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put_big_endian(QByteArray& bytes, int at, quint32 value)
+{
+  for (int i = 0; i < 4; ++i)
+    bytes[at + i] = char((value >> (24 - 8 * i)) & 0xff);
+}
+
+// The PNG with its header (IHDR, right after the signature) claiming another
+// size, its checksum made right, so only the size is forged.
+QByteArray png_with_header(QByteArray png, quint32 width, quint32 height)
+{
+  put_big_endian(png, 16, width);
+  put_big_endian(png, 20, height);
+  put_big_endian(png, 29, crc32_of(png.mid(12, 17)));
+  return png;
+}
+
 // 2 x 2: red, green / blue, half-transparent white.
 QImage colour_square()
 {
@@ -177,11 +205,62 @@ private slots:
     QCOMPARE(height, 0);
     QVERIFY(decoded.empty());
     QVERIFY(!png::decode_from_memory(nullptr, 0, decoded, width, height, png::channel_order::rgb));
-    // A truncated stream fails after the header was read.
-    const QByteArray cut = qt_png(colour_square()).left(60);
+  }
+
+  // A stream cut inside its image data fails, but its header has been read:
+  // the size is the header's, and no pixels come out.
+  void cut_png_keeps_the_header_size()
+  {
+    const QByteArray whole = qt_png(colour_square().scaled(40, 30));
+    const int image_data = whole.indexOf("IDAT");
+    QVERIFY(image_data > 0);
+    const QByteArray cut = whole.left(image_data + 12);
+    std::vector<uint8_t> decoded{1, 2, 3};
+    int width = 0;
+    int height = 0;
     QVERIFY(!png::decode_from_memory(cut.constData(), std::size_t(cut.size()), decoded, width, height,
                                      png::channel_order::bgr));
-    QCOMPARE(width, 0);
+    QCOMPARE(width, 40);
+    QCOMPARE(height, 30);
+    QVERIFY(decoded.empty());
+
+    ost::image_unified<ost::image_crossbreed> crossbreed;
+    QVERIFY(!crossbreed.load_png_from_memory(as_array(cut)));
+    QCOMPARE(crossbreed.size(), QSize(40, 30));
+    ost::image_unified<ost::image_freeimage> freeimage;
+    QVERIFY(!freeimage.load_png_from_memory(as_array(cut)));
+    QCOMPARE(freeimage.size(), QSize(40, 30));
+    ost::image_unified<ost::image_simple<3, unsigned char>> three;
+    QVERIFY(!three.load_png_from_memory(as_array(cut)));
+    QCOMPARE(three.size(), QSize(40, 30));
+  }
+
+  // A header that declares more than 2^28 pixels is refused before anything
+  // is allocated for it: a few forged bytes cost no gigabytes.
+  void forged_huge_header_is_refused_data()
+  {
+    QTest::addColumn<quint32>("width");
+    QTest::addColumn<quint32>("height");
+    QTest::newRow("30000 x 30000") << quint32(30000) << quint32(30000);
+    QTest::newRow("one row above the limit") << quint32(16384) << quint32(16385);
+    QTest::newRow("one million square") << quint32(1000000) << quint32(1000000);
+  }
+  void forged_huge_header_is_refused()
+  {
+    QFETCH(quint32, width);
+    QFETCH(quint32, height);
+    const QByteArray forged = png_with_header(qt_png(colour_square()), width, height);
+    std::vector<uint8_t> decoded;
+    int decoded_width = 7;
+    int decoded_height = 7;
+    QVERIFY(!png::decode_from_memory(forged.constData(), std::size_t(forged.size()), decoded, decoded_width,
+                                     decoded_height, png::channel_order::rgb));
+    QCOMPARE(decoded_width, 0);
+    QCOMPARE(decoded_height, 0);
+    QCOMPARE(decoded.capacity(), std::size_t(0)); // nothing was allocated for it
+    ost::image_unified<ost::image_crossbreed> crossbreed(3, 3, true);
+    QVERIFY(!crossbreed.load_png_from_memory(as_array(forged)));
+    QVERIFY(crossbreed.isNull());
   }
 
   void corrupt_png_fails_cleanly()

@@ -146,6 +146,16 @@ void tst_image_ops_draw::wide_lines()
     QCOMPARE(int(pixel_bytes(soft, 5, 7)[0]), 0);
     QCOMPARE(int(pixel_bytes(soft, 5, 11)[0]), 0);
 
+    // Longer than 46,340 pixels, where the squared length passes int: the
+    // same soft edges along the whole line.
+    grey_image tall = blank(3, 46401);
+    tall.draw_line(1, 0, 1, 46400, {{200}}, 2.0f, 0.2f, 0, 0, -1.0f, -1.0f);
+    for (int y : {1, 23200, 46399}) {
+        QCOMPARE(int(pixel_bytes(tall, 1, y)[0]), 200);
+        QCOMPARE(int(pixel_bytes(tall, 0, y)[0]), 125);
+        QCOMPARE(int(pixel_bytes(tall, 2, y)[0]), 125);
+    }
+
     // A colour of alpha 0 only erases opacity, in proportion to coverage.
     bgra_image opaque(12, 12, false);
     for (int y = 0; y < 12; ++y)

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 // STL
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -48,6 +49,38 @@ void reference_body(const ost::rotate_kernels::job& job, int first_row, int last
                               job.destination + std::ptrdiff_t(y) * job.destination_stride);
 }
 
+// Bilinear rotation of an image whose pixels all hold `value`, computed from
+// the rotation's description alone: the source position in single precision
+// about the centre (W/2, H/2), weights from the floor of the position whether
+// it lies inside the image or not, the neighbours (all `value`) limited to the
+// image; the 3-byte kind makes every weighted term whole on its own.
+int described_uniform_value(int value, int w, int h, float angle, int x, int y, bool three_bytes)
+{
+    const float r = float(double(angle / 180.0f) * 3.141592653589793);
+    const float c = std::cos(r);
+    const float s = std::sin(r);
+    const float cx = 0.5f * float(w);
+    const float cy = 0.5f * float(h);
+    const float dx = float(x) - cx;
+    const float dy = float(y) - cy;
+    const float c_dx = c * dx, s_dy = s * dy, s_dx = s * dx, c_dy = c * dy;
+    const float sx = (c_dx + s_dy) + cx;
+    const float sy = (-s_dx + c_dy) + cy;
+    const float fx = sx - std::floor(sx);
+    const float fy = sy - std::floor(sy);
+    const float gx = 1.0f - fx;
+    const float gy = 1.0f - fy;
+    const float p = float(value);
+    if (three_bytes) {
+        auto whole = [](float t) { return int(std::floor(double(t) + 0.5)); };
+        const int a = std::min(255, whole(p * gy) + whole(p * fy));
+        const int b = a; // the same neighbours
+        return std::min(255, whole(float(a) * gx) + whole(float(b) * fx));
+    }
+    const float v = gx * (gy * p + fy * p) + fx * (gy * p + fy * p);
+    return std::min(255, std::max(0, int(std::nearbyint(v))));
+}
+
 bool near(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
 {
     for (std::size_t k = 0; k < a.size(); ++k)
@@ -70,6 +103,8 @@ private slots:
     void quarter_and_half_turns_data();
     void quarter_and_half_turns();
     void uniform_stays_uniform();
+    void uniform_image_follows_the_description_data();
+    void uniform_image_follows_the_description();
     void result_keeps_size_and_drops_metadata();
     void refuses_bitmaps_that_are_not_32_bit();
 };
@@ -183,10 +218,58 @@ void tst_image_rotate::uniform_stays_uniform()
             for (const auto& pixel : all_pixels(uniform_image<rgb_image>(8, 8, white).rotated(angle, bilinear)))
                 QCOMPARE(pixel, white);
         }
-    // The 3-byte kind makes each weighted term whole: 3 becomes 4 at half weights.
-    const auto threes = uniform_image<rgb_image>(4, 4, {3, 3, 3});
-    const auto turned = threes.rotated(90.0f, true);
-    QCOMPARE(turned.size(), QSize(4, 4));
+}
+
+void tst_image_rotate::uniform_image_follows_the_description_data()
+{
+    QTest::addColumn<int>("bytes_per_pixel");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<float>("angle");
+    QTest::addColumn<bool>("without_avx2");
+    for (bool without_avx2 : {false, true}) {
+        const char* body = without_avx2 ? "SSE2" : "detected";
+        // A 4 x 3 image turned 90 degrees samples at exact halves, partly outside the image.
+        QTest::addRow("3 bytes, 3 becomes 4, %s", body) << 3 << 3 << 4 << 3 << 90.0f << without_avx2;
+        QTest::addRow("3 bytes, 239 becomes 240, %s", body) << 3 << 239 << 4 << 3 << 90.0f << without_avx2;
+        QTest::addRow("3 bytes, 255 stays, %s", body) << 3 << 255 << 7 << 4 << 90.0f << without_avx2;
+        QTest::addRow("3 bytes, 33 degrees, %s", body) << 3 << 101 << 9 << 6 << 33.0f << without_avx2;
+        QTest::addRow("1 byte, %s", body) << 1 << 239 << 19 << 10 << 90.0f << without_avx2;
+        QTest::addRow("4 bytes, %s", body) << 4 << 239 << 19 << 10 << -33.0f << without_avx2;
+    }
+}
+
+void tst_image_rotate::uniform_image_follows_the_description()
+{
+    QFETCH(int, bytes_per_pixel);
+    QFETCH(int, value);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(float, angle);
+    QFETCH(bool, without_avx2);
+    ost::detail::force_no_avx2(without_avx2);
+    const std::vector<unsigned char> pixel(std::size_t(bytes_per_pixel), static_cast<unsigned char>(value));
+    std::vector<std::vector<unsigned char>> turned;
+    if (bytes_per_pixel == 1)
+        turned = all_pixels(uniform_image<grey_image>(width, height, pixel).rotated(angle, true));
+    else if (bytes_per_pixel == 3)
+        turned = all_pixels(uniform_image<rgb_image>(width, height, pixel).rotated(angle, true));
+    else
+        turned = all_pixels(uniform_image<bgra_image>(width, height, pixel).rotated(angle, true));
+    QCOMPARE(int(turned.size()), width * height);
+    bool changed = false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int expected = described_uniform_value(value, width, height, angle, x, y, bytes_per_pixel == 3);
+            changed = changed || expected != value;
+            const std::vector<unsigned char> want(std::size_t(bytes_per_pixel), static_cast<unsigned char>(expected));
+            QVERIFY2(turned[std::size_t(y * width + x)] == want,
+                     qPrintable(QStringLiteral("(%1, %2): got %3, want %4")
+                                    .arg(x).arg(y).arg(int(turned[std::size_t(y * width + x)][0])).arg(expected)));
+        }
+    if (bytes_per_pixel == 3 && value != 255 && angle == 90.0f)
+        QVERIFY2(changed, "no exact half weight was sampled");
 }
 
 void tst_image_rotate::result_keeps_size_and_drops_metadata()

@@ -123,6 +123,23 @@ private slots:
         QCOMPARE(reports.taken(), QVector<QSize>{QSize(640, 480)});
     }
 
+    // The box says what the crossbreed is: a (w, h) construction reports
+    // whenever both sizes are non-zero, an assignment that could not take the
+    // source reports the crossbreed's own size afterwards.
+    void crossbreed_reports_by_its_own_sizes()
+    {
+        recorded_reports reports;
+        const ost::image_unified<crossbreed> negative(-5, 3, true);
+        QVERIFY(negative.isNull());
+        ost::image_unified<crossbreed> image(3, 2, true);
+        // Its ARGB32 form would need rows beyond int: Qt returns a null image.
+        const QImage too_wide(600000000, 1, QImage::Format_Mono);
+        QVERIFY(!too_wide.isNull());
+        image = too_wide;
+        QVERIFY(image.isNull());
+        QCOMPARE(reports.taken(), (QVector<QSize>{QSize(-5, 3), QSize(0, 0)}));
+    }
+
     void copies_are_deep()
     {
         ost::image_unified<simple3> simple(3, 2, true);

@@ -138,7 +138,9 @@ void columns_groups32_avx2(const filter_plane& src, const filter_plane& dst, int
 __attribute__((target("avx2")))
 void columns_avx2(const filter_plane& src, const filter_plane& dst, int radius, int bx1, int bx2, int simd_bytes,
                   int y1, int y2, bool integer_path) {
-    if (simd_bytes > 0) {
+    if (simd_bytes > 0 && radius > max_vector_radius) {
+        blur_box_columns_scalar(src, dst, radius, bx1, bx1 + simd_bytes - 1, y1, y2, box_conversion::round_even);
+    } else if (simd_bytes > 0) {
         // 32-byte aligned sums for the band's vector columns
         std::vector<int> storage(static_cast<std::size_t>(simd_bytes) + 8);
         int* sums = storage.data();
@@ -147,21 +149,27 @@ void columns_avx2(const filter_plane& src, const filter_plane& dst, int radius, 
         columns_groups32_avx2(src, dst, radius, bx1, simd_bytes, y1, y2, sums);
     }
     if (bx1 + simd_bytes <= bx2)
-        blur_box_columns_scalar(src, dst, radius, bx1 + simd_bytes, bx2, y1, y2, integer_path);
+        blur_box_columns_scalar(src, dst, radius, bx1 + simd_bytes, bx2, y1, y2,
+                                integer_path ? box_conversion::divide : box_conversion::truncate);
 }
 
 }  // namespace
 
 __attribute__((target("avx2")))
 void blur_box_rows_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
-    const float factor = 1.0f / static_cast<float>(2 * radius + 1);
     // groups start at y1 and every 8th row after it, up to 8 x floor((y2-7)/8)
     const int last_start = 8 * floor_div(y2 - 7, 8);
     int y = y1;
-    for (; y <= last_start; y += 8)
-        rows_group8_bpp1_avx2(src, dst, radius, y, factor);
+    if (radius > max_vector_radius) {
+        for (; y <= last_start; y += 8)
+            blur_box_rows_per_pixel(src, dst, radius, y, y + 7, 1, box_conversion::round_even);
+    } else {
+        const float factor = 1.0f / static_cast<float>(2 * radius + 1);
+        for (; y <= last_start; y += 8)
+            rows_group8_bpp1_avx2(src, dst, radius, y, factor);
+    }
     for (; y <= y2; ++y)
-        blur_box_row_scalar_bpp1(src.row(y), dst.row(y), src.width, radius, factor);
+        blur_box_row_scalar_bpp1(src.row(y), dst.row(y), src.width, radius);
 }
 
 namespace {
@@ -211,6 +219,10 @@ void rows_pair_bpp4_avx2(const filter_plane& src, const filter_plane& dst, int r
 
 __attribute__((target("avx2")))
 void blur_box_rows_bpp4_avx2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
+    if (radius > max_vector_radius) {
+        blur_box_rows_per_pixel(src, dst, radius, y1, y2, 4, box_conversion::round_even);
+        return;
+    }
     int y = y1;
     for (; y + 1 <= y2; y += 2)
         rows_pair_bpp4_avx2(src, dst, radius, y);

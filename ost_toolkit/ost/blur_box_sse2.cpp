@@ -4,44 +4,77 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace ost {
 namespace filter_detail {
 
-int box_initial_sum(const unsigned char* line, std::ptrdiff_t step, int n, int start, int radius) {
-    clamped_span span = clamp_span(static_cast<long long>(start) - radius,
-                                   static_cast<long long>(start) + radius - 1, n);
-    long long sum = span.below * line[0] + span.above * line[(n - 1) * step];
+long long box_initial_sum_64(const unsigned char* line, std::ptrdiff_t step, int n, int start, int radius) {
+    const clamped_span span = clamp_span(static_cast<long long>(start) - radius,
+                                         static_cast<long long>(start) + radius - 1, n);
+    long long sum = span.below * line[0] + span.above * line[static_cast<std::ptrdiff_t>(n - 1) * step];
     for (int p = span.lo; p <= span.hi; ++p)
-        sum += line[p * step];
-    return static_cast<int>(sum);
+        sum += line[static_cast<std::ptrdiff_t>(p) * step];
+    return sum;
 }
 
-void blur_box_row_scalar_bpp1(const unsigned char* src, unsigned char* dst, int width, int radius, float factor) {
-    int sum = box_initial_sum(src, 1, width, 0, radius);
-    for (int x = 0; x < width; ++x) {
-        sum += src[std::min(x + radius, width - 1)];
-        dst[x] = static_cast<unsigned char>(static_cast<int>(static_cast<float>(sum) * factor));
-        sum -= src[std::max(x - radius, 0)];
+int box_initial_sum(const unsigned char* line, std::ptrdiff_t step, int n, int start, int radius) {
+    return static_cast<int>(box_initial_sum_64(line, step, n, start, radius));
+}
+
+namespace {
+
+template<box_conversion how>
+void box_line(const unsigned char* in, std::ptrdiff_t in_step, unsigned char* out, std::ptrdiff_t out_step, int n,
+              int first, int last, int radius) {
+    const long long window = 2LL * radius + 1;
+    const float factor = 1.0f / static_cast<float>(window);
+    const long long end = n - 1;
+    long long sum = box_initial_sum_64(in, in_step, n, first, radius);
+    for (long long p = first; p <= last; ++p) {
+        sum += in[std::min(p + radius, end) * in_step];
+        unsigned char value;
+        if (how == box_conversion::divide) {
+            value = static_cast<unsigned char>(sum / window);
+        } else if (how == box_conversion::truncate) {
+            value = static_cast<unsigned char>(static_cast<int>(static_cast<float>(sum) * factor));
+        } else {
+            const int rounded = _mm_cvtss_si32(_mm_set_ss(static_cast<float>(sum) * factor));
+            value = static_cast<unsigned char>(std::min(std::max(rounded, 0), 255));
+        }
+        out[p * out_step] = value;
+        sum -= in[std::max(p - radius, 0LL) * in_step];
     }
+}
+
+}  // namespace
+
+void blur_box_line(const unsigned char* in, std::ptrdiff_t in_step, unsigned char* out, std::ptrdiff_t out_step, int n,
+                   int first, int last, int radius, box_conversion how) {
+    switch (how) {
+    case box_conversion::round_even: box_line<box_conversion::round_even>(in, in_step, out, out_step, n, first, last, radius); break;
+    case box_conversion::truncate: box_line<box_conversion::truncate>(in, in_step, out, out_step, n, first, last, radius); break;
+    case box_conversion::divide: box_line<box_conversion::divide>(in, in_step, out, out_step, n, first, last, radius); break;
+    }
+}
+
+void blur_box_row_scalar_bpp1(const unsigned char* src, unsigned char* dst, int width, int radius) {
+    box_line<box_conversion::truncate>(src, 1, dst, 1, width, 0, width - 1, radius);
+}
+
+void blur_box_rows_per_pixel(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2,
+                             int pixel_bytes, box_conversion how) {
+    for (int y = y1; y <= y2; ++y)
+        for (int c = 0; c < pixel_bytes; ++c)
+            blur_box_line(src.row(y) + c, pixel_bytes, dst.row(y) + c, pixel_bytes, src.width, 0, src.width - 1, radius,
+                          how);
 }
 
 void blur_box_columns_scalar(const filter_plane& src, const filter_plane& dst, int radius, int bx1, int bx2,
-                             int y1, int y2, bool integer_path) {
-    const int height = src.height;
-    const int window = 2 * radius + 1;
-    const float factor = 1.0f / static_cast<float>(window);
-    for (int bx = bx1; bx <= bx2; ++bx) {
-        int sum = box_initial_sum(src.data + bx, src.stride, height, y1, radius);
-        for (int y = y1; y <= y2; ++y) {
-            sum += src.row(std::min(y + radius, height - 1))[bx];
-            dst.row(y)[bx] = integer_path
-                ? static_cast<unsigned char>(sum / window)
-                : static_cast<unsigned char>(static_cast<int>(static_cast<float>(sum) * factor));
-            sum -= src.row(std::max(y - radius, 0))[bx];
-        }
-    }
+                             int y1, int y2, box_conversion how) {
+    for (int bx = bx1; bx <= bx2; ++bx)
+        blur_box_line(src.data + bx, src.stride, dst.data + bx, dst.stride, src.height, y1, y2, radius, how);
 }
 
 }  // namespace filter_detail
@@ -49,9 +82,8 @@ void blur_box_columns_scalar(const filter_plane& src, const filter_plane& dst, i
 using namespace filter_detail;
 
 void blur_box_rows_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
-    const float factor = 1.0f / static_cast<float>(2 * radius + 1);
     for (int y = y1; y <= y2; ++y)
-        blur_box_row_scalar_bpp1(src.row(y), dst.row(y), src.width, radius, factor);
+        blur_box_row_scalar_bpp1(src.row(y), dst.row(y), src.width, radius);
 }
 
 namespace {
@@ -74,6 +106,10 @@ inline int pack_pixel_sse2(__m128i sum, __m128 factor) {
 }  // namespace
 
 void blur_box_rows_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
+    if (radius > max_vector_radius) {
+        blur_box_rows_per_pixel(src, dst, radius, y1, y2, 4, box_conversion::round_even);
+        return;
+    }
     const int width = src.width;
     const __m128 factor = _mm_set1_ps(1.0f / static_cast<float>(2 * radius + 1));
     for (int y = y1; y <= y2; ++y) {
@@ -138,10 +174,13 @@ void columns_groups16_sse2(const filter_plane& src, const filter_plane& dst, int
 // Byte columns bx1..bx2; the first `simd_bytes` of them (a multiple of 16) on the SIMD path.
 void columns_sse2(const filter_plane& src, const filter_plane& dst, int radius, int bx1, int bx2, int simd_bytes,
                   int y1, int y2, bool integer_path) {
-    if (simd_bytes > 0)
+    if (simd_bytes > 0 && radius > max_vector_radius)
+        blur_box_columns_scalar(src, dst, radius, bx1, bx1 + simd_bytes - 1, y1, y2, box_conversion::round_even);
+    else if (simd_bytes > 0)
         columns_groups16_sse2(src, dst, radius, bx1, simd_bytes, y1, y2);
     if (bx1 + simd_bytes <= bx2)
-        blur_box_columns_scalar(src, dst, radius, bx1 + simd_bytes, bx2, y1, y2, integer_path);
+        blur_box_columns_scalar(src, dst, radius, bx1 + simd_bytes, bx2, y1, y2,
+                                integer_path ? box_conversion::divide : box_conversion::truncate);
 }
 
 }  // namespace

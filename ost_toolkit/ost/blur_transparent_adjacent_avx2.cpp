@@ -42,7 +42,7 @@ void rows_group8_bpp4_avx2(const filter_plane& src, const filter_plane& dst, int
         initial[i] = alpha_initial_sum(in[i] + 3, 4, width, 0, radius);
     }
     __m256i sum = _mm256_load_si256(reinterpret_cast<const __m256i*>(initial));
-    const __m256i middle = _mm256_set1_epi32(c.middle);
+    const __m256i middle = _mm256_set1_epi32(static_cast<int>(c.middle));
     const __m256 factor = _mm256_set1_ps(c.l);
     const __m256i colour = _mm256_set1_epi32(0x00ffffff);
     const __m256i zero = _mm256_setzero_si256();
@@ -75,7 +75,7 @@ void columns_group8_bpp4_avx2(const filter_plane& src, const filter_plane& dst, 
     for (int i = 0; i < 8; ++i)
         initial[i] = alpha_initial_sum(src.data + 4 * (x + i) + 3, src.stride, height, y1, radius);
     __m256i sum = _mm256_load_si256(reinterpret_cast<const __m256i*>(initial));
-    const __m256i middle = _mm256_set1_epi32(c.middle);
+    const __m256i middle = _mm256_set1_epi32(static_cast<int>(c.middle));
     const __m256 factor = _mm256_set1_ps(c.l);
     const __m256i colour = _mm256_set1_epi32(0x00ffffff);
     const __m256i zero = _mm256_setzero_si256();
@@ -101,7 +101,11 @@ void blur_transparent_rows_bpp4_avx2(const filter_plane& src, const filter_plane
     const int last_start = 8 * floor_div(y2, 8) - 8;
     int y = y1;
     for (; y <= last_start; y += 8)
-        rows_group8_bpp4_avx2(src, dst, radius, y, c);
+        if (radius > max_vector_radius)
+            for (int i = 0; i < 8; ++i)
+                blur_transparent_row_scalar_bpp4(src, dst, radius, y + i, c, true);
+        else
+            rows_group8_bpp4_avx2(src, dst, radius, y, c);
     for (; y <= y2; ++y)
         blur_transparent_row_scalar_bpp4(src, dst, radius, y, c);
 }
@@ -111,8 +115,11 @@ void blur_transparent_columns_bpp4_avx2(const filter_plane& src, const filter_pl
     const blur_transparent_constants c(radius);
     const int n = x2 - x1 + 1;
     const int vector_columns = 32 * (n / 32);
-    for (int g = 0; g < vector_columns; g += 8)
-        columns_group8_bpp4_avx2(src, dst, radius, x1 + g, y1, y2, c);
+    if (radius > max_vector_radius && vector_columns > 0)
+        blur_transparent_columns_scalar_bpp4(src, dst, radius, x1, x1 + vector_columns - 1, y1, y2, c, true);
+    else
+        for (int g = 0; g < vector_columns; g += 8)
+            columns_group8_bpp4_avx2(src, dst, radius, x1 + g, y1, y2, c);
     if (x1 + vector_columns <= x2)
         blur_transparent_columns_scalar_bpp4(src, dst, radius, x1 + vector_columns, x2, y1, y2, c);
 }

@@ -10,11 +10,11 @@ namespace ost {
 
 struct blur_transparent_constants {
     explicit blur_transparent_constants(int radius);
-    int total;        // 255 x (2r+1)
+    long long total;  // 255 x (2r+1), beyond 32 bits above max_vector_radius
     float k1;         // one byte: row mean factor
     float half;       // one byte: 0.5 x total
     float k2;         // one byte: column factor
-    int middle;       // four bytes: int(0.5f x total)
+    long long middle; // four bytes: int(0.5f x total)
     float l;          // four bytes: 255 / (total - middle)
 };
 
@@ -31,11 +31,14 @@ void blur_transparent_columns_bpp4_sse2(const filter_plane& src, const filter_pl
 void blur_transparent_columns_bpp4_avx2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2);
 
 namespace filter_detail {
-// Per-pixel paths shared by both instruction sets.
+// Per-pixel paths shared by both instruction sets, for every radius (64-bit
+// positions and sums). `rounded` gives the vector code's conversion, which
+// radii above max_vector_radius compute per pixel.
 void blur_transparent_row_scalar_bpp4(const filter_plane& src, const filter_plane& dst, int radius, int y,
-                                      const blur_transparent_constants& c);
+                                      const blur_transparent_constants& c, bool rounded = false);
 void blur_transparent_columns_scalar_bpp4(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2,
-                                          int y1, int y2, const blur_transparent_constants& c);
+                                          int y1, int y2, const blur_transparent_constants& c, bool rounded = false);
+// For the vector code, whose radius is at most max_vector_radius.
 int alpha_initial_sum(const unsigned char* line, std::ptrdiff_t step, int n, int start, int radius);
 }  // namespace filter_detail
 

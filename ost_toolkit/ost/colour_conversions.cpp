@@ -60,7 +60,8 @@ void assign_by_hue(const hsl_parts& p, int64_t range, Out& r, Out& g, Out& b)
     r = mx, g = mn, b = md;
 }
 
-void rgb_to_hsl(int r, int g, int b, int64_t range, int& hue, int& saturation, int& lightness)
+// Channels widened first: 60000 x a 16-bit difference does not fit in an int.
+void rgb_to_hsl(int64_t r, int64_t g, int64_t b, int64_t range, int& hue, int& saturation, int& lightness)
 {
   const int64_t mx = std::max({r, g, b});
   const int64_t mn = std::min({r, g, b});

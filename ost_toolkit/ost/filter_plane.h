@@ -3,6 +3,7 @@
 #include "ost/image_plane.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 
 namespace ost {
@@ -30,6 +31,16 @@ struct clamped_span {
     int hi = -1;
     long long above = 0;
 };
+
+// The largest radius whose window sums of bytes fit the vector code's 32-bit
+// lanes (255 x (2r + 1) <= INT_MAX). Above it the bodies compute the pixels
+// they would compute in vectors by per-pixel code with 64-bit sums and the
+// vector code's rounding, so every radius up to INT_MAX has its result.
+constexpr int max_vector_radius = (INT_MAX / 255 - 1) / 2;
+
+// How an output byte is formed from a window sum S: round(S x f) saturated
+// (the vector code), trunc(S x f), or S / (2r + 1) (the integer path).
+enum class box_conversion { round_even, truncate, divide };
 
 inline clamped_span clamp_span(long long first, long long last, int n) {
     clamped_span s;

@@ -22,7 +22,7 @@ QImage unshared_argb32(const QImage& source)
 image_crossbreed::image_crossbreed(int w, int h)
 {
     QImage image = allocate_qimage(QSize(w, h), QImage::Format_ARGB32);
-    if (image.isNull() && w > 0 && h > 0)
+    if (image.isNull() && w != 0 && h != 0)
         report_out_of_memory(QSize(w, h));
     QImage::operator=(std::move(image));
 }
@@ -67,7 +67,7 @@ image_crossbreed& image_crossbreed::operator=(const QImage& source)
     else
         QImage::operator=(source.convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly));
     if (rect() != source.rect())
-        report_out_of_memory(source.size());
+        report_out_of_memory(size());
     return *this;
 }
 

@@ -201,7 +201,10 @@ void wide_line(const canvas& c, int x0, int y0, int x1, int y1, float width, flo
 {
     if (c.plane.empty() || clip_line(x0, y0, x1, y1, c.plane.width - 1, c.plane.height - 1))
         return;
-    const float length = std::sqrt(float((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)));
+    // Squared in 64 bits: beyond 46,340 pixels a square passes int.
+    const long long dx = static_cast<long long>(x1) - x0;
+    const long long dy = static_cast<long long>(y1) - y0;
+    const float length = std::sqrt(float(dx * dx + dy * dy));
     const float ux = length > 0.0f ? float(x1 - x0) / length : 1.0f;
     const float uy = length > 0.0f ? float(y1 - y0) / length : 0.0f;
     const float w = width + 1.0f;

@@ -14,10 +14,12 @@
 #include <QFile>
 
 // STL
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -107,6 +109,35 @@ QByteArray record_bytes(const FIICCPROFILE* record)
 }
 
 const char* const create_transform_name = "create_transform";
+
+// FreeImage computes some row offsets in 32 bits (FreeImage_FlipVertical
+// among them, which wraps and overlaps its copies beyond 4 GiB); its
+// conversions mix int and unsigned. A bitmap, decoded or in its working
+// layout, must therefore stay within INT_MAX bytes. Works on header-only
+// bitmaps too.
+bool fits_32_bit_offsets(FIBITMAP* bitmap)
+{
+  const uint64_t width = FreeImage_GetWidth(bitmap);
+  const uint64_t height = FreeImage_GetHeight(bitmap);
+  uint64_t working_bytes = 4;
+  switch (FreeImage_GetImageType(bitmap))
+  {
+  case FIT_RGB16:
+  case FIT_RGBA16:
+  case FIT_RGBF:
+  case FIT_RGBAF: working_bytes = 8; break;
+  default: break;
+  }
+  const uint64_t row_bytes = std::max<uint64_t>(FreeImage_GetPitch(bitmap), width * working_bytes);
+  return row_bytes * height <= uint64_t(std::numeric_limits<int>::max());
+}
+
+void report_too_large(FIBITMAP* bitmap, const QString* path)
+{
+  std::cerr << "ERROR: Can't load " << (path ? *path : QStringLiteral("image")) << ". "
+            << FreeImage_GetWidth(bitmap) << " x " << FreeImage_GetHeight(bitmap) << " pixels of "
+            << FreeImage_GetBPP(bitmap) << " bits per pixel are more than an image can hold." << std::endl;
+}
 } // namespace
 
 std::atomic<bool> image_freeimage::skip_d50_check{false};
@@ -334,6 +365,16 @@ void image_freeimage::decode(const QByteArray& bytes, const QString* path, const
     format = FreeImage_GetFIFFromFilename(QFile::encodeName(*path).constData());
   }
 
+  if (format == FIF_XPM)
+  {
+    // FreeImage's XPM reader reads past its buffer on damaged files.
+    std::cerr << "ERROR: Can't load " << (path ? *path : QStringLiteral("image"))
+              << ". XPM images are not decoded." << std::endl;
+    FreeImage_CloseMemory(stream);
+    clear();
+    return;
+  }
+
   if (bitmap)
     FreeImage_Unload(bitmap);
   bitmap = nullptr;
@@ -342,12 +383,37 @@ void image_freeimage::decode(const QByteArray& bytes, const QString* path, const
     flags = JPEG_ACCURATE;
   else if (format == FIF_RAW)
     flags = 0x40 | 0x100; // FBDD noise reduction and denoise threshold 150; Debian's decoder ignores both
-  if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format))
+  const bool readable = format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format);
+  if (readable && FreeImage_FIFSupportsNoPixels(format))
+  {
+    // The size a header declares is checked before FreeImage allocates (and
+    // clears) the pixels: a forged header of a few bytes could ask for GiBs.
+    FIBITMAP* header = FreeImage_LoadFromMemory(format, stream, flags | FIF_LOAD_NOPIXELS);
+    const bool too_large = header && !fits_32_bit_offsets(header);
+    if (too_large)
+      report_too_large(header, path);
+    if (header)
+      FreeImage_Unload(header);
+    if (too_large)
+    {
+      FreeImage_CloseMemory(stream);
+      clear();
+      return;
+    }
+    FreeImage_SeekMemory(stream, 0, SEEK_SET);
+  }
+  if (readable)
     bitmap = FreeImage_LoadFromMemory(format, stream, flags);
   FreeImage_CloseMemory(stream);
 
   if (!bitmap)
   {
+    clear();
+    return;
+  }
+  if (!fits_32_bit_offsets(bitmap))
+  {
+    report_too_large(bitmap, path);
     clear();
     return;
   }

@@ -11,6 +11,7 @@
 
 // STL
 #include <climits>
+#include <cmath>
 
 namespace ost
 {
@@ -22,7 +23,7 @@ using namespace detail;
 
 struct vector_frame
 {
-    __m256 c, s, cx, cy, zero, minus_one, max_x, max_y, edge_x, edge_y, one, eight;
+    __m256 c, s, cx, cy, zero, minus_one, max_x, max_y, edge_x, edge_y, one, eight, abs_mask, infinity;
     __m256i zero_i, max_col, max_row, stride, byte_mask;
 };
 
@@ -41,6 +42,8 @@ __attribute__((target("avx2"))) inline vector_frame make_vector_frame(const job&
     v.edge_y = _mm256_set1_ps(f.edge_y);
     v.one = _mm256_set1_ps(1.0f);
     v.eight = _mm256_set1_ps(8.0f);
+    v.abs_mask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    v.infinity = _mm256_set1_ps(INFINITY);
     v.zero_i = _mm256_setzero_si256();
     v.max_col = _mm256_set1_epi32(rotation.width - 1);
     v.max_row = _mm256_set1_epi32(rotation.height - 1);
@@ -100,16 +103,20 @@ __attribute__((target("avx2"))) void row_avx2(const job& rotation, const frame& 
             }
             continue;
         }
-        const __m256 px = _mm256_min_ps(_mm256_max_ps(sx, v.minus_one), v.edge_x);
-        const __m256 py = _mm256_min_ps(_mm256_max_ps(sy, v.minus_one), v.edge_y);
+        // Only positions that are not finite are limited before the floor (as
+        // in finite_position); the whole positions are limited after it.
+        const __m256 px = _mm256_blendv_ps(_mm256_min_ps(_mm256_max_ps(sx, v.minus_one), v.edge_x), sx,
+                                           _mm256_cmp_ps(_mm256_and_ps(sx, v.abs_mask), v.infinity, _CMP_LT_OQ));
+        const __m256 py = _mm256_blendv_ps(_mm256_min_ps(_mm256_max_ps(sy, v.minus_one), v.edge_y), sy,
+                                           _mm256_cmp_ps(_mm256_and_ps(sy, v.abs_mask), v.infinity, _CMP_LT_OQ));
         const __m256 floor_x = _mm256_floor_ps(px);
         const __m256 floor_y = _mm256_floor_ps(py);
         const __m256 fx = _mm256_sub_ps(px, floor_x);
         const __m256 fy = _mm256_sub_ps(py, floor_y);
         const __m256 gx = _mm256_sub_ps(v.one, fx);
         const __m256 gy = _mm256_sub_ps(v.one, fy);
-        const __m256i x0 = _mm256_cvttps_epi32(floor_x);
-        const __m256i y0 = _mm256_cvttps_epi32(floor_y);
+        const __m256i x0 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(floor_x, v.minus_one), v.edge_x));
+        const __m256i y0 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(floor_y, v.minus_one), v.edge_y));
         const __m256i one_i = _mm256_set1_epi32(1);
         const __m256i col0 = limit8(x0, v.max_col, v.zero_i);
         const __m256i col1 = limit8(_mm256_add_epi32(x0, one_i), v.max_col, v.zero_i);
@@ -163,7 +170,9 @@ __attribute__((target("avx2"))) void band_avx2_body(const job& rotation, int fir
     // 1-byte gathers read three bytes past a neighbour.
     const long long last_index =
         (long long)(rotation.height) * (n == 4 ? rotation.source_stride / 4 : rotation.source_stride);
-    if (n == 3 || last_index >= INT_MAX || (n == 1 && rotation.bilinear && rotation.source_spare_bytes < 3))
+    // Whole positions up to the width are converted to 32-bit lanes.
+    if (n == 3 || last_index >= INT_MAX || rotation.width >= (1 << 30) ||
+        (n == 1 && rotation.bilinear && rotation.source_spare_bytes < 3))
         vector_end = 0;
     const vector_frame v = make_vector_frame(rotation, f);
     for (int y = first_row; y <= last_row; ++y)

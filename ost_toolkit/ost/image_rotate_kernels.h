@@ -39,6 +39,7 @@ inline std::uint32_t load_word(const unsigned char* at)
 }
 
 inline int limit(int value, int high) { return value < 0 ? 0 : (value > high ? high : value); }
+inline int limit(long long value, int high) { return value < 0 ? 0 : (value > high ? high : int(value)); }
 
 struct frame
 {
@@ -48,7 +49,7 @@ struct frame
     float cy = 0.0f;
     float max_x = 0.0f; // width - 1
     float max_y = 0.0f;
-    float edge_x = 0.0f; // width: bilinear positions are limited to -1 .. width
+    float edge_x = 0.0f; // width: whole bilinear positions are limited to -1 .. width
     float edge_y = 0.0f;
 
     explicit frame(const job& rotation)
@@ -94,14 +95,25 @@ struct bilinear_position
     float fx, fy;
 };
 
+// A position that is not a finite number: NaN becomes -1, infinities the
+// nearer of -1 and the edge, as the vector bodies treat them.
+inline float finite_position(float value, float edge)
+{
+    return std::isfinite(value) ? value : clamp_position(value, -1.0f, edge);
+}
+
+// Positions outside the image keep their own weights: only the neighbours are
+// limited to the image, so exact halves outside weigh as they do inside.
 inline bilinear_position bilinear_at(const job& rotation, const frame& f, float sx, float sy)
 {
-    const float px = clamp_position(sx, -1.0f, f.edge_x);
-    const float py = clamp_position(sy, -1.0f, f.edge_y);
+    const float px = finite_position(sx, f.edge_x);
+    const float py = finite_position(sy, f.edge_y);
     const float floor_x = std::floor(px);
     const float floor_y = std::floor(py);
-    const int x0 = int(floor_x);
-    const int y0 = int(floor_y);
+    // Limited before the conversion, and converted to 64 bits: a float edge
+    // of a width near INT_MAX rounds up to 2^31.
+    const long long x0 = static_cast<long long>(clamp_position(floor_x, -1.0f, f.edge_x));
+    const long long y0 = static_cast<long long>(clamp_position(floor_y, -1.0f, f.edge_y));
     bilinear_position p;
     p.fx = px - floor_x;
     p.fy = py - floor_y;

@@ -17,6 +17,8 @@
 
 namespace ost
 {
+class image_freeimage;
+
 // Plain pixel storage: an owned malloc block with no padding between rows,
 // top row first; pixel (x, y) starts at data + (y * width + x) * N.
 // The pixels start at the first 16-byte boundary strictly inside the block and
@@ -42,6 +44,14 @@ public:
     // Reads the file with Qt's image reader; an unreadable file leaves the
     // storage empty. The flag and the map are accepted and not used.
     image_simple(const QString& path, bool unused_flag, const exif_tag_map& unused_tags);
+
+    // Filled from a FreeImage storage (defined by the FreeImage half of the
+    // image model): N = 1 the bitmap's byte or its grey conversion, N = 3 the
+    // bytes as stored (blue, green, red; throws ost::exception "ERROR:
+    // unsupported image conversion." for other depths), N = 4 the 32-bit
+    // pixel. The source is never changed. std::bad_alloc when the block
+    // cannot be allocated.
+    explicit image_simple(const image_freeimage& source);
 
     image_simple(const image_simple& other) { copy_from(other); }
     image_simple(image_simple&& other) noexcept { take(other); }

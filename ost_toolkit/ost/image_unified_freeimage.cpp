@@ -116,8 +116,8 @@ image_unified<image_crossbreed> to_crossbreed(image_freeimage storage)
   return image_unified<image_crossbreed>(std::move(pixels));
 }
 
-template<int N>
-image_simple<N, unsigned char> to_image_simple(const image_freeimage& source)
+template<int N, typename T>
+image_simple<N, T>::image_simple(const image_freeimage& source)
 {
   const int width = source.width();
   const int height = source.height();
@@ -125,10 +125,10 @@ image_simple<N, unsigned char> to_image_simple(const image_freeimage& source)
   if (N == 3 && source_bytes != 3)
     throw ost::exception("ERROR: unsupported image conversion.");
 
-  // Counted in 64 bits by image_simple; bad_alloc when it cannot be held.
-  image_simple<N, unsigned char> result(width, height);
-  if (result.count == 0)
-    return result;
+  // Counted in 64 bits; bad_alloc when it cannot be held.
+  allocate(width, height);
+  if (count == 0)
+    return;
 
   const image_freeimage* rows = &source;
   image_freeimage converted;
@@ -150,16 +150,15 @@ image_simple<N, unsigned char> to_image_simple(const image_freeimage& source)
   const bool readable = rows->bytes_per_pixel() == N && rows->width() == width && rows->height() == height;
   for (int y = 0; y < height; ++y)
   {
-    unsigned char* out = result.data + std::size_t(y) * row_bytes;
+    unsigned char* out = reinterpret_cast<unsigned char*>(data) + std::size_t(y) * row_bytes;
     if (readable)
       std::memcpy(out, rows->scan_line(y), row_bytes);
     else
       std::memset(out, 0, row_bytes);
   }
-  return result;
 }
 
-template image_simple<1, unsigned char> to_image_simple<1>(const image_freeimage&);
-template image_simple<3, unsigned char> to_image_simple<3>(const image_freeimage&);
-template image_simple<4, unsigned char> to_image_simple<4>(const image_freeimage&);
+template image_simple<1, unsigned char>::image_simple(const image_freeimage&);
+template image_simple<3, unsigned char>::image_simple(const image_freeimage&);
+template image_simple<4, unsigned char>::image_simple(const image_freeimage&);
 } // namespace ost

@@ -56,15 +56,4 @@ image_unified<image_freeimage> make_image_of_size(int width, int height, int byt
 // metadata, flags false.
 image_unified<image_crossbreed> to_crossbreed(image_freeimage storage);
 
-// A simple storage filled from a FreeImage storage: N = 1 the bitmap's byte
-// or its grey conversion, N = 3 the bytes as stored (blue, green, red; throws
-// ost::exception "ERROR: unsupported image conversion." for other depths),
-// N = 4 the 32-bit pixel. The source is never changed. std::bad_alloc when
-// the block cannot be allocated.
-template<int N>
-image_simple<N, unsigned char> to_image_simple(const image_freeimage& source);
-
-extern template image_simple<1, unsigned char> to_image_simple<1>(const image_freeimage&);
-extern template image_simple<3, unsigned char> to_image_simple<3>(const image_freeimage&);
-extern template image_simple<4, unsigned char> to_image_simple<4>(const image_freeimage&);
 } // namespace ost

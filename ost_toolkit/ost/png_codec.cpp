@@ -187,13 +187,14 @@ bool decode_from_memory(const void* data, std::size_t size, std::vector<uint8_t>
   }
   image.format = order == channel_order::bgr ? PNG_FORMAT_BGRA : PNG_FORMAT_RGBA;
   const uint64_t count = static_cast<uint64_t>(image.width) * image.height;
-  if (image.width > static_cast<png_uint_32>(std::numeric_limits<int>::max() / 4) ||
-      image.height > static_cast<png_uint_32>(std::numeric_limits<int>::max()) ||
-      count > std::numeric_limits<std::size_t>::max() / 4)
+  if (count == 0 || count > max_decoded_pixels)
   {
     png_image_free(&image);
-    throw std::bad_alloc();
+    return false;
   }
+  // Within the limit both fit an int, and the buffer a size_t.
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
   try
   {
     out.resize(static_cast<std::size_t>(count) * 4);
@@ -206,11 +207,9 @@ bool decode_from_memory(const void* data, std::size_t size, std::vector<uint8_t>
   if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr))
   {
     png_image_free(&image);
-    out.clear();
+    std::vector<uint8_t>().swap(out);
     return false;
   }
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
   png_image_free(&image);
   return true;
 }

@@ -46,9 +46,16 @@ bool encode_to_file(const QString& path, const void* pixels, int width, int heig
 bool encode_to_memory(std::vector<uint8_t>& out, const void* pixels, int width, int height, int channels,
                       std::ptrdiff_t stride, channel_order order, compression mode);
 
+// The most pixels a PNG may declare to be decoded: 2^28 (16384 × 16384, 1 GiB
+// of 4-byte pixels). A few forged header bytes must not cost more memory.
+constexpr std::uint64_t max_decoded_pixels = std::uint64_t(1) << 28;
+
 // Decodes to 4 channels (colour in the given order, then alpha) into out,
-// rows packed, width × height × 4 bytes. On failure width and height are 0 and
-// out is empty. A header whose pixel count cannot be held throws std::bad_alloc.
+// rows packed, width × height × 4 bytes. Width and height are the header's
+// once it has been read, also when the data fails after it (a cut file);
+// they are 0 when there is no readable header or it declares more than
+// max_decoded_pixels. On failure out is empty. std::bad_alloc when the
+// pixels cannot be held.
 bool decode_from_memory(const void* data, std::size_t size, std::vector<uint8_t>& out, int& width, int& height,
                         channel_order order);
 } // namespace png_codec

@@ -35,9 +35,9 @@ int length_of(int m, float fraction) {
     const float value = static_cast<float>(m) * fraction;
     if (std::isnan(value))
         return 0;
-    if (value >= 2147483520.0f)
+    if (value >= 2147483648.0f)
         return INT_MAX;
-    if (value <= -2147483648.0f)
+    if (value < -2147483648.0f)
         return INT_MIN;
     return static_cast<int>(value);
 }

@@ -119,6 +119,7 @@ void columns_groups8_avx2(const filter_plane& src, const filter_plane& dst, int 
 
 __attribute__((target("avx2")))
 void shrink_rows_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
+    radius = shrink_radius(radius, src.width);
     const int grouped = 8 * ((y2 - y1 + 1) / 8);
     int y = y1;
     for (; y < y1 + grouped; y += 8)
@@ -129,6 +130,7 @@ void shrink_rows_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int
 
 __attribute__((target("avx2")))
 void shrink_columns_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2) {
+    radius = shrink_radius(radius, src.height);
     const int grouped = 8 * ((x2 - x1 + 1) / 8);
     if (grouped > 0) {
         std::vector<int> storage(static_cast<std::size_t>(grouped) + 8);

@@ -41,11 +41,13 @@ void shrink_columns_scalar(const filter_plane& src, const filter_plane& dst, int
 using namespace filter_detail;
 
 void shrink_rows_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
+    radius = shrink_radius(radius, src.width);
     for (int y = y1; y <= y2; ++y)
         shrink_row_scalar(src.row(y), dst.row(y), src.width, radius);
 }
 
 void shrink_columns_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2) {
+    radius = shrink_radius(radius, src.height);
     shrink_columns_scalar(src, dst, radius, x1, x2, y1, y2);
 }
 
