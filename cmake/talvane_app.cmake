@@ -67,6 +67,16 @@ foreach(window_test tst_main_window tst_main_window_end_to_end)
   target_compile_definitions(${window_test} PRIVATE OST_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endforeach()
 
+# The preset commands of the main window: refusals, import, export, rename.
+ost_add_test(tst_main_window_presets
+  SOURCES tests/tst_main_window_presets.cpp ${TALVANE_QM} ${TALVANE_TRANSLATIONS_RCC}
+  LIBS talvane_window TIMEOUT 120)
+
+# The program's own main with an unusable preset folder.
+ost_add_test(tst_fatal_startup
+  SOURCES tests/tst_fatal_startup.cpp resources/help.qrc ${TALVANE_QM} ${TALVANE_TRANSLATIONS_RCC}
+  LIBS talvane_window TIMEOUT 60)
+
 ost_add_bench(bench_end_to_end
   SOURCES bench/bench_end_to_end.cpp tests/photo_fixture.h tests/photo_fixture.cpp
   LIBS talvane_window Qt5::Test)
