@@ -52,6 +52,11 @@ if(X11_FOUND)
   # Added with plain add_test: takes the root's sanitizer options itself.
   set(smoke_env "OST_SOURCE_DIR=${CMAKE_SOURCE_DIR};OST_BINARY_DIR=${CMAKE_BINARY_DIR}" ${OST_SANITIZER_TEST_ENV})
   set_tests_properties(tst_smoke_talvane PROPERTIES TIMEOUT 120 ENVIRONMENT "${smoke_env}")
+  # The real binary with an unusable preset folder: the fatal box, no window.
+  add_test(NAME tst_fatal_talvane
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/with_temp_home.sh --xvfb ${CMAKE_SOURCE_DIR}/tests/fatal_talvane.sh
+            $<TARGET_FILE:talvane> $<TARGET_FILE:x11_close_window>)
+  set_tests_properties(tst_fatal_talvane PROPERTIES TIMEOUT 120 ENVIRONMENT "${smoke_env}")
 endif()
 
 # The main window offscreen, and the whole program on a real X server.
