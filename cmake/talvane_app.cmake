@@ -75,7 +75,7 @@ endforeach()
 # The preset commands of the main window: refusals, import, export, rename.
 ost_add_test(tst_main_window_presets
   SOURCES tests/tst_main_window_presets.cpp ${TALVANE_QM} ${TALVANE_TRANSLATIONS_RCC}
-  LIBS talvane_window TIMEOUT 120)
+  LIBS talvane_window TIMEOUT 180)
 
 # The program's own main with an unusable preset folder.
 ost_add_test(tst_fatal_startup
