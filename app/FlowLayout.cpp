@@ -27,6 +27,24 @@ FlowLayout::~FlowLayout()
 void FlowLayout::addItem(QLayoutItem* item)
 {
     itemList.append(item);
+    show_added_widget(item->widget());
+}
+
+// QLayout shows a widget added to a visible parent by a queued call, and each
+// such show lays out the whole parent again: thousands of labels added at once
+// took minutes. Shown here with the layout switched off, the widgets of one
+// burst cost a single layout pass, which the invalidation has already
+// requested; the queued show then finds the widget visible and does nothing.
+void FlowLayout::show_added_widget(QWidget* widget)
+{
+    QWidget* parent = parentWidget();
+    if (!widget || !parent || widget->parentWidget() != parent || !parent->isVisible() || !widget->isHidden() ||
+        widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return;
+    const bool was_enabled = isEnabled();
+    setEnabled(false);
+    widget->show();
+    setEnabled(was_enabled);
 }
 
 int FlowLayout::horizontalGap() const

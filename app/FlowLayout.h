@@ -36,6 +36,7 @@ public:
     int verticalGap() const;
 
 private:
+    void show_added_widget(QWidget* widget);
     int doLayout(const QRect& rect, bool testOnly) const;
     int smartSpacing(QStyle::PixelMetric pm) const;
     int itemGap(QLayoutItem* item, int stored_gap, Qt::Orientation orientation) const;

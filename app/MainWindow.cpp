@@ -1072,6 +1072,14 @@ bool MainWindow::confirm_overwrite(const QString& name)
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) == QMessageBox::Yes;
 }
 
+// An empty recipe is refused without a reason and stays silent.
+void MainWindow::warn_preset_refused()
+{
+    if (!presets->last_error().isEmpty())
+        ost::message_box::warning(this, tr("Preset not saved"), presets->last_error(), QMessageBox::Ok,
+                                  QMessageBox::NoButton);
+}
+
 void MainWindow::on_button_create_preset_clicked()
 {
     presets_model::preset_type preset;
@@ -1090,7 +1098,8 @@ void MainWindow::on_button_create_preset_clicked()
     preset.name = name;
     if (presets->has_preset(name) && !confirm_overwrite(name))
         return;
-    presets->add_preset(preset);
+    if (!presets->add_preset(preset))
+        warn_preset_refused();
 }
 
 void MainWindow::on_button_apply_preset_clicked()
@@ -1129,7 +1138,8 @@ void MainWindow::on_button_rename_preset_clicked()
         return;
     if (presets->has_preset(new_name) && !confirm_overwrite(new_name))
         return;
-    presets->rename_preset(preset.name, new_name);
+    if (!presets->rename_preset(preset.name, new_name))
+        warn_preset_refused();
 }
 
 void MainWindow::on_button_import_preset_clicked()
@@ -1149,7 +1159,8 @@ void MainWindow::on_button_import_preset_clicked()
     }
     if (presets->has_preset(preset.name) && !confirm_overwrite(preset.name))
         return;
-    presets->add_preset(preset);
+    if (!presets->add_preset(preset))
+        warn_preset_refused();
 }
 
 void MainWindow::on_button_export_preset_clicked()

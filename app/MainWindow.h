@@ -124,6 +124,7 @@ private:
 
     bool selected_preset(presets_model::preset_type& preset, bool need_selection) const;
     bool confirm_overwrite(const QString& name);
+    void warn_preset_refused();
 
     // Runs action now, or once the loading has ended when files are being
     // added; a later request of the same kind replaces an earlier one.

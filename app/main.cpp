@@ -6,6 +6,7 @@
 #include "ost/application_log.h"
 #include "ost/async.h"
 #include "ost/exiftool.h"
+#include "ost/message_box.h"
 #include "ost/message_handler.h"
 #include "ost/proxy_style.h"
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv)
 
     run_startup_registrations(app);
 
+    presets_model::fatal_error_reporter = [](const QString& title, const QString& text) {
+        ost::message_box::critical(nullptr, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+    };
     app.main_window = new MainWindow(nullptr);
     if (presets_model::preset_storage_unusable())
     {

@@ -25,6 +25,12 @@ void print_line(const QString& text)
     std::cout << text.toUtf8().constData() << std::endl;
 }
 
+// A name as a message box shows it: texts may be up to a thousand characters.
+QString shown_name(const QString& name)
+{
+    return name.size() > 80 ? name.left(80) + QChar(0x2026) : name;
+}
+
 void mark_corrupt(QDataStream& stream, const char* what)
 {
     stream.setStatus(QDataStream::ReadCorruptData);
@@ -172,8 +178,20 @@ presets_model::presets_model(QObject* parent)
         migrate_presets();
 
     for (const QFileInfo& file : list_preset_files(folder, false)) {
-        const preset_type preset = load_preset_file(file.absoluteFilePath());
+        // The same form as preset_file_path gives, so paths compare as texts.
+        const QString path = folder + QLatin1Char('/') + file.fileName();
+        bool usable = true;
+        const preset_type preset = load_preset_file(path, &usable);
+        if (!usable) {
+            print_line(QStringLiteral("Warning: %1 holds more than %2 blocks or a text longer than %3 characters. "
+                                      "Skipping.")
+                           .arg(path)
+                           .arg(max_blocks)
+                           .arg(max_text_length));
+            continue;
+        }
         presets[preset.name] = preset;
+        files[preset.name] = path;
     }
 }
 
@@ -192,8 +210,12 @@ QVariant presets_model::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= presets.size())
         return QVariant();
     const auto it = std::next(presets.cbegin(), index.row());
-    if (role == Qt::DisplayRole && index.column() == 0)
+    if (role == Qt::DisplayRole && index.column() == 0) {
+        // A nameless file (a stray or empty one) shows under its file name.
+        if (it.key().isEmpty())
+            return QFileInfo(files.value(it.key())).completeBaseName();
         return it.key();
+    }
     if (role == Qt::UserRole && index.column() == 1)
         return QVariant::fromValue(it.value());
     return QVariant();
@@ -218,20 +240,24 @@ QString presets_model::preset_directory()
     const QString location = storage_location
                                  ? storage_location()
                                  : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (location.isEmpty()) {
+    const auto unusable = [](const QString& text) {
         const QString title = tr("Fatal Error!");
-        const QString text = tr("Could not find preset storage location.\n"
-                                "QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) returned an empty value!\n"
-                                "The application will be shutdown.");
         if (fatal_error_reporter)
             fatal_error_reporter(title, text);
         else
             qCritical("%s", qUtf8Printable(text));
         storage_unusable = true;
         return QString();
-    }
+    };
+    if (location.isEmpty())
+        return unusable(tr("Could not find preset storage location.\n"
+                           "QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) returned an empty value!\n"
+                           "The application will be shutdown."));
     const QString folder = location + QStringLiteral("/presets");
     QDir().mkpath(folder);
+    if (!QFileInfo(folder).isDir())
+        return unusable(tr("Could not create the preset folder \"%1\".\nThe application will be shutdown.")
+                            .arg(QDir::toNativeSeparators(folder)));
     return folder;
 }
 
@@ -278,6 +304,9 @@ QString presets_model::preset_file_path(const QString& name)
     QString file_name = name;
     for (const QChar c : {u'/', u':', u'\\', u'*', u'?', u'"', u'<', u'>', u'|'})
         file_name.replace(c, QLatin1Char('_'));
+    // A hidden file would never be listed again.
+    if (file_name.startsWith(QLatin1Char('.')))
+        file_name[0] = QLatin1Char('_');
     return folder + QLatin1Char('/') + file_name + QStringLiteral(".kzr");
 }
 
@@ -286,7 +315,8 @@ QString presets_model::preset_file_path(const QString& name)
 QString presets_model::collision_with(const QString& name, const QString& also_allowed) const
 {
     const QString path = preset_file_path(name);
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    // Anything but a file there (a folder, say) is no preset: writing reports it.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return QString();
     const QString holder = load_preset_file(path).name;
     if (holder == name || (!also_allowed.isNull() && holder == also_allowed))
@@ -296,11 +326,86 @@ QString presets_model::collision_with(const QString& name, const QString& also_a
 
 bool presets_model::refuse(const QString& name, const QString& holder)
 {
+    const QFileInfo file(preset_file_path(name));
+    // A nameless holder is listed under its file name.
+    const QString shown_holder = holder.isEmpty() ? file.completeBaseName() : holder;
     error_text = tr("The preset \"%1\" cannot be stored: its file \"%2\" already holds the preset \"%3\". "
                     "Please choose another name.")
-                     .arg(name, QFileInfo(preset_file_path(name)).fileName(), holder);
+                     .arg(shown_name(name), file.fileName(), shown_name(shown_holder));
     print_line(QStringLiteral("Warning: ") + error_text);
     return false;
+}
+
+bool presets_model::refuse_invalid(const QString& name)
+{
+    error_text = tr("The preset \"%1\" cannot be stored: a preset holds at most %2 blocks and %2 replacements, "
+                    "no text longer than %3 characters, and in every block a value of its kind.")
+                     .arg(shown_name(name), QString::number(max_blocks), QString::number(max_text_length));
+    print_line(QStringLiteral("Warning: ") + error_text);
+    return false;
+}
+
+bool presets_model::refuse_unwritable(const QString& name, const QString& path)
+{
+    const int name_max = 255; // bytes in a file name
+    if (QFile::encodeName(QFileInfo(path).fileName()).size() > name_max)
+        error_text = tr("The preset \"%1\" could not be saved: its name is too long for a file name.")
+                         .arg(shown_name(name));
+    else
+        error_text = tr("The preset \"%1\" could not be saved: the file \"%2\" is not writable.")
+                         .arg(shown_name(name), QDir::toNativeSeparators(path));
+    return false;
+}
+
+bool presets_model::within_limits(const preset_type& preset)
+{
+    const auto too_long = [](const QString& text) { return text.size() > max_text_length; };
+    if (preset.blocks.size() > max_blocks || preset.replacements.size() > max_blocks || too_long(preset.name))
+        return false;
+    const int counter_id = qMetaTypeId<number_block_type>();
+    for (const auto& block : preset.blocks) {
+        const int type = block.second.userType();
+        if (type == QMetaType::QString && too_long(block.second.toString()))
+            return false;
+        if (type == counter_id && too_long(block.second.value<number_block_type>().first))
+            return false;
+    }
+    for (const auto& replacement : preset.replacements)
+        if (too_long(replacement.first) || too_long(replacement.second))
+            return false;
+    return true;
+}
+
+bool presets_model::readable_blocks(const preset_type& preset)
+{
+    const int counter_id = qMetaTypeId<number_block_type>();
+    for (const auto& block : preset.blocks) {
+        const int type = block.second.userType();
+        bool fits = false;
+        switch (block.first) {
+        case text: fits = type == QMetaType::QString; break;
+        case number: fits = type == counter_id; break;
+        case original_name:
+        case recording_date:
+        case recording_time:
+        case filler:
+        case exif:
+        case file_extension: fits = type == QMetaType::Int; break;
+        default: fits = type == QMetaType::QString || type == QMetaType::Int || type == counter_id; break;
+        }
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+void presets_model::remove_file_holding(const QString& path, const QString& name)
+{
+    const QString holder = load_preset_file(path).name;
+    if (holder == name)
+        QFile::remove(path);
+    else
+        print_line(QStringLiteral("Warning: %1 holds the preset \"%2\". Not deleted.").arg(path, holder));
 }
 
 QString presets_model::last_error() const
@@ -310,11 +415,18 @@ QString presets_model::last_error() const
 
 bool presets_model::add_preset(const preset_type& preset)
 {
+    error_text.clear();
     if ((preset.blocks.isEmpty() && preset.replacements.isEmpty()) || preset.name.isEmpty())
         return false;
+    if (!readable_blocks(preset) || !within_limits(preset))
+        return refuse_invalid(preset.name);
     const QString holder = collision_with(preset.name);
     if (!holder.isNull())
         return refuse(preset.name, holder);
+    // The file first: a preset that cannot be kept is not shown either.
+    const QString path = preset_file_path(preset.name);
+    if (!path.isEmpty() && !write_preset_file(preset, path))
+        return refuse_unwritable(preset.name, path);
 
     // Views see every row go and the full new list come back.
     QMap<QString, preset_type> all;
@@ -326,8 +438,13 @@ bool presets_model::add_preset(const preset_type& preset)
     all[preset.name] = preset;
     beginInsertRows(QModelIndex(), 0, all.size() - 1);
     presets.swap(all);
-    save_preset(preset.name);
     endInsertRows();
+
+    // A replaced preset that came from another file must not come back.
+    const QString old_path = files.value(preset.name);
+    files[preset.name] = path;
+    if (!old_path.isEmpty() && old_path != path)
+        remove_file_holding(old_path, preset.name);
     return true;
 }
 
@@ -341,20 +458,16 @@ void presets_model::delete_preset(const QString& name)
     const int row = int(std::distance(presets.begin(), it));
     beginRemoveRows(QModelIndex(), row, row);
     presets.erase(it);
-    const QString path = preset_file_path(name);
-    if (!path.isEmpty()) {
-        // Never delete a file that holds another preset's name.
-        const QString holder = collision_with(name);
-        if (holder.isNull())
-            QFile::remove(path);
-        else
-            print_line(QStringLiteral("Warning: %1 holds the preset \"%2\". Not deleted.").arg(path, holder));
-    }
+    // The row's own file, and never one that holds another preset's name.
+    const QString path = files.take(name);
+    if (!path.isEmpty())
+        remove_file_holding(path, name);
     endRemoveRows();
 }
 
 bool presets_model::rename_preset(const QString& old_name, const QString& new_name)
 {
+    error_text.clear();
     const auto old_it = presets.find(old_name);
     if (old_it == presets.end()) {
         qWarning() << "Trying to rename preset with unknown key" << old_name;
@@ -362,36 +475,45 @@ bool presets_model::rename_preset(const QString& old_name, const QString& new_na
     }
     if (old_name == new_name)
         return true;
+    preset_type copy = old_it.value();
+    copy.name = new_name;
+    if (new_name.isEmpty() || !readable_blocks(copy) || !within_limits(copy))
+        return refuse_invalid(new_name);
     const QString holder = collision_with(new_name, old_name);
     if (!holder.isNull())
         return refuse(new_name, holder);
+    // The old file goes only once the new one is safely written.
+    const QString new_path = preset_file_path(new_name);
+    if (!new_path.isEmpty() && !write_preset_file(copy, new_path))
+        return refuse_unwritable(new_name, new_path);
 
-    preset_type copy = old_it.value();
     const int old_row = int(std::distance(presets.begin(), old_it));
     beginRemoveRows(QModelIndex(), old_row, old_row);
     presets.erase(old_it);
     endRemoveRows();
+    const QString old_path = files.take(old_name);
 
-    copy.name = new_name;
     const auto replaced = presets.find(new_name);
+    QString replaced_path;
     if (replaced != presets.end()) {
         const int row = int(std::distance(presets.begin(), replaced));
         beginRemoveRows(QModelIndex(), row, row);
         presets.erase(replaced);
         endRemoveRows();
+        replaced_path = files.take(new_name);
     }
 
     const int new_row = int(std::distance(presets.begin(), presets.lowerBound(new_name)));
     beginInsertRows(QModelIndex(), new_row, new_row);
     presets.insert(new_name, copy);
-    const bool written = save_preset(new_name);
+    files.insert(new_name, new_path);
     endInsertRows();
 
-    // The old file goes only once the new one is safely written, and never
-    // when both names share one file.
-    const QString old_path = preset_file_path(old_name);
-    if (written && old_path != preset_file_path(new_name) && collision_with(old_name).isNull())
-        QFile::remove(old_path);
+    // Never when both names share one file.
+    if (!old_path.isEmpty() && old_path != new_path)
+        remove_file_holding(old_path, old_name);
+    if (!replaced_path.isEmpty() && replaced_path != new_path)
+        remove_file_holding(replaced_path, new_name);
     return true;
 }
 
@@ -416,6 +538,16 @@ int presets_model::next_free_preset_number() const
 bool presets_model::export_preset(const QString& name, const QString& path) const
 {
     const preset_type preset = presets.value(name);
+    if (!readable_blocks(preset) || !within_limits(preset)) {
+        std::cout << "Warning: the preset " << name.toUtf8().constData()
+                  << " holds what no preset file may hold. Skipping." << std::endl;
+        return false;
+    }
+    return write_preset_file(preset, path);
+}
+
+bool presets_model::write_preset_file(const preset_type& preset, const QString& path)
+{
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         QDataStream stream(&file);
@@ -434,14 +566,22 @@ bool presets_model::save_preset(const QString& name) const
     return !path.isEmpty() && export_preset(name, path);
 }
 
-presets_model::preset_type presets_model::load_preset_file(const QString& path)
+presets_model::preset_type presets_model::load_preset_file(const QString& path, bool* usable)
 {
+    if (usable)
+        *usable = true;
     preset_type preset;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return preset;
     QDataStream stream(&file);
     stream >> preset;
+    // Beyond the limits the editors would stall on every layout and repaint.
+    if (!within_limits(preset)) {
+        if (usable)
+            *usable = false;
+        return preset_type();
+    }
     return preset;
 }
 
@@ -462,15 +602,18 @@ void presets_model::migrate_presets()
         const preset_type preset = value.value<preset_type>();
         std::cout << "(" << preset.blocks.size() << " filename blocks, " << preset.replacements.size()
                   << " replacement blocks) ";
+        if (!readable_blocks(preset) || !within_limits(preset)) {
+            std::cout << "Not migrated: it holds what no preset file may hold. Kept in the settings." << std::endl;
+            continue;
+        }
         const QString holder = collision_with(preset.name);
         if (!holder.isNull()) {
             std::cout << "Not migrated: its file already holds the preset \"" << holder.toUtf8().constData()
                       << "\". Kept in the settings." << std::endl;
             continue;
         }
-        presets[preset.name] = preset;
-        const bool written = save_preset(preset.name);
-        presets.clear();
+        const QString path = preset_file_path(preset.name);
+        const bool written = !path.isEmpty() && write_preset_file(preset, path);
         const bool empty = preset.blocks.isEmpty() && preset.replacements.isEmpty();
         if (written || empty) {
             std::cout << "Ok" << std::endl;

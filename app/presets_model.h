@@ -72,8 +72,19 @@ public:
     // Tests point it elsewhere.
     static std::function<QString()> storage_location;
 
-    // add_preset and rename_preset return false when they refuse: the file name
-    // is taken by another preset's file (last_error() says which).
+    // A preset file holds at most this many blocks (and as many replacements),
+    // and no text in it is longer than max_text_length characters.
+    static constexpr int max_blocks = 1000;
+    static constexpr int max_text_length = 1000;
+    static bool within_limits(const preset_type& preset);
+    // True when the reader takes back every block as written: each of kinds 0
+    // to 7 holds its own value type, any other kind a text, an int or a counter.
+    static bool readable_blocks(const preset_type& preset);
+
+    // add_preset and rename_preset return false when they refuse, with the
+    // reason in last_error(): the file name is taken by another preset's
+    // file, the preset cannot be written, or its file cannot be written. An
+    // empty preset is ignored without a reason.
     bool add_preset(const preset_type& preset);
     void delete_preset(const QString& name);
     bool rename_preset(const QString& old_name, const QString& new_name);
@@ -82,15 +93,22 @@ public:
     int next_free_preset_number() const;
     bool export_preset(const QString& name, const QString& path) const;
     bool save_preset(const QString& name) const;
-    static preset_type load_preset_file(const QString& path);
+    // A file over the limits reads as the empty preset, with *usable false.
+    static preset_type load_preset_file(const QString& path, bool* usable = nullptr);
     void migrate_presets();
     QString last_error() const;
 
 private:
     QString collision_with(const QString& name, const QString& also_allowed = QString()) const;
     bool refuse(const QString& name, const QString& holder);
+    bool refuse_invalid(const QString& name);
+    bool refuse_unwritable(const QString& name, const QString& path);
+    static bool write_preset_file(const preset_type& preset, const QString& path);
+    static void remove_file_holding(const QString& path, const QString& name);
 
     QMap<QString, preset_type> presets;
+    // The file each preset was loaded from or last written to.
+    QMap<QString, QString> files;
     QString error_text;
 };
 

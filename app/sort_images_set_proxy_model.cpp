@@ -25,9 +25,11 @@ sort_keys read_sort_keys(const exif_cache& cache, const QString& path)
     };
     sort_keys keys;
     keys.rating = number("rating");
+    // Camera times carry no zone: compare them as wall-clock values, which a
+    // local date-time would turn invalid inside a skipped summer-time hour.
     keys.recorded = QDateTime(QDate(number("rec_year"), number("rec_month"), number("rec_day")),
                               QTime(number("rec_hour"), number("rec_minute"), number("rec_second"), 0),
-                              Qt::LocalTime);
+                              Qt::UTC);
     return keys;
 }
 }

@@ -52,6 +52,11 @@ if(X11_FOUND)
   # Added with plain add_test: takes the root's sanitizer options itself.
   set(smoke_env "OST_SOURCE_DIR=${CMAKE_SOURCE_DIR};OST_BINARY_DIR=${CMAKE_BINARY_DIR}" ${OST_SANITIZER_TEST_ENV})
   set_tests_properties(tst_smoke_talvane PROPERTIES TIMEOUT 120 ENVIRONMENT "${smoke_env}")
+  # The real binary with an unusable preset folder: the fatal box, no window.
+  add_test(NAME tst_fatal_talvane
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/with_temp_home.sh --xvfb ${CMAKE_SOURCE_DIR}/tests/fatal_talvane.sh
+            $<TARGET_FILE:talvane> $<TARGET_FILE:x11_close_window>)
+  set_tests_properties(tst_fatal_talvane PROPERTIES TIMEOUT 120 ENVIRONMENT "${smoke_env}")
 endif()
 
 # The main window offscreen, and the whole program on a real X server.
@@ -66,6 +71,16 @@ foreach(window_test tst_main_window tst_main_window_end_to_end)
     LIBS talvane_window TIMEOUT 180)
   target_compile_definitions(${window_test} PRIVATE OST_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endforeach()
+
+# The preset commands of the main window: refusals, import, export, rename.
+ost_add_test(tst_main_window_presets
+  SOURCES tests/tst_main_window_presets.cpp ${TALVANE_QM} ${TALVANE_TRANSLATIONS_RCC}
+  LIBS talvane_window TIMEOUT 180)
+
+# The program's own main with an unusable preset folder.
+ost_add_test(tst_fatal_startup
+  SOURCES tests/tst_fatal_startup.cpp resources/help.qrc ${TALVANE_QM} ${TALVANE_TRANSLATIONS_RCC}
+  LIBS talvane_window TIMEOUT 60)
 
 ost_add_bench(bench_end_to_end
   SOURCES bench/bench_end_to_end.cpp tests/photo_fixture.h tests/photo_fixture.cpp

@@ -22,3 +22,5 @@ set(TALVANE_EDITORS_TESTS
 foreach(editors_test IN LISTS TALVANE_EDITORS_TESTS)
   ost_add_test(${editors_test} SOURCES tests/${editors_test}.cpp LIBS talvane_editors TIMEOUT 60)
 endforeach()
+
+ost_add_bench(bench_flow_layout SOURCES bench/bench_flow_layout.cpp LIBS talvane_editors)

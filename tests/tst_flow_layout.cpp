@@ -14,6 +14,22 @@
 Q_DECLARE_METATYPE(QList<QSize>)
 Q_DECLARE_METATYPE(QList<QPoint>)
 
+namespace
+{
+// Counts how often the layout places it.
+class counting_item : public QWidgetItem
+{
+public:
+    using QWidgetItem::QWidgetItem;
+    void setGeometry(const QRect& rect) override
+    {
+        ++placed;
+        QWidgetItem::setGeometry(rect);
+    }
+    int placed = 0;
+};
+}
+
 class tst_flow_layout : public QObject
 {
     Q_OBJECT
@@ -180,6 +196,42 @@ private slots:
         auto* back = new QWidget();
         f.layout->insertWidget(99, back);
         QCOMPARE(f.layout->itemAt(3)->widget(), back);
+    }
+
+    // As an editor fills itself from a preset: the whole burst costs one
+    // layout pass, not one for each widget shown.
+    void widgets_added_to_a_shown_host_are_laid_out_together()
+    {
+        auto host = std::make_unique<QWidget>();
+        auto* layout = new FlowLayout(host.get(), 0, 6, 6);
+        auto* first = new QWidget(host.get());
+        first->setFixedSize(40, 20);
+        auto* counted = new counting_item(first);
+        layout->addItem(counted);
+        host->resize(600, 400);
+        host->show();
+        QCoreApplication::processEvents();
+        counted->placed = 0;
+
+        QList<QWidget*> added;
+        for (int i = 0; i < 300; ++i) {
+            auto* widget = new QWidget(host.get());
+            widget->setFixedSize(40, 20);
+            layout->addWidget(widget);
+            added << widget;
+        }
+        auto* kept_hidden = new QWidget(host.get());
+        kept_hidden->hide();
+        layout->addWidget(kept_hidden);
+        QCoreApplication::processEvents();
+
+        QVERIFY2(counted->placed <= 2, qPrintable(QString::number(counted->placed)));
+        // 13 items of 40 with gaps of 6 fill a row of 600.
+        for (int i = 0; i < added.size(); ++i) {
+            QVERIFY(added[i]->isVisible());
+            QCOMPARE(added[i]->pos(), QPoint((i + 1) % 13 * 46, (i + 1) / 13 * 26));
+        }
+        QVERIFY(kept_hidden->isHidden());
     }
 
     void removed_and_deleted_widgets_leave_the_layout()

@@ -91,6 +91,21 @@ QString file_name_held(const QString& path)
 {
     return presets_model::load_preset_file(path).name;
 }
+
+void write_raw(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QList<block> many_blocks(int count)
+{
+    QList<block> blocks;
+    for (int i = 0; i < count; ++i)
+        blocks << block(5, 1);
+    return blocks;
+}
 } // namespace
 
 class tst_presets : public QObject
@@ -188,6 +203,109 @@ private slots:
         QCOMPARE(status, QDataStream::Ok);
         // And through a QVariant, as the model hands a preset out.
         QVERIFY(same_preset(QVariant::fromValue(value).value<preset>(), value));
+        // And through the store's own file.
+        presets_model model;
+        QVERIFY(model.add_preset(value));
+        QVERIFY(same_preset(presets_model::load_preset_file(presets_model::preset_file_path(value.name)), value));
+    }
+
+    // Whatever the writer takes, the reader takes back; the rest is refused
+    // before any file is written.
+    void writer_refuses_what_the_reader_refuses_data()
+    {
+        QTest::addColumn<preset>("value");
+        const QString long_text(presets_model::max_text_length + 1, QLatin1Char('x'));
+        QTest::newRow("number kind without its counter pair") << preset{QStringLiteral("n"), {block(1, 5)}, {}};
+        QTest::newRow("number kind holding text") << preset{QStringLiteral("n"), {block(1, QStringLiteral("007"))}, {}};
+        QTest::newRow("text kind holding an int") << preset{QStringLiteral("n"), {block(0, 3)}, {}};
+        QTest::newRow("date kind holding text") << preset{QStringLiteral("n"), {block(3, QStringLiteral("x"))}, {}};
+        QTest::newRow("extension kind holding a counter")
+            << preset{QStringLiteral("n"), {block(7, QVariant::fromValue(counter(QStringLiteral("1"), 1)))}, {}};
+        QTest::newRow("kind 9 holding a double") << preset{QStringLiteral("n"), {block(9, 1.5)}, {}};
+        QTest::newRow("empty value") << preset{QStringLiteral("n"), {block(2, QVariant())}, {}};
+        QTest::newRow("1001 blocks") << preset{QStringLiteral("n"), many_blocks(presets_model::max_blocks + 1), {}};
+        QList<replacement> pairs;
+        for (int i = 0; i <= presets_model::max_blocks; ++i)
+            pairs << replacement(QString::number(i), QStringLiteral("x"));
+        QTest::newRow("1001 replacements") << preset{QStringLiteral("n"), {}, pairs};
+        QTest::newRow("long text block") << preset{QStringLiteral("n"), {block(0, long_text)}, {}};
+        QTest::newRow("long counter start")
+            << preset{QStringLiteral("n"), {block(1, QVariant::fromValue(counter(long_text, 1)))}, {}};
+        QTest::newRow("long search text") << preset{QStringLiteral("n"), {block(2, 1)}, {replacement(long_text, "")}};
+        QTest::newRow("long replacement text") << preset{QStringLiteral("n"), {block(2, 1)}, {replacement("a", long_text)}};
+        QTest::newRow("long name") << preset{long_text, {block(2, 1)}, {}};
+    }
+
+    void writer_refuses_what_the_reader_refuses()
+    {
+        QFETCH(preset, value);
+        // The reader: the bytes written without the checks do not come back.
+        QDir().mkpath(folder());
+        const QString raw_path = storage->path() + QStringLiteral("/raw.kzr");
+        write_raw(raw_path, written(value));
+        QVERIFY(!same_preset(presets_model::load_preset_file(raw_path), value));
+
+        // The writer: no file, no row, and a reason.
+        presets_model model;
+        QVERIFY(!model.add_preset(value));
+        QVERIFY(!model.last_error().isEmpty());
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        // Nor under a new name.
+        if (value.name.size() > presets_model::max_text_length) {
+            QVERIFY(model.add_preset(preset{QStringLiteral("ok"), {block(2, 1)}, {}}));
+            QVERIFY(!model.rename_preset(QStringLiteral("ok"), value.name));
+            QVERIFY(!model.last_error().isEmpty());
+            QVERIFY(model.has_preset(QStringLiteral("ok")));
+        }
+    }
+
+    void presets_at_the_limits_are_kept_data()
+    {
+        QTest::addColumn<preset>("value");
+        const QString longest(presets_model::max_text_length, QLatin1Char('x'));
+        QTest::newRow("1000 blocks") << preset{QStringLiteral("b"), many_blocks(presets_model::max_blocks), {}};
+        QTest::newRow("1000 characters everywhere")
+            << preset{QStringLiteral("longest"),
+                      {block(0, longest), block(1, QVariant::fromValue(counter(longest, 1)))},
+                      {replacement(longest, longest)}};
+    }
+
+    void presets_at_the_limits_are_kept()
+    {
+        QFETCH(preset, value);
+        {
+            presets_model model;
+            QVERIFY(model.add_preset(value));
+        }
+        presets_model reloaded;
+        QCOMPARE(reloaded.rowCount(), 1);
+        QVERIFY(same_preset(reloaded.data(reloaded.index(0, 1), Qt::UserRole).value<preset>(), value));
+    }
+
+    void store_skips_files_over_the_limits_data()
+    {
+        QTest::addColumn<preset>("value");
+        QTest::newRow("1001 blocks") << preset{QStringLiteral("big"), many_blocks(presets_model::max_blocks + 1), {}};
+        QTest::newRow("long text")
+            << preset{QStringLiteral("big"), {block(0, QString(presets_model::max_text_length + 1, QLatin1Char('y')))}, {}};
+    }
+
+    void store_skips_files_over_the_limits()
+    {
+        QFETCH(preset, value);
+        QDir().mkpath(folder());
+        write_raw(folder() + QStringLiteral("/big.kzr"), written(value));
+        write_raw(folder() + QStringLiteral("/small.kzr"), written(fixture()));
+        bool usable = true;
+        const preset loaded = presets_model::load_preset_file(folder() + QStringLiteral("/big.kzr"), &usable);
+        QVERIFY(!usable);
+        QVERIFY(loaded.name.isEmpty());
+        presets_model model;
+        QCOMPARE(model.rowCount(), 1);
+        QVERIFY(model.has_preset(QStringLiteral("P")));
+        QVERIFY(QFile::exists(folder() + QStringLiteral("/big.kzr"))); // skipped, not removed
     }
 
     void hostile_files_data()
@@ -285,6 +403,103 @@ private slots:
         presets_model reloaded;
         QCOMPARE(reloaded.rowCount(), 1);
         QCOMPARE(reloaded.data(reloaded.index(0, 0)).toString(), QStringLiteral("x/y:z"));
+    }
+
+    void names_with_a_leading_dot_stay_visible_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("leading dot") << QStringLiteral(".hidden") << QStringLiteral("_hidden.kzr");
+        QTest::newRow("two leading dots") << QStringLiteral("..x") << QStringLiteral("_.x.kzr");
+        QTest::newRow("dot alone") << QStringLiteral(".") << QStringLiteral("_.kzr");
+        QTest::newRow("dot inside") << QStringLiteral("a.b") << QStringLiteral("a.b.kzr");
+        QTest::newRow("slash then dot") << QStringLiteral("/.x") << QStringLiteral("_.x.kzr");
+    }
+
+    void names_with_a_leading_dot_stay_visible()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        {
+            presets_model model;
+            QVERIFY(model.add_preset(preset{name, {block(2, 1)}, {}}));
+            QCOMPARE(file_name_held(folder() + QLatin1Char('/') + file), name);
+        }
+        {
+            presets_model reloaded;
+            QVERIFY(reloaded.has_preset(name));
+            // Renamed to a dotted name and back: never lost on the way.
+            QVERIFY(reloaded.rename_preset(name, QStringLiteral(".renamed")));
+            QVERIFY(!QFile::exists(folder() + QLatin1Char('/') + file));
+        }
+        {
+            presets_model reloaded;
+            QVERIFY(reloaded.has_preset(QStringLiteral(".renamed")));
+            QCOMPARE(file_name_held(folder() + QStringLiteral("/_renamed.kzr")), QStringLiteral(".renamed"));
+        }
+    }
+
+    void nameless_file_shows_its_file_name_and_can_go()
+    {
+        QDir().mkpath(folder());
+        write_raw(folder() + QStringLiteral("/X.kzr"), QByteArray());
+        presets_model model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("X"));
+        QVERIFY(model.has_preset(QString()));
+
+        // Its file blocks "X", with a reason...
+        QVERIFY(!model.add_preset(preset{QStringLiteral("X"), {block(2, 1)}, {}}));
+        QVERIFY(model.last_error().contains(QStringLiteral("X.kzr")));
+        // ...until the row is deleted, which takes its file along.
+        model.delete_preset(model.data(model.index(0, 1), Qt::UserRole).value<preset>().name);
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(!QFile::exists(folder() + QStringLiteral("/X.kzr")));
+        QVERIFY(model.add_preset(preset{QStringLiteral("X"), {block(2, 1)}, {}}));
+        QVERIFY(model.last_error().isEmpty());
+    }
+
+    void rows_remember_their_files()
+    {
+        QDir().mkpath(folder());
+        write_raw(folder() + QStringLiteral("/other.kzr"), written(preset{QStringLiteral("Q"), {block(2, 1)}, {}}));
+        write_raw(folder() + QStringLiteral("/third.kzr"), written(preset{QStringLiteral("R"), {block(2, 1)}, {}}));
+        presets_model model;
+        model.delete_preset(QStringLiteral("Q"));
+        QVERIFY(!QFile::exists(folder() + QStringLiteral("/other.kzr")));
+
+        // Renamed: the file it came from goes, the new one holds it.
+        QVERIFY(model.rename_preset(QStringLiteral("R"), QStringLiteral("S")));
+        QVERIFY(!QFile::exists(folder() + QStringLiteral("/third.kzr")));
+        QCOMPARE(file_name_held(folder() + QStringLiteral("/S.kzr")), QStringLiteral("S"));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 1);
+    }
+
+    void name_too_long_for_a_file_name_refuses_with_a_reason()
+    {
+        presets_model model;
+        // 252 bytes and the extension: one byte over what a file name holds.
+        QVERIFY(!model.add_preset(preset{QString(126, QChar(0x00e9)), {block(2, 1)}, {}}));
+        QVERIFY(model.last_error().contains(QStringLiteral("too long")));
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(model.add_preset(preset{QString(251, QLatin1Char('a')), {block(2, 1)}, {}}));
+    }
+
+    void unwritable_file_refuses_with_a_reason()
+    {
+        QDir().mkpath(folder() + QStringLiteral("/W.kzr")); // a folder where the file would go
+        presets_model model;
+        QVERIFY(model.add_preset(preset{QStringLiteral("A"), {block(2, 1)}, {}}));
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QVERIFY(!model.add_preset(preset{QStringLiteral("W"), {block(2, 1)}, {}}));
+        QVERIFY(model.last_error().contains(QStringLiteral("not writable")));
+        QVERIFY(!model.rename_preset(QStringLiteral("A"), QStringLiteral("W")));
+        QVERIFY(model.last_error().contains(QStringLiteral("not writable")));
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(model.rowCount(), 1);
+        QVERIFY(model.has_preset(QStringLiteral("A")));
+        QCOMPARE(file_name_held(folder() + QStringLiteral("/A.kzr")), QStringLiteral("A"));
     }
 
     void default_name_counts_from_the_row_count()
@@ -405,6 +620,9 @@ private slots:
             settings.setValue(QStringLiteral("a/b"), QVariant::fromValue(preset{QStringLiteral("a/b"), {block(2, 1)}, {}}));
             settings.setValue(QStringLiteral("a_b"), QVariant::fromValue(preset{QStringLiteral("a_b"), {block(2, 2)}, {}}));
             settings.setValue(QStringLiteral("broken"), QVariant());
+            settings.setValue(QStringLiteral("dotted"), QVariant::fromValue(preset{QStringLiteral(".dotted"), {block(2, 1)}, {}}));
+            settings.setValue(QStringLiteral("huge"),
+                              QVariant::fromValue(preset{QStringLiteral("huge"), many_blocks(presets_model::max_blocks + 1), {}}));
             settings.endGroup();
         }
         // The store keeps the preset in the older stream encoding QSettings uses.
@@ -415,11 +633,15 @@ private slots:
         QVERIFY(model.has_preset(QStringLiteral("Holiday")));
         QVERIFY(model.has_preset(QStringLiteral("a/b")));
         QVERIFY(!model.has_preset(QStringLiteral("a_b")));
+        QCOMPARE(file_name_held(folder() + "/_dotted.kzr"), QStringLiteral(".dotted"));
+        QVERIFY(model.has_preset(QStringLiteral(".dotted")));
+        QVERIFY(!model.has_preset(QStringLiteral("huge")));
 
         QSettings settings;
         QVERIFY(settings.value(QStringLiteral("presets_migrated")).toBool());
         settings.beginGroup(QStringLiteral("presets"));
-        QCOMPARE(settings.allKeys(), QStringList{QStringLiteral("a_b")}); // the colliding one stays
+        // The colliding one and the one no file may hold stay.
+        QCOMPARE(settings.allKeys(), (QStringList{QStringLiteral("a_b"), QStringLiteral("huge")}));
         settings.endGroup();
         QVERIFY(!presets_model::migration_needed());
     }

@@ -72,6 +72,23 @@ private slots:
         QTest::newRow("4 ties by name") << same_second << 4 << QList<int>() << by_name;
         QTest::newRow("5 ties by name") << same_second << 5 << QList<int>() << by_name;
 
+        // Berlin skips 02:00 to 03:00 on 2021-03-28 and repeats it on 2021-10-31.
+        const QStringList spring = {"/g/gap.jpg||2021:03:28 02:30:00", "/g/old.jpg||1900:01:01 00:00:00",
+                                    "/g/after.jpg||2021:03:28 03:00:01", "/g/before.jpg||2021:03:28 01:59:59"};
+        const QStringList spring_order = {"/g/old.jpg", "/g/before.jpg", "/g/gap.jpg", "/g/after.jpg"};
+        QTest::newRow("2 skipped summer-time hour") << spring << 2 << QList<int>() << spring_order;
+        QTest::newRow("3 skipped summer-time hour")
+            << spring << 3 << QList<int>() << QStringList{spring_order.rbegin(), spring_order.rend()};
+        const QStringList autumn = {"/h/late.jpg||2021:10:31 02:50:00", "/h/after.jpg||2021:10:31 03:10:00",
+                                    "/h/early.jpg||2021:10:31 02:10:00", "/h/before.jpg||2021:10:31 01:50:00",
+                                    "/h/same.jpg||2021:10:31 02:10:00"};
+        const QStringList autumn_order = {"/h/before.jpg", "/h/early.jpg", "/h/same.jpg", "/h/late.jpg",
+                                          "/h/after.jpg"};
+        QTest::newRow("2 repeated autumn hour") << autumn << 2 << QList<int>() << autumn_order;
+        QTest::newRow("3 repeated autumn hour")
+            << autumn << 3 << QList<int>()
+            << QStringList{"/h/after.jpg", "/h/late.jpg", "/h/early.jpg", "/h/same.jpg", "/h/before.jpg"};
+
         // Ids follow the order of loading: /u/a 0, /u/b 1, /u/c 2, /u/d 3.
         const QStringList user = {"/u/a.jpg|1|", "/u/b.jpg|1|", "/u/c.jpg|1|", "/u/d.jpg|1|"};
         QTest::newRow("6 user order") << user << 6 << QList<int>{2, 0, 3, 1}

@@ -324,6 +324,10 @@ Stellen und steigt um das angegebene Intervall</translation>
         <translation>Vorlage überschreiben?</translation>
     </message>
     <message>
+        <source>Preset not saved</source>
+        <translation>Vorlage nicht gespeichert</translation>
+    </message>
+    <message>
         <source>A preset with name %1 already exists. Overwrite?</source>
         <translation>Eine Vorlage mit dem Namen %1 gibt es bereits. Überschreiben?</translation>
     </message>
@@ -704,6 +708,24 @@ Die Anwendung wird beendet.</translation>
     <message>
         <source>Preset %01</source>
         <translation>Vorlage %01</translation>
+    </message>
+    <message>
+        <source>Could not create the preset folder "%1".
+The application will be shutdown.</source>
+        <translation>Der Ordner für Vorlagen „%1“ konnte nicht angelegt werden.
+Die Anwendung wird beendet.</translation>
+    </message>
+    <message>
+        <source>The preset "%1" cannot be stored: a preset holds at most %2 blocks and %2 replacements, no text longer than %3 characters, and in every block a value of its kind.</source>
+        <translation>Die Vorlage „%1“ kann nicht gespeichert werden: Eine Vorlage enthält höchstens %2 Bausteine und %2 Ersetzungen, keinen Text mit mehr als %3 Zeichen und in jedem Baustein einen Wert seiner Art.</translation>
+    </message>
+    <message>
+        <source>The preset "%1" could not be saved: its name is too long for a file name.</source>
+        <translation>Die Vorlage „%1“ konnte nicht gespeichert werden: Ihr Name ist für einen Dateinamen zu lang.</translation>
+    </message>
+    <message>
+        <source>The preset "%1" could not be saved: the file "%2" is not writable.</source>
+        <translation>Die Vorlage „%1“ konnte nicht gespeichert werden: Die Datei „%2“ ist nicht beschreibbar.</translation>
     </message>
 </context>
 <context>
