@@ -298,7 +298,12 @@ private slots:
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<int>("requests");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("40 answers of 2 MB") << QByteArray("big") << 40 << true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The memory is not compared under a sanitizer's allocator.
+        QTest::newRow("answers of 2 MB") << QByteArray("big") << 4 << true;
+#else
+        QTest::newRow("answers of 2 MB") << QByteArray("big") << 40 << true;
+#endif
         QTest::newRow("flood without a marker") << QByteArray("flood") << 1 << false;
     }
     void answers_do_not_pile_up()
@@ -306,9 +311,10 @@ private slots:
         QFETCH(QByteArray, mode);
         QFETCH(int, requests);
         QFETCH(bool, answered);
-        program_scope scope(fake_exiftool(), mode, 0);
+        // One good answer per process.
+        program_scope scope(fake_exiftool(), mode, 1);
         qputenv("FAKE_EXIFTOOL_VALUE_BYTES", QByteArray::number(2 * 1024 * 1024));
-        QCOMPARE(ost::exiftool::read_tags(QStringLiteral("/any/warm-up.jpg"), false, false).empty(), !answered);
+        QVERIFY(!ost::exiftool::read_tags(QStringLiteral("/any/warm-up.jpg"), false, false).empty());
         clear_captured();
         const qint64 before = resident_kib();
         for (int i = 0; i < requests; ++i) {
@@ -320,19 +326,15 @@ private slots:
         qunsetenv("FAKE_EXIFTOOL_VALUE_BYTES");
         if (!answered) {
             QCOMPARE(count_containing(captured_warnings, QStringLiteral("Answer longer than")), 1);
-            qputenv("FAKE_EXIFTOOL_MODE", "slow");
-            qputenv("FAKE_EXIFTOOL_DELAY_MS", "0");
-            ost::exiftool::retry_after_failure();
             QCOMPARE(ost::exiftool::read_tags(QStringLiteral("/any/after.jpg"), false, false).at("Rating"),
                      QStringLiteral("3"));
-            qunsetenv("FAKE_EXIFTOOL_DELAY_MS");
         }
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         Q_UNUSED(before);
         Q_UNUSED(after);
 #else
-        // 80 MB or more went through.
-        QVERIFY2(after - before < 40 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(after - before)));
+        // 64 MB or more went through.
+        QVERIFY2(after - before < 32 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(after - before)));
 #endif
     }
 
