@@ -795,16 +795,22 @@ void MainWindow::files_dropped(QStringList files)
 
 void MainWindow::warn_if_metadata_unavailable()
 {
-    // Without ExifTool the files are still listed and can be renamed by name;
-    // the user must know why dates, ratings and camera values are missing.
-    if (!ost::exiftool::is_unavailable() || metadata_warning_shown)
+    // The files are still listed and can be renamed; the user must know which
+    // batch lacks dates, ratings and camera values, and why.
+    const images_table_model::load_report report = images->take_load_report();
+    if (report.files_without_metadata == 0)
         return;
-    metadata_warning_shown = true;
-    ost::message_box::warning(this, tr("Metadata not available"),
-                              tr("ExifTool could not be started, so recording dates, star ratings and camera "
-                                 "values of these files are missing.\n\nInstall ExifTool (on Debian the package "
-                                 "libimage-exiftool-perl) and add the files again."),
-                              QMessageBox::Ok, QMessageBox::NoButton);
+    const QString text =
+        report.failure == ost::exiftool_failure::not_started
+            ? tr("ExifTool could not be started, so recording dates, star ratings and camera "
+                 "values of these files are missing.\n\nInstall ExifTool (on Debian the package "
+                 "libimage-exiftool-perl) and add the files again.")
+            : tr("ExifTool stopped while reading the metadata, so recording dates, star ratings and camera "
+                 "values of %1 of the %2 files added are missing. Names built from recording dates use the "
+                 "file times for them.\n\nClear the list and add the files again to read their metadata.")
+                  .arg(report.files_without_metadata)
+                  .arg(report.files_read);
+    ost::message_box::warning(this, tr("Metadata not available"), text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void MainWindow::when_not_loading(const QString& kind, const std::function<void()>& action)

@@ -197,6 +197,5 @@ private:
     bool is_adding_files = false;
     QStringList files_waiting; // dropped while a batch was loading
     bool close_pending = false;
-    bool metadata_warning_shown = false;
     QList<QPair<QString, std::function<void()>>> deferred_actions;
 };

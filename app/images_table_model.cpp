@@ -11,10 +11,27 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QtDebug>
+
+// STL
+#include <utility>
+
+namespace
+{
+// How long a cancelled load waits for the answer in flight.
+constexpr int cancel_grace_ms = 1000;
+}
 
 images_table_model::images_table_model(QObject* parent) : QAbstractTableModel(parent)
 {
+    stuck_timer = new QTimer(this);
+    stuck_timer->setSingleShot(true);
+    stuck_timer->setInterval(cancel_grace_ms);
+    connect(stuck_timer, &QTimer::timeout, this, [this] {
+        if (waiting_for_exiftool)
+            ost::exiftool::abort_requests();
+    });
 }
 
 int images_table_model::rowCount(const QModelIndex& parent) const
@@ -66,12 +83,35 @@ void images_table_model::add_files(const QStringList& paths)
     }
     is_loading = false;
     cancel_requested = false;
+    stuck_timer->stop();
 }
 
 void images_table_model::cancel_loading()
 {
-    if (is_loading)
-        cancel_requested = true;
+    if (!is_loading)
+        return;
+    cancel_requested = true;
+    for (int i = pending.size() - 1; i >= 0; --i) {
+        if (pending.at(i).kind == pending_change::add)
+            pending.removeAt(i);
+    }
+    if (waiting_for_exiftool && !stuck_timer->isActive())
+        stuck_timer->start();
+}
+
+images_table_model::load_report images_table_model::take_load_report()
+{
+    return std::exchange(report, load_report());
+}
+
+void images_table_model::store_without_metadata(const QString& path)
+{
+    const std::shared_ptr<exif_cache> cache = exif_cache::instance();
+    if (cache->value(path, QStringLiteral("has_data")) == QLatin1String("true"))
+        return;
+    cache->set_recording_date(path, QString());
+    cache->set_tags(path, {});
+    cache->set_value(path, QStringLiteral("has_data"), QStringLiteral("true"));
 }
 
 bool images_table_model::load_batch(const QStringList& paths)
@@ -84,6 +124,9 @@ bool images_table_model::load_batch(const QStringList& paths)
     }
     if (new_paths.isEmpty())
         return true;
+    // A cancel ended the batches queued before it; this one came later.
+    cancel_requested = false;
+    ost::exiftool::retry_after_failure();
 
     ost::timer timer(std::string(), false);
     const int count = new_paths.size();
@@ -98,19 +141,36 @@ bool images_table_model::load_batch(const QStringList& paths)
     const QPointer<images_table_model> self(this);
     for (const QString& path : new_paths) {
         file_ids.insert(path, next_id++);
-        if (cancel_requested)
+        if (cancel_requested) {
+            store_without_metadata(path);
             continue;
-        const ost::exif_tag_map tags = ost::exiftool::read_tags(path, false, false);
+        }
+        // User input runs during the wait too, so that a close or a clear
+        // can cancel the loading at once.
+        waiting_for_exiftool = true;
+        const std::optional<ost::exif_tag_map> tags = ost::exiftool::read_file_tags(path, QEventLoop::AllEvents);
         if (!self)
             return false;
-        const auto date_time = tags.find(QStringLiteral("DateTimeOriginal"));
-        cache->set_recording_date(path, date_time == tags.end() ? QString() : date_time->second);
-        cache->set_tags(path, tags);
-        cache->set_value(path, QStringLiteral("has_data"), QStringLiteral("true"));
+        waiting_for_exiftool = false;
+        if (tags) {
+            ++report.files_read;
+            const auto date_time = tags->find(QStringLiteral("DateTimeOriginal"));
+            cache->set_recording_date(path, date_time == tags->end() ? QString() : date_time->second);
+            cache->set_tags(path, *tags);
+            cache->set_value(path, QStringLiteral("has_data"), QStringLiteral("true"));
+        } else {
+            if (!cancel_requested) {
+                ++report.files_read;
+                ++report.files_without_metadata;
+                report.failure = ost::exiftool::last_failure();
+            }
+            store_without_metadata(path);
+        }
         QCoreApplication::processEvents();
         if (!self)
             return false;
     }
+    stuck_timer->stop();
     endInsertRows();
 
     const float seconds = static_cast<float>(timer.elapsed_seconds());

@@ -1,5 +1,8 @@
 #pragma once
 
+// ost
+#include <ost/exiftool.h>
+
 // Qt
 #include <QAbstractTableModel>
 #include <QList>
@@ -7,13 +10,21 @@
 #include <QString>
 #include <QStringList>
 
+class QTimer;
+
 // The loaded image files: one row per file in the order of loading, the full
 // path as display text and a file id under Qt::UserRole. Adding files reads
 // their metadata into exif_cache.
 //
-// Threads: GUI thread only. `add_files` lets events run between files; while
-// it runs (`loading()` is true) `clear` and `remove_file` are deferred until
-// the loading has ended, and a further `add_files` is queued behind it.
+// Every listed file has "has_data" in the cache once its batch has ended. A
+// file whose metadata could not be read (ExifTool failed, or the loading was
+// cancelled before it) keeps metadata read earlier; without any, it gets what
+// a file ExifTool cannot read gets: empty values and the file's own times.
+//
+// Threads: GUI thread only. `add_files` lets all events run while it waits
+// for ExifTool and between files; while it runs (`loading()` is true) `clear`
+// and `remove_file` are deferred until the loading has ended, and a further
+// `add_files` is queued behind it.
 class images_table_model : public QAbstractTableModel
 {
     Q_OBJECT
@@ -30,9 +41,21 @@ public:
     void remove_file(const QString& path);
 
     bool loading() const { return is_loading; }
-    // Ends a running load at the next file; the files not read yet stay
-    // listed without metadata. Meant for clear and close during loading.
+    // Ends a running load at the next file and drops the additions queued so
+    // far; the files not read stay listed (see above). A request to a stuck
+    // ExifTool is given one second, then ExifTool is ended. Deferred clears
+    // and removals still run. Meant for clear and close during loading.
     void cancel_loading();
+
+    // What the loads since the last call could not read, cancelled files not
+    // counted.
+    struct load_report
+    {
+        int files_read = 0;              // requests made
+        int files_without_metadata = 0;  // of those, the ones ExifTool did not answer
+        ost::exiftool_failure failure = ost::exiftool_failure::none;  // why, for the latest
+    };
+    load_report take_load_report();
 
     QList<int> user_order() const { return user_order_ids; }
     void set_user_order(const QList<int>& order) { user_order_ids = order; }
@@ -49,6 +72,8 @@ private:
 
     // Loads one batch; false when the model was deleted meanwhile.
     bool load_batch(const QStringList& paths);
+    // Keeps earlier metadata of `path`, else stores the unreadable-file values.
+    void store_without_metadata(const QString& path);
     void clear_now();
     void remove_now(const QString& path);
 
@@ -59,5 +84,8 @@ private:
 
     bool is_loading = false;
     bool cancel_requested = false;
+    bool waiting_for_exiftool = false;
+    QTimer* stuck_timer = nullptr;
     QList<pending_change> pending;
+    load_report report;
 };

@@ -1,10 +1,16 @@
 #!/usr/bin/perl
 # A stand-in for "exiftool -stay_open 1 -@ -" used by the bridge's tests.
 # FAKE_EXIFTOOL_MODE:
-#   slow   answer every request after FAKE_EXIFTOOL_DELAY_MS (default 300) ms
-#   split  answer in small pieces, the ready marker split, with CR LF endings
-#   exit   end at once, before any request
-#   die    end on the first request without answering
+#   slow      answer every request after FAKE_EXIFTOOL_DELAY_MS (default 300) ms
+#   split     answer in small pieces, the ready marker split, with CR LF endings
+#   exit      end at once, before any request
+#   big       answer every request with a value of FAKE_EXIFTOOL_VALUE_BYTES
+#             bytes (like a large XMP block)
+# After FAKE_EXIFTOOL_ANSWERS (default 0) prompt answers, on the next request:
+#   die       end without answering
+#   hang      stay silent (and keep reading)
+#   wrong_id  answer every request under another id
+#   flood     write without end and without a ready marker
 # Every answer holds "-SourceFile=<the request's last argument>" and
 # "-Rating=3".
 use strict;
@@ -13,11 +19,13 @@ use Time::HiRes qw(usleep);
 
 $| = 1;
 my $mode = $ENV{FAKE_EXIFTOOL_MODE} // 'slow';
-my $delay_ms = $ENV{FAKE_EXIFTOOL_DELAY_MS} // 300;
+my $delay_ms = $mode eq 'slow' ? ($ENV{FAKE_EXIFTOOL_DELAY_MS} // 300) : 0;
+my $good_answers = $ENV{FAKE_EXIFTOOL_ANSWERS} // 0;
 exit 0 if $mode eq 'exit';
 
 my @args;
 my $closing = 0;
+my $answered = 0;
 while (my $line = <STDIN>) {
     chomp $line;
     if ($closing) {
@@ -30,10 +38,20 @@ while (my $line = <STDIN>) {
     }
     if ($line =~ /^-execute(\d*)$/) {
         my $id = $1;
-        exit 3 if $mode eq 'die';
         my @files = grep { $_ ne '' && $_ !~ /^-/ } @args;
         my $file = @files ? $files[-1] : '';
         @args = ();
+        my $misbehave = $mode =~ /^(die|hang|wrong_id|flood)$/ && $answered >= $good_answers;
+        ++$answered;
+        if ($misbehave) {
+            exit 3 if $mode eq 'die';
+            next if $mode eq 'hang';
+            $id += 1000 if $mode eq 'wrong_id';
+            if ($mode eq 'flood') {
+                my $block = ('-Junk=' . ('x' x 1023) . "\n") x 1024;
+                print $block while 1;
+            }
+        }
         if ($mode eq 'split') {
             for my $piece ("-SourceFile=$file\r\n-Rat", "ing=3\r\n{rea", "dy$id", "}\r", "\n") {
                 print $piece;
@@ -41,6 +59,7 @@ while (my $line = <STDIN>) {
             }
         } else {
             usleep($delay_ms * 1000);
+            print "-XMP=", 'x' x ($ENV{FAKE_EXIFTOOL_VALUE_BYTES} // 0), "\n" if $mode eq 'big';
             print "-SourceFile=$file\n-Rating=3\n{ready$id}\n";
         }
         next;

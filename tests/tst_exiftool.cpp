@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <malloc.h>
+
 #include <mutex>
 
 namespace
@@ -40,6 +42,20 @@ void clear_captured()
     captured_warnings.clear();
 }
 
+// Resident memory in KiB, after the allocator gave back what it can.
+qint64 resident_kib()
+{
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 int count_containing(const QStringList& messages, const QString& text)
 {
     std::lock_guard<std::mutex> locker(captured_mutex);
@@ -59,10 +75,11 @@ class tst_exiftool : public QObject
     // Runs the bridge against another program until the end of the scope.
     struct program_scope
     {
-        program_scope(const QString& program, const QByteArray& mode)
+        program_scope(const QString& program, const QByteArray& mode, int answers = 0)
         {
             ost::exiftool::shutdown();
             qputenv("FAKE_EXIFTOOL_MODE", mode);
+            qputenv("FAKE_EXIFTOOL_ANSWERS", QByteArray::number(answers));
             ost::set_exiftool_program_override(program);
         }
         ~program_scope()
@@ -70,6 +87,7 @@ class tst_exiftool : public QObject
             ost::exiftool::shutdown();
             ost::set_exiftool_program_override(QString());
             qunsetenv("FAKE_EXIFTOOL_MODE");
+            qunsetenv("FAKE_EXIFTOOL_ANSWERS");
         }
     };
 
@@ -270,6 +288,54 @@ private slots:
         QCOMPARE(count_containing(captured_warnings, QStringLiteral("Not writing: Process is not running.")), 1);
         if (mode == "slow")
             QCOMPARE(count_containing(captured_warnings, QStringLiteral("does not exist")), 1);
+    }
+
+    // Parsed answers are freed, and an answer past the cap ends the process:
+    // what stays in memory is far below what went through the pipe. The next
+    // request gets a fresh process.
+    void answers_do_not_pile_up_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("answered");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The memory is not compared under a sanitizer's allocator.
+        QTest::newRow("answers of 2 MB") << QByteArray("big") << 4 << true;
+#else
+        QTest::newRow("answers of 2 MB") << QByteArray("big") << 40 << true;
+#endif
+        QTest::newRow("flood without a marker") << QByteArray("flood") << 1 << false;
+    }
+    void answers_do_not_pile_up()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(int, requests);
+        QFETCH(bool, answered);
+        // One good answer per process.
+        program_scope scope(fake_exiftool(), mode, 1);
+        qputenv("FAKE_EXIFTOOL_VALUE_BYTES", QByteArray::number(2 * 1024 * 1024));
+        QVERIFY(!ost::exiftool::read_tags(QStringLiteral("/any/warm-up.jpg"), false, false).empty());
+        clear_captured();
+        const qint64 before = resident_kib();
+        for (int i = 0; i < requests; ++i) {
+            const ost::exif_tag_map tags = ost::exiftool::read_tags(QStringLiteral("/any/%1.jpg").arg(i), false, false);
+            QCOMPARE(tags.empty(), !answered);
+        }
+        const qint64 after = resident_kib();
+        qInfo("Resident memory: %lld KiB before, %lld KiB after", before, after);
+        qunsetenv("FAKE_EXIFTOOL_VALUE_BYTES");
+        if (!answered) {
+            QCOMPARE(count_containing(captured_warnings, QStringLiteral("Answer longer than")), 1);
+            QCOMPARE(ost::exiftool::read_tags(QStringLiteral("/any/after.jpg"), false, false).at("Rating"),
+                     QStringLiteral("3"));
+        }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        Q_UNUSED(before);
+        Q_UNUSED(after);
+#else
+        // 64 MB or more went through.
+        QVERIFY2(after - before < 32 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(after - before)));
+#endif
     }
 
     void wait_zero_and_time_out()

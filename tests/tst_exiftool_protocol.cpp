@@ -23,6 +23,25 @@ class tst_exiftool_protocol : public QObject
     Q_OBJECT
 
 private slots:
+    // A large answer must not keep its room in the buffer for the rest of the
+    // run; the bytes after it stay.
+    void large_answer_leaves_no_room_behind()
+    {
+        const int size = 8 * 1024 * 1024;
+        ost::exiftool_answer_buffer buffer;
+        buffer.append("-XMP=" + QByteArray(size, 'x') + "\n{ready1}\n-A=");
+        QByteArray answer;
+        QVERIFY(buffer.take_answer(1, answer));
+        QCOMPARE(answer.size(), size + 6);
+        QCOMPARE(buffer.pending(), QByteArray("-A="));
+        QVERIFY(buffer.pending().capacity() < 1024 * 1024);
+        QVERIFY(!buffer.take_answer(1, answer));
+        buffer.append("1\n{ready2}\n");
+        QVERIFY(buffer.take_answer(2, answer));
+        QCOMPARE(answer, QByteArray("-A=1\n"));
+        QCOMPARE(buffer.pending().capacity(), 0);
+    }
+
     void framing_data()
     {
         QTest::addColumn<QByteArrayList>("chunks");

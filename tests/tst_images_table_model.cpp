@@ -1,5 +1,6 @@
 // images_table_model: rows, ids and metadata loading through the real
-// exiftool, and changes that arrive while it loads (with a slow fake exiftool).
+// exiftool, changes that arrive while it loads (with a slow fake exiftool), an
+// ExifTool that stops or hangs, and cancelling a load.
 
 #include "exif_cache.h"
 #include "images_table_model.h"
@@ -19,6 +20,7 @@ namespace
 // The worker thread logs too.
 std::mutex captured_mutex;
 QStringList captured_infos;
+QStringList captured_warnings;
 QtMessageHandler previous_handler = nullptr;
 
 void capture_messages(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -27,7 +29,40 @@ void capture_messages(QtMsgType type, const QMessageLogContext& context, const Q
         std::lock_guard<std::mutex> locker(captured_mutex);
         captured_infos << message;
     }
+    if (type == QtWarningMsg) {
+        std::lock_guard<std::mutex> locker(captured_mutex);
+        captured_warnings << message;
+    }
     previous_handler(type, context, message);
+}
+
+int warnings_containing(const QString& text)
+{
+    std::lock_guard<std::mutex> locker(captured_mutex);
+    return static_cast<int>(std::count_if(captured_warnings.begin(), captured_warnings.end(),
+                                          [&](const QString& message) { return message.contains(text); }));
+}
+
+void clear_warnings()
+{
+    std::lock_guard<std::mutex> locker(captured_mutex);
+    captured_warnings.clear();
+}
+
+QStringList fake_paths(const QString& folder, int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths << QStringLiteral("/%1/f%2.jpg").arg(folder).arg(i);
+    return paths;
+}
+
+// Metadata a good earlier read left (the fake answers rating 3).
+void store_earlier_metadata(const QString& path)
+{
+    auto cache = exif_cache::instance();
+    cache->set_tags(path, {{QStringLiteral("Rating"), QStringLiteral("5")}});
+    cache->set_value(path, QStringLiteral("has_data"), QStringLiteral("true"));
 }
 
 QStringList column_paths(const QAbstractItemModel& model)
@@ -219,6 +254,152 @@ private slots:
         QVERIFY(!model.loading());
         QCOMPARE(column_paths(model), expected);
         QCOMPARE(exif_cache::instance()->value("/slow/c.jpg", "rating"), QStringLiteral("3"));
+    }
+
+    // The files a failing ExifTool did not answer keep their earlier metadata
+    // (the last file has none and gets the unreadable-file values), the report
+    // tells why, and one full time-out at most is waited out. The next batch
+    // starts a fresh process.
+    void failing_exiftool_during_loading_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<int>("answers");  // per process
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("answered");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<int>("full_timeouts");
+        // Rows that need no time-out get a long one.
+        QTest::addColumn<int>("timeout_ms");
+        const int stopped = static_cast<int>(ost::exiftool_failure::stopped);
+        QTest::newRow("hangs, fresh process answers") << QByteArray("hang") << 2 << 5 << QList<int>{0, 1, 3, 4}
+                                                      << stopped << 1 << 2000;
+        QTest::newRow("hangs, fresh process hangs too")
+            << QByteArray("hang") << 1 << 5 << QList<int>{0, 2} << stopped << 1 << 2000;
+        QTest::newRow("answers under a wrong id") << QByteArray("wrong_id") << 1 << 4 << QList<int>{0, 2}
+                                                  << stopped << 1 << 2000;
+        QTest::newRow("dies, fresh process answers") << QByteArray("die") << 2 << 5 << QList<int>{0, 1, 3, 4}
+                                                     << stopped << 0 << 30000;
+        QTest::newRow("dies, fresh process dies too") << QByteArray("die") << 1 << 4 << QList<int>{0, 2} << stopped
+                                                      << 0 << 30000;
+        QTest::newRow("floods without a marker") << QByteArray("flood") << 1 << 3 << QList<int>{0, 2} << stopped
+                                                 << 0 << 30000;
+        QTest::newRow("missing program") << QByteArray() << 0 << 3 << QList<int>{}
+                                         << static_cast<int>(ost::exiftool_failure::not_started) << 0 << 30000;
+    }
+    void failing_exiftool_during_loading()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(int, answers);
+        QFETCH(int, count);
+        QFETCH(QList<int>, answered);
+        QFETCH(int, failure);
+        QFETCH(int, full_timeouts);
+        QFETCH(int, timeout_ms);
+        const QString folder = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        fake_exiftool_scope fake(mode, answers, timeout_ms,
+                                 mode.isEmpty() ? path(QStringLiteral("no-such-exiftool")) : fake_exiftool());
+        const QStringList files = fake_paths(folder, count);
+        for (int i = 0; i < count - 1; ++i)
+            store_earlier_metadata(files[i]);
+        clear_warnings();
+
+        images_table_model model;
+        model.add_files(files);
+        QCOMPARE(column_paths(model), files);
+        auto cache = exif_cache::instance();
+        for (int i = 0; i < count; ++i) {
+            const QString expected = answered.contains(i) ? "3" : i < count - 1 ? "5" : "";
+            QCOMPARE(cache->value(files[i], "rating"), expected);
+            QCOMPARE(cache->value(files[i], "has_data"), QStringLiteral("true"));
+        }
+        const images_table_model::load_report report = model.take_load_report();
+        QCOMPARE(report.files_read, count);
+        QCOMPARE(report.files_without_metadata, count - answered.size());
+        QCOMPARE(static_cast<int>(report.failure), failure);
+        QCOMPARE(warnings_containing(QStringLiteral("did not answer within %1 ms;").arg(timeout_ms)), full_timeouts);
+        QCOMPARE(model.take_load_report().files_without_metadata, 0);
+
+        // A bridge that stayed failed tries a fresh process for the next batch.
+        if (mode.isEmpty() || answered.contains(count - 1))
+            return;
+        const QString next = QStringLiteral("/%1/next.jpg").arg(folder);
+        model.add_files({next});
+        QCOMPARE(cache->value(next, "rating"), QStringLiteral("3"));
+        QCOMPARE(model.take_load_report().files_without_metadata, 0);
+    }
+
+    // A cancel ends the loading at the next file; an answer in flight is
+    // awaited, a stuck ExifTool is ended (the time-out here is the full
+    // minute) and the next request gets a fresh process. Additions queued
+    // before the cancel are dropped, later ones and a deferred clear run.
+    void cancel_loading_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QList<int>>("answered");
+        QTest::addColumn<QList<int>>("listed");
+        QTest::newRow("answering exiftool") << QByteArray("slow") << QString() << QList<int>{0, 1}
+                                            << QList<int>{0, 1, 2, 3};
+        QTest::newRow("stuck exiftool") << QByteArray("hang") << QString() << QList<int>{0}
+                                        << QList<int>{0, 1, 2, 3};
+        QTest::newRow("stuck, then clear and add") << QByteArray("hang") << QString("clear, add") << QList<int>{0}
+                                                   << QList<int>{5};
+    }
+    void cancel_loading()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, then);
+        QFETCH(QList<int>, answered);
+        QFETCH(QList<int>, listed);
+        const QString folder = QStringLiteral("cancel_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        fake_exiftool_scope fake(mode, 1);
+        qputenv("FAKE_EXIFTOOL_DELAY_MS", "400");
+        const QStringList files = fake_paths(folder, 6);
+        clear_warnings();
+
+        images_table_model model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.cancel_loading();  // not loading: nothing to end
+        // Once the first file is read, the request for the second is in flight
+        // well before its answer (400 ms late, or never).
+        QTimer poll;
+        poll.callOnTimeout([&] {
+            if (exif_cache::instance()->value(files[0], "has_data").isEmpty())
+                return;
+            poll.stop();
+            QTimer::singleShot(100, &model, [&] {
+                model.add_files({files[4]});
+                model.cancel_loading();
+                if (!then.isEmpty()) {
+                    model.clear();
+                    model.add_files({files[5]});
+                }
+            });
+        });
+        poll.start(10);
+        model.add_files(files.mid(0, 4));
+        qunsetenv("FAKE_EXIFTOOL_DELAY_MS");
+        QVERIFY(!model.loading());
+
+        QStringList expected;
+        for (int i : listed)
+            expected << files[i];
+        QCOMPARE(column_paths(model), expected);
+        auto cache = exif_cache::instance();
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(cache->value(files[i], "rating"), answered.contains(i) ? QStringLiteral("3") : QString());
+            QCOMPARE(cache->value(files[i], "has_data"), QStringLiteral("true"));
+        }
+        QCOMPARE(cache->value(files[4], "has_data"), QString());
+        QCOMPARE(model.take_load_report().files_without_metadata, 0);
+        QCOMPARE(warnings_containing(QStringLiteral("did not answer within")), 0);
+        if (mode == "hang") {
+            if (listed == QList<int>{5})
+                QCOMPARE(cache->value(files[5], "rating"), QStringLiteral("3"));
+            else
+                QCOMPARE(ost::exiftool::read_tags("/cancel/after.jpg", false, false).at("Rating"),
+                         QStringLiteral("3"));
+        }
     }
 
     void model_deleted_during_loading()

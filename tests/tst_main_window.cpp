@@ -208,27 +208,42 @@ private slots:
         QCOMPARE(strip_order, expected);
     }
 
-    // Without ExifTool the files are listed under their names and the user
-    // is told once why their metadata is missing.
-    void missing_exiftool_is_reported_once()
+    // Without ExifTool the files are listed under their names, and the user
+    // is told for each batch that lost metadata whether ExifTool did not start
+    // or stopped.
+    void lost_metadata_is_reported_per_batch_data()
     {
-        ost::exiftool::shutdown();
-        ost::set_exiftool_program_override(folder.filePath(QStringLiteral("no-such-exiftool")));
-        {
-            MainWindow window;
-            frame_box_answerer box(QMessageBox::Ok);
-            window.files_dropped({photos[0]});
-            QCOMPARE(box.boxes_seen, 1);
-            QCOMPARE(box.title, QStringLiteral("Metadata not available"));
-            QCOMPARE(part<images_table_model>(window)->rowCount(), 1);
-            QVERIFY(part<ost::button_dark>(window, "button_rename")->isEnabled());
-            window.files_dropped({photos[1]});
-            QTest::qWait(50);
-            QCOMPARE(box.boxes_seen, 1);
-            QCOMPARE(part<images_table_model>(window)->rowCount(), 2);
-        }
-        ost::exiftool::shutdown();
-        ost::set_exiftool_program_override(QString());
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("first_text");
+        QTest::addColumn<int>("boxes_after_second_batch");
+        QTest::newRow("missing program") << QByteArray() << "ExifTool could not be started" << 2;
+        // The fake answers once per process: the second file of the first batch
+        // ends it, the second batch gets a fresh one.
+        QTest::newRow("stops while reading")
+            << QByteArray("die") << "ExifTool stopped while reading the metadata, so recording dates, star ratings "
+                                    "and camera values of 1 of the 2 files added are missing."
+            << 1;
+    }
+    void lost_metadata_is_reported_per_batch()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, first_text);
+        QFETCH(int, boxes_after_second_batch);
+        fake_exiftool_scope fake(mode, 1, 60000,
+                                 mode.isEmpty() ? folder.filePath(QStringLiteral("no-such-exiftool")) : fake_exiftool());
+        const QStringList files = copy_photos(QStringLiteral("lost_") + QString::fromLatin1(mode));
+        MainWindow window;
+        frame_box_answerer box(QMessageBox::Ok);
+        window.files_dropped({files[0], files[1]});
+        QCOMPARE(box.boxes_seen, 1);
+        QCOMPARE(box.title, QStringLiteral("Metadata not available"));
+        QVERIFY2(box.text.startsWith(first_text), qPrintable(box.text));
+        QCOMPARE(part<images_table_model>(window)->rowCount(), 2);
+        QVERIFY(part<ost::button_dark>(window, "button_rename")->isEnabled());
+        window.files_dropped({files[2]});
+        QTest::qWait(50);
+        QCOMPARE(box.boxes_seen, boxes_after_second_batch);
+        QCOMPARE(part<images_table_model>(window)->rowCount(), 3);
     }
 
     void file_open_event_takes_a_folder()

@@ -2,8 +2,11 @@
 
 // Qt
 #include <QDateTime>
-#include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
+
+// STL
+#include <utility>
 
 namespace ost
 {
@@ -13,6 +16,11 @@ exif_response::exif_response(int id, QObject* parent)
 }
 
 bool exif_response::wait(int ms)
+{
+    return wait(ms, QEventLoop::ExcludeUserInputEvents);
+}
+
+bool exif_response::wait(int ms, QEventLoop::ProcessEventsFlags flags)
 {
     auto settled = [this] {
         return ok.load(std::memory_order_acquire) || failed.load(std::memory_order_acquire) ||
@@ -29,8 +37,12 @@ bool exif_response::wait(int ms)
         connect(this, &exif_response::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         timer.start(ms);
         // The answer may have come between the first look and the connection.
-        if (!settled())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!settled()) {
+            const QPointer<exif_response> self(this);
+            loop.exec(flags);
+            if (!self)
+                return false;
+        }
     }
     if (cancelled.load(std::memory_order_acquire))
         return false;
@@ -76,9 +88,20 @@ bool exif_response::is_ok() const
     return ok.load(std::memory_order_acquire) && !cancelled.load(std::memory_order_acquire);
 }
 
+bool exif_response::has_failed() const
+{
+    return failed.load(std::memory_order_acquire);
+}
+
 QByteArray exif_response::data() const
 {
     return ok.load(std::memory_order_acquire) ? output : QByteArray();
+}
+
+QByteArray exif_response::take_data()
+{
+    // Once `ok` is set the worker no longer touches `output`.
+    return ok.load(std::memory_order_acquire) ? std::exchange(output, QByteArray()) : QByteArray();
 }
 
 void exif_response::cancel()

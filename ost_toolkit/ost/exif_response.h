@@ -2,6 +2,7 @@
 
 // Qt
 #include <QByteArray>
+#include <QEventLoop>
 #include <QObject>
 
 // STL
@@ -29,9 +30,12 @@ public:
     explicit exif_response(int id, QObject* parent = nullptr);
 
     // Waits on the calling thread for at most `ms` milliseconds, running a
-    // local event loop without user input. True when the answer arrived and the
-    // response was not cancelled.
+    // local event loop without user input (or with the given flags). True when
+    // the answer arrived and the response was not cancelled. The response may
+    // be deleted by an event handled meanwhile (a shutdown of the bridge); the
+    // wait then returns false.
     bool wait(int ms);
+    bool wait(int ms, QEventLoop::ProcessEventsFlags flags);
 
     void set_ready();
     void set_error(ost::exif_error e);
@@ -39,7 +43,12 @@ public:
     void set_output(const QByteArray& bytes);
 
     bool is_ok() const;
+    // Set once the response can no longer become ready (no process).
+    bool has_failed() const;
     QByteArray data() const;
+    // Requesting thread, after `wait` returned true: hands over the answer and
+    // frees it here, so answers do not pile up until the bridge shuts down.
+    QByteArray take_data();
     void cancel();
 
     int id() const { return response_id; }

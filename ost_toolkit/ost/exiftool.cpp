@@ -7,6 +7,8 @@
 // Qt
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QtDebug>
 
@@ -32,8 +34,12 @@ static_assert(excluded_tag_name_literals[file_access_date_index] == "FileAccessD
 // Worker state; touched only by the requesting thread.
 QThread* worker_thread = nullptr;
 exiftool_worker* worker = nullptr;
-
-constexpr int request_timeout_ms = 60000;
+// A lost process may be replaced once until the next retry.
+bool restart_allowed = true;
+// A request timed out since the last retry: later ones wait less.
+bool timed_out_since_retry = false;
+// Ample for one file's read, including the start of a fresh ExifTool.
+constexpr int replacement_timeout_ms = 5000;
 
 bool has_control_character(const QString& text)
 {
@@ -65,19 +71,63 @@ bool moves_file(const QString& name)
     return moving.contains(bare.toLower());
 }
 
-exif_tag_map run_read(const QString& file, const QByteArray& options)
+void end_worker();
+
+// Queues a command, replacing a lost process first when that is still
+// allowed.
+exif_response* submit(const QByteArray& command)
 {
-    const std::optional<QByteArray> path = exiftool::path_argument(file);
-    if (!path) {
-        qWarning("%s: Cannot pass the path '%s' to exiftool; its metadata stays empty.",
-                 "static exif_tag_map ost::exiftool::read_tags(const QString&, bool, bool)", qUtf8Printable(file));
-        return {};
+    if (worker && exiftool::process_lost.load() && restart_allowed) {
+        restart_allowed = false;
+        end_worker();
     }
     exiftool_worker_init();
-    exif_response* response = exiftool::start_task(options + *path + '\n');
-    if (!response->wait(request_timeout_ms))
-        return {};
-    return exiftool::parse_tags(response->data());
+    return exiftool::start_task(command);
+}
+
+// Waits for the answer; a time-out ends the process (see exiftool.h).
+// Returns the answer, or nothing.
+std::optional<QByteArray> await_answer(exif_response* request, QEventLoop::ProcessEventsFlags flags,
+                                       const char* signature)
+{
+    const int full_timeout = exiftool::request_timeout_ms.load();
+    const bool again = timed_out_since_retry;
+    const int timeout = again ? std::min(full_timeout, replacement_timeout_ms) : full_timeout;
+    const QPointer<exif_response> response(request);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    if (response->wait(timeout, flags))
+        return response->take_data();
+    // An early end (the response was deleted, or the application quits) is no
+    // time-out.
+    if (response && !response->has_failed() && elapsed.elapsed() >= timeout) {
+        if (again)
+            qWarning("%s: ExifTool did not answer within %d ms again; ending it.", signature, timeout);
+        else
+            qWarning("%s: ExifTool did not answer within %d ms; ending it.", signature, timeout);
+        timed_out_since_retry = true;
+        // A replacement that times out as well is not replaced again.
+        const bool may_replace = restart_allowed;
+        exiftool::abort_requests();
+        restart_allowed = may_replace;
+    }
+    return std::nullopt;
+}
+
+std::optional<exif_tag_map> run_read(const QString& file, const QByteArray& options,
+                                     QEventLoop::ProcessEventsFlags flags)
+{
+    const char* signature = "static exif_tag_map ost::exiftool::read_tags(const QString&, bool, bool)";
+    const std::optional<QByteArray> path = exiftool::path_argument(file);
+    if (!path) {
+        qWarning("%s: Cannot pass the path '%s' to exiftool; its metadata stays empty.", signature,
+                 qUtf8Printable(file));
+        return exif_tag_map();
+    }
+    const std::optional<QByteArray> answer = await_answer(submit(options + *path + '\n'), flags, signature);
+    if (!answer)
+        return std::nullopt;
+    return exiftool::parse_tags(*answer);
 }
 }
 
@@ -101,10 +151,35 @@ const std::vector<std::string_view> exiftool::file_date_tags = {
 
 std::atomic<int> exiftool::response_counter{0};
 std::atomic<bool> exiftool::unavailable{false};
+std::atomic<bool> exiftool::process_lost{false};
+std::atomic<int> exiftool::failure{static_cast<int>(exiftool_failure::none)};
+std::atomic<bool> exiftool::gone_reported{false};
+std::atomic<int> exiftool::request_timeout_ms{60000};
 
 bool exiftool::is_unavailable()
 {
     return unavailable.load();
+}
+
+exiftool_failure exiftool::last_failure()
+{
+    return static_cast<exiftool_failure>(failure.load());
+}
+
+void exiftool::retry_after_failure()
+{
+    restart_allowed = true;
+    timed_out_since_retry = false;
+    gone_reported = false;
+}
+
+void exiftool::abort_requests()
+{
+    if (!worker)
+        return;
+    if (!QMetaObject::invokeMethod(worker, "abort", Qt::BlockingQueuedConnection))
+        qWarning("Failed to call abort method on exiftool worker");
+    restart_allowed = true;
 }
 
 void exiftool_worker_init()
@@ -125,6 +200,9 @@ void exiftool_worker_init()
     bool started = false;
     if (!QMetaObject::invokeMethod(worker, "start", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, started)))
         qWarning("Failed to call start method on exiftool worker");
+    // A program that cannot be started is not tried again before a retry.
+    if (!started)
+        restart_allowed = false;
     qInfo("%s: Worker started: %s", "void ost::exiftool_worker_init()", started ? "Ok" : "Failed");
 
     if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -153,7 +231,9 @@ exif_response* exiftool::start_task(const QByteArray& command)
 
 exif_tag_map exiftool::read_tags(const QString& file, bool group_names, bool debug)
 {
-    exif_tag_map tags = run_read(file, group_names ? QByteArray("-G1\n") : QByteArray());
+    exif_tag_map tags = run_read(file, group_names ? QByteArray("-G1\n") : QByteArray(),
+                                 QEventLoop::ExcludeUserInputEvents)
+                            .value_or(exif_tag_map());
     if (debug)
         qDebug() << file << tags;
     return tags;
@@ -171,7 +251,12 @@ exif_tag_map exiftool::read_tags(const QString& file, const QStringList& tags)
         }
         options += '-' + tag.toUtf8() + '\n';
     }
-    return run_read(file, options);
+    return run_read(file, options, QEventLoop::ExcludeUserInputEvents).value_or(exif_tag_map());
+}
+
+std::optional<exif_tag_map> exiftool::read_file_tags(const QString& file, QEventLoop::ProcessEventsFlags wait_flags)
+{
+    return run_read(file, QByteArray(), wait_flags);
 }
 
 bool exiftool::write_tags(const QString& file, const exif_tag_map& tags)
@@ -191,11 +276,10 @@ bool exiftool::write_tags(const QString& file, const exif_tag_map& tags)
         }
         command += '-' + name.toUtf8() + '=' + value.toUtf8() + '\n';
     }
-    exiftool_worker_init();
-    exif_response* response = start_task(command);
-    if (!response->wait(request_timeout_ms))
+    std::optional<QByteArray> answer = await_answer(submit(command), QEventLoop::ExcludeUserInputEvents, signature);
+    if (!answer)
         return false;
-    QByteArray output = response->data();
+    QByteArray output = *answer;
     const int nul = output.indexOf('\0');
     if (nul >= 0)
         output.truncate(nul);
@@ -274,7 +358,9 @@ bool exiftool::write_tags_with_creator(const QString& file)
     return write_tags(file, tags);
 }
 
-void exiftool::shutdown()
+namespace
+{
+void end_worker()
 {
     if (!worker_thread)
         return;
@@ -297,6 +383,14 @@ void exiftool::shutdown()
         delete thread;
     else
         qWarning("%s: The worker thread did not end.", "static void ost::exiftool::shutdown()");
+}
+}
+
+void exiftool::shutdown()
+{
+    end_worker();
+    // A new run starts without the failures of the last one.
+    retry_after_failure();
 }
 
 void exiftool::shutdown_if_running()

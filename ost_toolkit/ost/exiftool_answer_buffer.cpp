@@ -48,6 +48,11 @@ bool exiftool_answer_buffer::take_answer(int id, QByteArray& answer)
             continue;
         answer = buffer.left(pos);
         buffer.remove(0, line_end);
+        // A large answer must not keep its room for the rest of the run.
+        if (buffer.isEmpty())
+            buffer = QByteArray();
+        else if (buffer.capacity() > 4 * buffer.size() + 65536)
+            buffer.squeeze();
         scan_from = 0;
         return true;
     }
@@ -55,7 +60,7 @@ bool exiftool_answer_buffer::take_answer(int id, QByteArray& answer)
 
 void exiftool_answer_buffer::clear()
 {
-    buffer.clear();
+    buffer = QByteArray();
     scan_from = 0;
     scanned_id = -1;
 }

@@ -45,6 +45,7 @@ exiftool_worker::~exiftool_worker()
 {
     // The handlers must not run on a half-destroyed worker.
     process->disconnect(this);
+    ending = true;
     shutdown_process();
     fail_all_tasks();
 }
@@ -63,12 +64,46 @@ bool exiftool_worker::start()
 {
     process->start(QIODevice::ReadWrite);
     const bool started = process->waitForStarted(2000);
-    if (started)
+    if (started) {
         exiftool::unavailable = false;
-    else
+        exiftool::process_lost = false;
+        exiftool::failure = static_cast<int>(exiftool_failure::none);
+    } else {
+        mark_lost(static_cast<int>(exiftool_failure::not_started));
         qWarning("%s: Could not start exiftool: %s (%d).", "bool ost::exiftool_worker::start()",
                  qUtf8Printable(process->errorString()), static_cast<int>(process->error()));
+    }
     return started;
+}
+
+void exiftool_worker::mark_lost(int why)
+{
+    exiftool::failure = why;
+    exiftool::process_lost = true;
+}
+
+void exiftool_worker::report_gone()
+{
+    // Once per retry: a dead process would otherwise log for every file.
+    if (!exiftool::gone_reported.exchange(true))
+        qWarning("%s: Not writing: Process is not running.", "bool ost::exiftool_worker::write(const QString&)");
+}
+
+void exiftool_worker::abort()
+{
+    ending = true;
+    output_buffer.clear();
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(1000);
+    }
+    ending = false;
+    if (exiftool::failure.load() != static_cast<int>(exiftool_failure::not_started))
+        mark_lost(static_cast<int>(exiftool_failure::stopped));
+    else
+        exiftool::process_lost = true;
+    output_buffer.clear();
+    fail_all_tasks();
 }
 
 void exiftool_worker::add_task(exif_response* response, QByteArray data)
@@ -86,11 +121,9 @@ void exiftool_worker::execute_task()
     if (process->state() != QProcess::Running) {
         // A missing or ended ExifTool cannot answer: fail at once instead of
         // letting every request run into its time-out.
-        if (!gone_reported) {
-            gone_reported = true;
-            qWarning("%s: Not writing: Process is not running.", "bool ost::exiftool_worker::write(const QString&)");
-        }
+        report_gone();
         exiftool::unavailable = true;
+        exiftool::process_lost = true;
         fail_all_tasks();
         return;
     }
@@ -111,10 +144,8 @@ bool exiftool_worker::write(const QString& text)
 {
     const char* signature = "bool ost::exiftool_worker::write(const QString&)";
     if (process->state() != QProcess::Running) {
-        if (!gone_reported) {
-            gone_reported = true;
-            qWarning("%s: Not writing: Process is not running.", signature);
-        }
+        if (!ending)
+            report_gone();
         return false;
     }
     const QByteArray bytes = text.toUtf8();
@@ -143,6 +174,11 @@ bool exiftool_worker::write(const QString& text)
 void exiftool_worker::read_output()
 {
     const char* signature = "void ost::exiftool_worker::read_output()";
+    if (ending) {
+        // Nobody waits for the rest of a process that is being ended.
+        process->readAllStandardOutput();
+        return;
+    }
     char chunk[chunk_size];
     while (process->bytesAvailable() > 0) {
         const qint64 count = process->read(chunk, chunk_size);
@@ -154,6 +190,12 @@ void exiftool_worker::read_output()
         if (count == 0)
             break;
         output_buffer.append(QByteArray(chunk, static_cast<int>(count)));
+        if (output_buffer.pending().size() > exiftool::max_answer_bytes) {
+            // An answer this large is no metadata: ExifTool is lost.
+            qWarning("%s: Answer longer than %d bytes; ending exiftool.", signature, exiftool::max_answer_bytes);
+            abort();
+            return;
+        }
         if (!busy) {
             // Nothing was asked: keep the bytes for the next command's answer.
             qCritical("%s: Got expected output marker but the command queue is empty?", signature);
@@ -181,6 +223,7 @@ void exiftool_worker::fail_all_tasks()
 
 bool exiftool_worker::shutdown()
 {
+    ending = true;
     const bool done = shutdown_process();
     fail_all_tasks();
     return done;
@@ -237,10 +280,12 @@ void exiftool_worker::on_process_finished(int exit_code, QProcess::ExitStatus ex
         qDebug("In stdout: '%s'.", out.constData());
         qDebug("In stderr: '%s'.", err.constData());
     }
-    if (!tasks.isEmpty() && !gone_reported) {
-        gone_reported = true;
-        qWarning("%s: Not writing: Process is not running.", "bool ost::exiftool_worker::write(const QString&)");
-    }
+    if (ending)
+        return;
+    mark_lost(static_cast<int>(exiftool_failure::stopped));
+    if (!tasks.isEmpty())
+        report_gone();
+    exiftool::unavailable = true;
     fail_all_tasks();
 }
 
@@ -266,8 +311,9 @@ bool exiftool_worker::send_restart()
                          static_cast<int>(process->error()));
             const bool running = process->state() == QProcess::Running;
             if (running) {
-                gone_reported = false;
+                exiftool::gone_reported = false;
                 exiftool::unavailable = false;
+                exiftool::process_lost = false;
             }
             return running;
         }

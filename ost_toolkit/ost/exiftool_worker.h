@@ -51,6 +51,8 @@ public slots:
     void add_task(ost::exif_response* response, QByteArray data);
     void verbose(bool value = true);
     void do_ping(bool value = true);
+    // Kills the process and fails every queued command.
+    void abort();
 
 private slots:
     void on_process_stderr();
@@ -62,6 +64,8 @@ private:
     // Completes every queued command as failed: the process is gone.
     void fail_all_tasks();
     bool shutdown_process();
+    void report_gone();
+    void mark_lost(int why);
 
     QProcess* process = nullptr;
     QIODevice::OpenMode restart_open_mode = QIODevice::ReadWrite | QIODevice::Text | QIODevice::Unbuffered;
@@ -71,7 +75,7 @@ private:
     bool busy = false;
     int expected_id = -1;  // id of the command in flight
     exiftool_answer_buffer output_buffer;
-    // The missing process has been reported; later commands fail silently.
-    bool gone_reported = false;
+    // The process is being ended on purpose: its end is no failure.
+    bool ending = false;
 };
 }

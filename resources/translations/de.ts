@@ -419,6 +419,14 @@ Install ExifTool (on Debian the package libimage-exiftool-perl) and add the file
 
 Installieren Sie ExifTool (unter Debian das Paket libimage-exiftool-perl) und fügen Sie die Dateien erneut hinzu.</translation>
     </message>
+    <message>
+        <source>ExifTool stopped while reading the metadata, so recording dates, star ratings and camera values of %1 of the %2 files added are missing. Names built from recording dates use the file times for them.
+
+Clear the list and add the files again to read their metadata.</source>
+        <translation>ExifTool wurde beim Lesen der Metadaten beendet, daher fehlen Aufnahmedaten, Sternebewertungen und Kamerawerte von %1 der %2 hinzugefügten Dateien. Namen aus Aufnahmedaten verwenden für sie die Dateizeiten.
+
+Leeren Sie die Liste und fügen Sie die Dateien erneut hinzu, um ihre Metadaten zu lesen.</translation>
+    </message>
 </context>
 <context>
     <name>custom_tableview_header</name>
