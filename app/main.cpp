@@ -1,14 +1,14 @@
 // Local
-#include "MainWindow.h"
-#include "presets_model.h"
-#include "startup_registrations.h"
-#include "ost/application.h"
-#include "ost/application_log.h"
-#include "ost/async.h"
-#include "ost/exiftool.h"
-#include "ost/message_box.h"
-#include "ost/message_handler.h"
-#include "ost/proxy_style.h"
+#include "window/MainWindow.h"
+#include "renaming/presets_model.h"
+#include "window/startup_registrations.h"
+#include "ost/frame/application.h"
+#include "ost/frame/application_log.h"
+#include "ost/core/async.h"
+#include "ost/exiftool/exiftool.h"
+#include "ost/widgets/message_box.h"
+#include "ost/frame/message_handler.h"
+#include "ost/frame/proxy_style.h"
 
 // Qt
 #include <QApplication>

@@ -5,7 +5,7 @@
 
 // Local
 #include "image_test_helpers.h"
-#include "ost/image_unified_freeimage.h"
+#include "ost/freeimage/image_unified_freeimage.h"
 
 // STL
 #include <random>

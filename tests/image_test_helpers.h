@@ -5,8 +5,8 @@
 // that works the same on every storage.
 
 // Local
-#include "ost/image_allocation.h"
-#include "ost/image_unified.h"
+#include "ost/image/image_allocation.h"
+#include "ost/image/image_unified.h"
 
 // Qt
 #include <QSize>

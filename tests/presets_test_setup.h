@@ -4,7 +4,7 @@
 // registered, as the renaming suites need them before their first test.
 
 // Local
-#include "presets_model.h"
+#include "renaming/presets_model.h"
 
 // Qt
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 // target.
 
 // Local
-#include "ost/exiftool.h"
-#include "ost/exiftool_program.h"
+#include "ost/exiftool/exiftool.h"
+#include "ost/exiftool/exiftool_program.h"
 
 // Qt
 #include <QByteArray>

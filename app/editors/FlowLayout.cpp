@@ -1,4 +1,4 @@
-#include "FlowLayout.h"
+#include "editors/FlowLayout.h"
 
 // Qt
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "ListViewExtended.h"
+#include "editors/ListViewExtended.h"
 
 // Qt
 #include <QFocusEvent>

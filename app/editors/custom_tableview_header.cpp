@@ -1,7 +1,7 @@
-#include "custom_tableview_header.h"
+#include "editors/custom_tableview_header.h"
 
 // Local
-#include "ost/combobox.h"
+#include "ost/widgets/combobox.h"
 
 // Qt
 #include <QHBoxLayout>

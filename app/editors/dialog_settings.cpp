@@ -1,14 +1,14 @@
-#include "dialog_settings.h"
+#include "editors/dialog_settings.h"
 
 // Local
-#include "file_name_validator.h"
-#include "ost/button_dark.h"
-#include "ost/checkbox.h"
-#include "ost/combobox.h"
-#include "ost/language.h"
-#include "ost/lineedit.h"
-#include "ost/panel.h"
-#include "ost/radio.h"
+#include "editors/file_name_validator.h"
+#include "ost/widgets/button_dark.h"
+#include "ost/widgets/checkbox.h"
+#include "ost/widgets/combobox.h"
+#include "ost/frame/language.h"
+#include "ost/widgets/lineedit.h"
+#include "ost/widgets/panel.h"
+#include "ost/widgets/radio.h"
 
 // Qt
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
-#include "drop_images_widget.h"
+#include "editors/drop_images_widget.h"
 
 // Toolkit
-#include <ost/message_box.h>
+#include <ost/widgets/message_box.h>
 
 // Qt
 #include <QDir>

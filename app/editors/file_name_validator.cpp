@@ -1,4 +1,4 @@
-#include "file_name_validator.h"
+#include "editors/file_name_validator.h"
 
 file_name_validator::file_name_validator(QObject* parent)
     : QValidator(parent)

@@ -1,8 +1,8 @@
-#include "filename_blocks_widget.h"
+#include "editors/filename_blocks_widget.h"
 
 // Local
-#include "FlowLayout.h"
-#include "ost/input_dialog.h"
+#include "editors/FlowLayout.h"
+#include "ost/widgets/input_dialog.h"
 
 // Qt
 #include <QLabel>

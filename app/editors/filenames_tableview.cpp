@@ -1,4 +1,4 @@
-#include "filenames_tableview.h"
+#include "editors/filenames_tableview.h"
 
 filenames_tableview::filenames_tableview(QWidget* parent)
     : QTableView(parent)

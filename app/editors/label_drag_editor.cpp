@@ -1,7 +1,7 @@
-#include "label_drag_editor.h"
+#include "editors/label_drag_editor.h"
 
 // Local
-#include "FlowLayout.h"
+#include "editors/FlowLayout.h"
 
 // Qt
 #include <QGuiApplication>

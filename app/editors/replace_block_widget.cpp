@@ -1,8 +1,8 @@
-#include "replace_block_widget.h"
+#include "editors/replace_block_widget.h"
 
 // Local
-#include "FlowLayout.h"
-#include "ost/message_box.h"
+#include "editors/FlowLayout.h"
+#include "ost/widgets/message_box.h"
 
 // Qt
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
 // Local
-#include "label_drag_editor.h"
-#include "presets_model.h"
+#include "editors/label_drag_editor.h"
+#include "renaming/presets_model.h"
 
 // Qt
 #include <QList>

@@ -1,4 +1,4 @@
-#include "exif_cache.h"
+#include "metadata/exif_cache.h"
 
 // Qt
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include <ost/exif_tag_map.h>
+#include <ost/exiftool/exif_tag_map.h>
 
 // Qt
 #include <QString>

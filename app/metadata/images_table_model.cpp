@@ -1,11 +1,11 @@
-#include "images_table_model.h"
+#include "metadata/images_table_model.h"
 
 // Local
-#include "exif_cache.h"
+#include "metadata/exif_cache.h"
 
 // ost
-#include <ost/exiftool.h>
-#include <ost/timer.h>
+#include <ost/exiftool/exiftool.h>
+#include <ost/core/timer.h>
 
 // Qt
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 // ost
-#include <ost/exiftool.h>
+#include <ost/exiftool/exiftool.h>
 
 // Qt
 #include <QAbstractTableModel>

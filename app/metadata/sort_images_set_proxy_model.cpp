@@ -1,8 +1,8 @@
-#include "sort_images_set_proxy_model.h"
+#include "metadata/sort_images_set_proxy_model.h"
 
 // Local
-#include "exif_cache.h"
-#include "images_table_model.h"
+#include "metadata/exif_cache.h"
+#include "metadata/images_table_model.h"
 
 // Qt
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "filenames_list_model.h"
+#include "renaming/filenames_list_model.h"
 
 // Local
-#include "exif_cache.h"
+#include "metadata/exif_cache.h"
 
 // Qt
 #include <QDir>

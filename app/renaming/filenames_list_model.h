@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "presets_model.h"
+#include "renaming/presets_model.h"
 
 // Qt
 #include <QAbstractTableModel>

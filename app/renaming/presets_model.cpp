@@ -1,4 +1,4 @@
-#include "presets_model.h"
+#include "renaming/presets_model.h"
 
 // Qt
 #include <QCollator>

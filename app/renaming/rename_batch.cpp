@@ -1,10 +1,10 @@
-#include "rename_batch.h"
+#include "renaming/rename_batch.h"
 
 // Local
-#include "thumbnail_files.h"
+#include "renaming/thumbnail_files.h"
 
 // Toolkit
-#include <ost/move_file_no_replace.h>
+#include <ost/core/move_file_no_replace.h>
 
 // Qt
 #include <QAbstractItemModel>

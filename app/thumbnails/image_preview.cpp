@@ -1,7 +1,7 @@
-#include "image_preview.h"
+#include "thumbnails/image_preview.h"
 
 // Local
-#include "thumbnail_pool.h"
+#include "thumbnails/thumbnail_pool.h"
 
 // Qt
 #include <QFileInfo>

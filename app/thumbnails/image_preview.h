@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "thumbnail_job.h"
+#include "thumbnails/thumbnail_job.h"
 
 // Qt
 #include <QImage>

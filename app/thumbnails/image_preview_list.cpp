@@ -1,10 +1,10 @@
-#include "image_preview_list.h"
+#include "thumbnails/image_preview_list.h"
 
 // Local
-#include "image_preview.h"
-#include "placeholder_preview.h"
-#include "thumbnail_pool.h"
-#include "ost/dark_scroll_bars.h"
+#include "thumbnails/image_preview.h"
+#include "thumbnails/placeholder_preview.h"
+#include "thumbnails/thumbnail_pool.h"
+#include "ost/widgets/dark_scroll_bars.h"
 
 // Qt
 #include <QFileInfo>

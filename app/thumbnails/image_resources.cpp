@@ -1,4 +1,4 @@
-#include "image_resources.h"
+#include "thumbnails/image_resources.h"
 
 // Qt
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "placeholder_preview.h"
+#include "thumbnails/placeholder_preview.h"
 
 // Qt
 #include <QPainter>

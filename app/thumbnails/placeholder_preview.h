@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "image_preview.h"
+#include "thumbnails/image_preview.h"
 
 // Stands at a dragged tile's old place in the strip: its number, its name and
 // a dashed frame where its thumbnail was. GUI thread.

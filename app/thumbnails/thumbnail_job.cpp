@@ -1,11 +1,11 @@
-#include "thumbnail_job.h"
+#include "thumbnails/thumbnail_job.h"
 
 // Local
-#include "exif_cache.h"
-#include "image_preview.h"
-#include "thumbnail_files.h"
-#include "thumbnail_pool.h"
-#include "ost/image_upright.h"
+#include "metadata/exif_cache.h"
+#include "thumbnails/image_preview.h"
+#include "renaming/thumbnail_files.h"
+#include "thumbnails/thumbnail_pool.h"
+#include "ost/image/image_upright.h"
 
 // Qt
 #include <QMetaObject>

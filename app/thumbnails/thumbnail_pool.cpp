@@ -1,4 +1,4 @@
-#include "thumbnail_pool.h"
+#include "thumbnails/thumbnail_pool.h"
 
 // Qt
 #include <QObject>

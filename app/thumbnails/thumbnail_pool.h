@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/thread_pool.h"
+#include "ost/core/thread_pool.h"
 
 // STL
 #include <atomic>

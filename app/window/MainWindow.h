@@ -1,8 +1,8 @@
 #pragma once
 
 // Local
-#include "presets_model.h"
-#include "ost/main_window.h"
+#include "renaming/presets_model.h"
+#include "ost/widgets/main_window.h"
 
 // Qt
 #include <QFont>

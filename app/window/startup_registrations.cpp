@@ -1,9 +1,9 @@
-#include "startup_registrations.h"
+#include "window/startup_registrations.h"
 
 // Local
-#include "presets_model.h"
-#include "ost/application_log.h"
-#include "ost/language.h"
+#include "renaming/presets_model.h"
+#include "ost/frame/application_log.h"
+#include "ost/frame/language.h"
 
 // Qt
 #include <QApplication>

@@ -3,7 +3,7 @@
 //   bench_band_runner [repetitions]
 
 // Local
-#include "ost/image_threaded_process.h"
+#include "ost/core/image_threaded_process.h"
 
 // Qt
 #include <QRect>

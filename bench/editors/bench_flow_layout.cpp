@@ -6,9 +6,9 @@
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench/bench_flow_layout
 
 // Local
-#include "FlowLayout.h"
-#include "filename_blocks_widget.h"
-#include "presets_model.h"
+#include "editors/FlowLayout.h"
+#include "editors/filename_blocks_widget.h"
+#include "renaming/presets_model.h"
 
 // Qt
 #include <QApplication>

@@ -6,11 +6,11 @@
 
 #include "tst_filters_reference.h"
 
-#include "ost/blur_box.h"
-#include "ost/image_unified.h"
-#include "ost/instruction_sets.h"
-#include "ost/option_registry.h"
-#include "ost/shrink_from_transparent.h"
+#include "ost/filters/blur_box.h"
+#include "ost/image/image_unified.h"
+#include "ost/core/instruction_sets.h"
+#include "ost/core/option_registry.h"
+#include "ost/filters/shrink_from_transparent.h"
 
 #ifdef OST_BENCH_WITH_OPENCV
 #include <opencv2/core.hpp>

@@ -3,8 +3,8 @@
 // libpng codec's PNG encoding against Qt's PNG writer. Prints MPix/s.
 
 // Local
-#include "ost/image_freeimage.h"
-#include "ost/png_codec.h"
+#include "ost/freeimage/image_freeimage.h"
+#include "ost/freeimage/png_codec.h"
 
 // Qt
 #include <QBuffer>

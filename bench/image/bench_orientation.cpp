@@ -5,7 +5,7 @@
 // the band runner into a destination that is already touched.
 
 // Local
-#include "ost/image_unified.h"
+#include "ost/image/image_unified.h"
 
 // Qt
 #include <QTransform>

@@ -3,8 +3,8 @@
 // 24-megapixel image: megapixels of source per second, best of several runs.
 
 // Local
-#include "ost/image_unified.h"
-#include "ost/instruction_sets.h"
+#include "ost/image/image_unified.h"
+#include "ost/core/instruction_sets.h"
 
 // Qt
 #include <QCoreApplication>

@@ -4,11 +4,11 @@
 //
 // Usage: bench_metadata_loading [files (default 300)] [rounds (default 3)]
 
-#include "exif_cache.h"
-#include "images_table_model.h"
+#include "metadata/exif_cache.h"
+#include "metadata/images_table_model.h"
 #include "photo_fixture.h"
 
-#include <ost/exiftool.h>
+#include <ost/exiftool/exiftool.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // against a plain loop of rename(2) calls over the same files (the floor).
 
 // Local
-#include "filenames_list_model.h"
-#include "rename_batch.h"
+#include "renaming/filenames_list_model.h"
+#include "renaming/rename_batch.h"
 
 // Qt
 #include <QCoreApplication>

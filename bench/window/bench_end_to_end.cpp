@@ -5,13 +5,13 @@
 // Usage: bench_end_to_end [count (500)] [photo folder (made once, then reused)]
 
 // Local
-#include "MainWindow.h"
-#include "filenames_list_model.h"
-#include "image_preview.h"
-#include "image_preview_list.h"
+#include "window/MainWindow.h"
+#include "renaming/filenames_list_model.h"
+#include "thumbnails/image_preview.h"
+#include "thumbnails/image_preview_list.h"
 #include "photo_fixture.h"
-#include "presets_model.h"
-#include "ost/exiftool.h"
+#include "renaming/presets_model.h"
+#include "ost/exiftool/exiftool.h"
 
 // Qt
 #include <QApplication>

@@ -2,8 +2,8 @@
 // templates over a small stand-in image) and its worker count option.
 
 // Local
-#include "ost/image_threaded_process.h"
-#include "ost/option_registry.h"
+#include "ost/core/image_threaded_process.h"
+#include "ost/core/option_registry.h"
 
 // Qt
 #include <QtTest>

@@ -2,16 +2,16 @@
 // revisions, the misc utilities and the data packet.
 
 // Local
-#include "ost/array.h"
-#include "ost/assertion.h"
-#include "ost/build_revision.h"
-#include "ost/exception.h"
-#include "ost/misc.h"
-#include "ost/option_registry.h"
-#include "ost/packet.h"
-#include "ost/qstring_stream.h"
-#include "ost/split.h"
-#include "ost/timer.h"
+#include "ost/core/array.h"
+#include "ost/core/assertion.h"
+#include "ost/core/build_revision.h"
+#include "ost/core/exception.h"
+#include "ost/core/misc.h"
+#include "ost/core/option_registry.h"
+#include "ost/core/packet.h"
+#include "ost/core/qstring_stream.h"
+#include "ost/core/split.h"
+#include "ost/core/timer.h"
 
 // Qt
 #include <QDir>

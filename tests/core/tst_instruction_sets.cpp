@@ -2,9 +2,9 @@
 // processor feature record and the vector printers.
 
 // Local
-#include "ost/cpu_features.h"
-#include "ost/instruction_sets.h"
-#include "ost/simd_text.h"
+#include "ost/core/cpu_features.h"
+#include "ost/core/instruction_sets.h"
+#include "ost/core/simd_text.h"
 
 // Qt
 #include <QtTest>

@@ -5,7 +5,7 @@
 #include "tree_snapshot.h"
 
 // Toolkit
-#include <ost/move_file_no_replace.h>
+#include <ost/core/move_file_no_replace.h>
 
 // Qt
 #include <QDir>

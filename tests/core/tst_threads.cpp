@@ -1,9 +1,9 @@
 // Threads, the thread pool and the background runner ost::async.
 
 // Local
-#include "ost/async.h"
-#include "ost/thread.h"
-#include "ost/thread_pool.h"
+#include "ost/core/async.h"
+#include "ost/core/thread.h"
+#include "ost/core/thread_pool.h"
 
 // Qt
 #include <QProcess>

@@ -4,7 +4,7 @@
 
 // Local
 #include "editor_mouse_driver.h"
-#include "filename_blocks_widget.h"
+#include "editors/filename_blocks_widget.h"
 #include "tst_widgets_helpers.h"
 
 // Qt

@@ -3,13 +3,13 @@
 // keys it writes however it is closed.
 
 // Local
-#include "dialog_settings.h"
-#include "ost/button_dark.h"
-#include "ost/checkbox.h"
-#include "ost/combobox.h"
-#include "ost/language.h"
-#include "ost/lineedit.h"
-#include "ost/radio.h"
+#include "editors/dialog_settings.h"
+#include "ost/widgets/button_dark.h"
+#include "ost/widgets/checkbox.h"
+#include "ost/widgets/combobox.h"
+#include "ost/frame/language.h"
+#include "ost/widgets/lineedit.h"
+#include "ost/widgets/radio.h"
 
 // Qt
 #include <QSettings>

@@ -2,8 +2,8 @@
 // and the file-name validator.
 
 // Local
-#include "drop_images_widget.h"
-#include "file_name_validator.h"
+#include "editors/drop_images_widget.h"
+#include "editors/file_name_validator.h"
 #include "frame_box_answerer.h"
 
 // Qt

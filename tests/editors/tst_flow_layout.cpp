@@ -1,7 +1,7 @@
 // FlowLayout: wrapping geometry, height for width, size hints and item access.
 
 // Local
-#include "FlowLayout.h"
+#include "editors/FlowLayout.h"
 
 // Qt
 #include <QStyle>

@@ -4,9 +4,9 @@
 
 // Local
 #include "editor_mouse_driver.h"
-#include "filename_blocks_widget.h"
+#include "editors/filename_blocks_widget.h"
 #include "frame_box_answerer.h"
-#include "replace_block_widget.h"
+#include "editors/replace_block_widget.h"
 
 // Qt
 #include <QLabel>

@@ -2,10 +2,10 @@
 // sections, and the preset list's focus signals.
 
 // Local
-#include "ListViewExtended.h"
-#include "custom_tableview_header.h"
-#include "filenames_tableview.h"
-#include "ost/combobox.h"
+#include "editors/ListViewExtended.h"
+#include "editors/custom_tableview_header.h"
+#include "editors/filenames_tableview.h"
+#include "ost/widgets/combobox.h"
 
 // Qt
 #include <QLabel>

@@ -4,9 +4,9 @@
 
 #include "photo_fixture.h"
 
-#include <ost/exif_response.h>
-#include <ost/exiftool.h>
-#include <ost/exiftool_program.h>
+#include <ost/exiftool/exif_response.h>
+#include <ost/exiftool/exiftool.h>
+#include <ost/exiftool/exiftool_program.h>
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The ExifTool wire format without a process: answer framing, parsing of the
 // argument-format answer, and the lines that paths and tags become.
 
-#include <ost/exiftool.h>
-#include <ost/exiftool_answer_buffer.h>
-#include <ost/exiftool_worker.h>
+#include <ost/exiftool/exiftool.h>
+#include <ost/exiftool/exiftool_answer_buffer.h>
+#include <ost/exiftool/exiftool_worker.h>
 
 #include <QtTest>
 

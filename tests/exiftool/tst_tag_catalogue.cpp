@@ -1,7 +1,7 @@
 // The tag catalogue is checked against figures stated independently of the
 // name list itself, so a transcription error in the list shows up here.
 
-#include <ost/exiftool.h>
+#include <ost/exiftool/exiftool.h>
 
 #include <QtTest>
 

@@ -5,17 +5,17 @@
 
 #include "tst_filters_reference.h"
 
-#include "ost/blur_box.h"
-#include "ost/blur_box_kernels.h"
-#include "ost/blur_transparent_adjacent.h"
-#include "ost/blur_transparent_adjacent_kernels.h"
-#include "ost/image_unified.h"
-#include "ost/instruction_sets.h"
-#include "ost/option_registry.h"
-#include "ost/shadow_artificial.h"
-#include "ost/shadow_artificial_kernels.h"
-#include "ost/shrink_from_transparent.h"
-#include "ost/shrink_from_transparent_kernels.h"
+#include "ost/filters/blur_box.h"
+#include "ost/filters/blur_box_kernels.h"
+#include "ost/filters/blur_transparent_adjacent.h"
+#include "ost/filters/blur_transparent_adjacent_kernels.h"
+#include "ost/image/image_unified.h"
+#include "ost/core/instruction_sets.h"
+#include "ost/core/option_registry.h"
+#include "ost/filters/shadow_artificial.h"
+#include "ost/filters/shadow_artificial_kernels.h"
+#include "ost/filters/shrink_from_transparent.h"
+#include "ost/filters/shrink_from_transparent_kernels.h"
 
 #include <QtTest>
 

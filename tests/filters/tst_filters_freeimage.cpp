@@ -4,12 +4,12 @@
 
 #include "tst_filters_reference.h"
 
-#include "ost/blur_box.h"
-#include "ost/blur_transparent_adjacent.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/instruction_sets.h"
-#include "ost/option_registry.h"
-#include "ost/shrink_from_transparent.h"
+#include "ost/filters/blur_box.h"
+#include "ost/filters/blur_transparent_adjacent.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/core/instruction_sets.h"
+#include "ost/core/option_registry.h"
+#include "ost/filters/shrink_from_transparent.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Local
 #include "frame_box_answerer.h"
-#include "ost/application_log.h"
-#include "ost/message_handler.h"
+#include "ost/frame/application_log.h"
+#include "ost/frame/message_handler.h"
 
 // Qt
 #include <QDir>

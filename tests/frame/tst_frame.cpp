@@ -1,6 +1,6 @@
 // Local
-#include "ost/application.h"
-#include "ost/proxy_style.h"
+#include "ost/frame/application.h"
+#include "ost/frame/proxy_style.h"
 
 // Qt
 #include <QFileOpenEvent>

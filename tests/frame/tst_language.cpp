@@ -1,8 +1,8 @@
 // Local
 #include "frame_box_answerer.h"
-#include "ost/help.h"
-#include "ost/language.h"
-#include "ost/message_handler.h"
+#include "ost/frame/help.h"
+#include "ost/frame/language.h"
+#include "ost/frame/message_handler.h"
 
 // Qt
 #include <QDesktopServices>

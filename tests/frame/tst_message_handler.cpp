@@ -1,6 +1,6 @@
 // Local
 #include "frame_box_answerer.h"
-#include "ost/message_handler.h"
+#include "ost/frame/message_handler.h"
 
 // Qt
 #include <QApplication>

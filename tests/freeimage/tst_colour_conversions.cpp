@@ -2,9 +2,9 @@
 // tinting and the camera-raw patterns.
 
 // Local
-#include "ost/camera_raw_patterns.h"
-#include "ost/colour_conversions.h"
-#include "ost/image_helpers.h"
+#include "ost/freeimage/camera_raw_patterns.h"
+#include "ost/freeimage/colour_conversions.h"
+#include "ost/freeimage/image_helpers.h"
 
 // Qt
 #include <QImage>

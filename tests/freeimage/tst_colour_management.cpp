@@ -4,9 +4,9 @@
 
 // Local
 #include "freeimage_test_helpers.h"
-#include "ost/icc_profiles.h"
-#include "ost/image_freeimage.h"
-#include "ost/monitor_profile_helper.h"
+#include "ost/freeimage/icc_profiles.h"
+#include "ost/freeimage/image_freeimage.h"
+#include "ost/freeimage/monitor_profile_helper.h"
 
 // FreeImage
 #include <FreeImage.h>

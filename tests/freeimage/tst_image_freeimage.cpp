@@ -3,8 +3,8 @@
 
 // Local
 #include "freeimage_test_helpers.h"
-#include "ost/image_freeimage.h"
-#include "ost/image_unified_freeimage.h"
+#include "ost/freeimage/image_freeimage.h"
+#include "ost/freeimage/image_unified_freeimage.h"
 
 // FreeImage
 #include <FreeImage.h>

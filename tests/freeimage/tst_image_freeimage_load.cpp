@@ -4,8 +4,8 @@
 // Local
 #include "freeimage_test_helpers.h"
 #include "photo_fixture.h"
-#include "ost/exiftool.h"
-#include "ost/image_unified_freeimage.h"
+#include "ost/exiftool/exiftool.h"
+#include "ost/freeimage/image_unified_freeimage.h"
 
 // FreeImage
 #include <FreeImage.h>

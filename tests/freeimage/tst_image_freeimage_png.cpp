@@ -2,8 +2,8 @@
 // image over every storage: other programs must see the true colours.
 
 // Local
-#include "ost/image_unified_freeimage.h"
-#include "ost/png_codec.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/freeimage/png_codec.h"
 
 // Qt
 #include <QBuffer>

@@ -2,9 +2,9 @@
 // the X11 lookup under a private Xvfb with two X screens.
 
 // Local
-#include "ost/icc_profiles.h"
-#include "ost/monitor_profile_helper.h"
-#include "ost/screen_profile_lookup.h"
+#include "ost/freeimage/icc_profiles.h"
+#include "ost/freeimage/monitor_profile_helper.h"
+#include "ost/freeimage/screen_profile_lookup.h"
 
 // Qt
 #include <QApplication>

@@ -4,10 +4,10 @@
 
 // Local
 #include "image_test_helpers.h"
-#include "ost/image_orientation_kernels.h"
-#include "ost/image_threaded_process.h"
-#include "ost/image_tone_kernels.h"
-#include "ost/image_unified.h"
+#include "ost/image/image_orientation_kernels.h"
+#include "ost/core/image_threaded_process.h"
+#include "ost/image/image_tone_kernels.h"
+#include "ost/image/image_unified.h"
 
 // Qt
 #include <QtTest>

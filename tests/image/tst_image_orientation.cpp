@@ -4,10 +4,10 @@
 
 // Local
 #include "image_test_helpers.h"
-#include "ost/exception.h"
-#include "ost/image_unified.h"
-#include "ost/option_registry.h"
-#include "ost/orientation_code.h"
+#include "ost/core/exception.h"
+#include "ost/image/image_unified.h"
+#include "ost/core/option_registry.h"
+#include "ost/image/orientation_code.h"
 
 // Qt
 #include <QtTest>

@@ -4,8 +4,8 @@
 
 // Local
 #include "image_test_helpers.h"
-#include "ost/image_allocation.h"
-#include "ost/image_unified.h"
+#include "ost/image/image_allocation.h"
+#include "ost/image/image_unified.h"
 
 // Qt
 #include <QtTest>

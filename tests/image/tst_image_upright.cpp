@@ -4,8 +4,8 @@
 
 // Local
 #include "image_test_helpers.h"
-#include "ost/image_upright.h"
-#include "ost/orientation_code.h"
+#include "ost/image/image_upright.h"
+#include "ost/image/orientation_code.h"
 
 // Qt
 #include <QtTest>

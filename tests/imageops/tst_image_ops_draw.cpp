@@ -2,7 +2,7 @@
 
 // Local
 #include "image_ops_test_helpers.h"
-#include "ost/image_unified_freeimage.h"
+#include "ost/freeimage/image_unified_freeimage.h"
 
 // Qt
 #include <QtTest>

@@ -3,10 +3,10 @@
 
 // Local
 #include "image_ops_test_helpers.h"
-#include "ost/image_rotate.h"
-#include "ost/image_rotate_kernels.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/instruction_sets.h"
+#include "ost/imageops/image_rotate.h"
+#include "ost/imageops/image_rotate_kernels.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/core/instruction_sets.h"
 
 // Qt
 #include <QtTest>

@@ -2,8 +2,8 @@
 
 // Local
 #include "image_ops_test_helpers.h"
-#include "ost/exiftool.h"
-#include "ost/image_unified_freeimage.h"
+#include "ost/exiftool/exiftool.h"
+#include "ost/freeimage/image_unified_freeimage.h"
 
 // FreeImage
 #include <FreeImage.h>

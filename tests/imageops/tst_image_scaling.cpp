@@ -3,8 +3,8 @@
 
 // Local
 #include "image_ops_test_helpers.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/option_registry.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/core/option_registry.h"
 
 // Qt
 #include <QtTest>

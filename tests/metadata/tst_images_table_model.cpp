@@ -2,13 +2,13 @@
 // exiftool, changes that arrive while it loads (with a slow fake exiftool), an
 // ExifTool that stops or hangs, and cancelling a load.
 
-#include "exif_cache.h"
-#include "images_table_model.h"
+#include "metadata/exif_cache.h"
+#include "metadata/images_table_model.h"
 #include "photo_fixture.h"
 #include "slow_exiftool.h"
 
-#include <ost/exiftool.h>
-#include <ost/exiftool_program.h>
+#include <ost/exiftool/exiftool.h>
+#include <ost/exiftool/exiftool_program.h>
 
 #include <QAbstractItemModelTester>
 #include <QtTest>

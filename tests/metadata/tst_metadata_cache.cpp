@@ -1,7 +1,7 @@
 // exif_cache: normalisation of ExifTool's tag maps into the fixed keys, the
 // recording date and its fall-back to the file time, and reads that add nothing.
 
-#include "exif_cache.h"
+#include "metadata/exif_cache.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // sort_images_set_proxy_model: the seven orders over an image list whose
 // metadata is set in exif_cache by the test.
 
-#include "exif_cache.h"
-#include "images_table_model.h"
-#include "sort_images_set_proxy_model.h"
+#include "metadata/exif_cache.h"
+#include "metadata/images_table_model.h"
+#include "metadata/sort_images_set_proxy_model.h"
 
-#include <ost/exiftool.h>
+#include <ost/exiftool/exiftool.h>
 
 #include <QAbstractItemModelTester>
 #include <QtTest>

@@ -2,7 +2,7 @@
 
 // Local
 #include "presets_test_setup.h"
-#include "filenames_list_model.h"
+#include "renaming/filenames_list_model.h"
 
 // Qt
 #include <QAbstractItemModelTester>

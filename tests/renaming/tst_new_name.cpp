@@ -3,8 +3,8 @@
 
 // Local
 #include "presets_test_setup.h"
-#include "exif_cache.h"
-#include "filenames_list_model.h"
+#include "metadata/exif_cache.h"
+#include "renaming/filenames_list_model.h"
 
 // Qt
 #include <QSettings>

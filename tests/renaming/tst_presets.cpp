@@ -4,7 +4,7 @@
 
 // Local
 #include "presets_test_setup.h"
-#include "presets_model.h"
+#include "renaming/presets_model.h"
 
 // Qt
 #include <QAbstractItemModelTester>

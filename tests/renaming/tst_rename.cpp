@@ -3,14 +3,14 @@
 
 // Local
 #include "presets_test_setup.h"
-#include "filenames_list_model.h"
-#include "rename_batch.h"
-#include "thumbnail_files.h"
+#include "renaming/filenames_list_model.h"
+#include "renaming/rename_batch.h"
+#include "renaming/thumbnail_files.h"
 #include "tree_snapshot.h"
 
 // Toolkit
-#include <ost/async.h>
-#include <ost/progress_dialog.h>
+#include <ost/core/async.h>
+#include <ost/widgets/progress_dialog.h>
 
 // Qt
 #include <QCryptographicHash>

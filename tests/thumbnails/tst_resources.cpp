@@ -2,7 +2,7 @@
 // loads, in each interface language; the fonts register under their families.
 
 // Local
-#include "image_resources.h"
+#include "thumbnails/image_resources.h"
 
 // Qt
 #include <QDirIterator>
@@ -25,7 +25,8 @@ class tst_resources : public QObject
         const QRegularExpression literal(QStringLiteral("\"(:/images/[A-Za-z0-9_%]+\\.(?:png|ttf))\""));
         for (const QString& folder : {QStringLiteral("/app"), QStringLiteral("/ost_toolkit/ost")})
         {
-            QDirIterator files(source + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files);
+            QDirIterator files(source + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                              QDirIterator::Subdirectories);
             while (files.hasNext())
             {
                 QFile file(files.next());

@@ -2,15 +2,15 @@
 // the tile geometry, cancelling, dropping the queue and the tile's mouse areas.
 
 // Local
-#include "exif_cache.h"
-#include "image_preview.h"
-#include "image_preview_list.h"
-#include "image_resources.h"
-#include "images_table_model.h"
+#include "metadata/exif_cache.h"
+#include "thumbnails/image_preview.h"
+#include "thumbnails/image_preview_list.h"
+#include "thumbnails/image_resources.h"
+#include "metadata/images_table_model.h"
 #include "photo_fixture.h"
-#include "thumbnail_files.h"
-#include "thumbnail_pool.h"
-#include "ost/exiftool.h"
+#include "renaming/thumbnail_files.h"
+#include "thumbnails/thumbnail_pool.h"
+#include "ost/exiftool/exiftool.h"
 
 // Qt
 #include <QApplication>

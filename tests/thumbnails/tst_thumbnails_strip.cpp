@@ -2,12 +2,12 @@
 // and the relay of the last job's end.
 
 // Local
-#include "exif_cache.h"
-#include "image_preview.h"
-#include "image_preview_list.h"
-#include "image_resources.h"
-#include "placeholder_preview.h"
-#include "thumbnail_pool.h"
+#include "metadata/exif_cache.h"
+#include "thumbnails/image_preview.h"
+#include "thumbnails/image_preview_list.h"
+#include "thumbnails/image_resources.h"
+#include "thumbnails/placeholder_preview.h"
+#include "thumbnails/thumbnail_pool.h"
 
 // Qt
 #include <QApplication>

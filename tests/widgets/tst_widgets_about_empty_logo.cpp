@@ -2,8 +2,8 @@
 // logo of width 0 and nothing divides by zero.
 
 // Local
-#include "ost/dialog_about.h"
-#include "ost/label.h"
+#include "ost/widgets/dialog_about.h"
+#include "ost/widgets/label.h"
 
 // Qt
 #include <QtTest>

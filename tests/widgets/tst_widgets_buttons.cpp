@@ -1,15 +1,15 @@
 // The dark push button and the other button kinds: sheets, icons, mouse rules.
 
 // Local
-#include "ost/button.h"
-#include "ost/button_combobox.h"
-#include "ost/button_custom.h"
-#include "ost/button_dark.h"
-#include "ost/button_dark_flat.h"
-#include "ost/button_dark_round.h"
-#include "ost/button_html.h"
-#include "ost/button_toggle.h"
-#include "ost/button_toggle_switch.h"
+#include "ost/widgets/button.h"
+#include "ost/widgets/button_combobox.h"
+#include "ost/widgets/button_custom.h"
+#include "ost/widgets/button_dark.h"
+#include "ost/widgets/button_dark_flat.h"
+#include "ost/widgets/button_dark_round.h"
+#include "ost/widgets/button_html.h"
+#include "ost/widgets/button_toggle.h"
+#include "ost/widgets/button_toggle_switch.h"
 #include "tst_widgets_helpers.h"
 
 // Qt

@@ -2,15 +2,15 @@
 // library list, answered from a timer through QApplication::activeModalWidget().
 
 // Local
-#include "ost/build_revision.h"
-#include "ost/clickable_label.h"
-#include "ost/dialog_3rd_part_lib_info.h"
-#include "ost/dialog_about.h"
-#include "ost/input_dialog.h"
-#include "ost/label.h"
-#include "ost/main_window.h"
-#include "ost/message_box.h"
-#include "ost/progress_dialog.h"
+#include "ost/core/build_revision.h"
+#include "ost/widgets/clickable_label.h"
+#include "ost/widgets/dialog_3rd_part_lib_info.h"
+#include "ost/widgets/dialog_about.h"
+#include "ost/widgets/input_dialog.h"
+#include "ost/widgets/label.h"
+#include "ost/widgets/main_window.h"
+#include "ost/widgets/message_box.h"
+#include "ost/widgets/progress_dialog.h"
 #include "tst_widgets_helpers.h"
 
 // Qt

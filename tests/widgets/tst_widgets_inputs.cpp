@@ -1,18 +1,18 @@
 // Styled input widgets, labels, panel, scroll bars and the style-sheet helpers.
 
 // Local
-#include "ost/checkbox.h"
-#include "ost/checkbox_flat.h"
-#include "ost/clickable_label.h"
-#include "ost/combobox.h"
-#include "ost/combobox_lineedit.h"
-#include "ost/dark_scroll_bars.h"
-#include "ost/label.h"
-#include "ost/lineedit.h"
-#include "ost/panel.h"
-#include "ost/radio.h"
-#include "ost/stylesheet.h"
-#include "ost/textedit.h"
+#include "ost/widgets/checkbox.h"
+#include "ost/widgets/checkbox_flat.h"
+#include "ost/widgets/clickable_label.h"
+#include "ost/widgets/combobox.h"
+#include "ost/widgets/combobox_lineedit.h"
+#include "ost/widgets/dark_scroll_bars.h"
+#include "ost/widgets/label.h"
+#include "ost/widgets/lineedit.h"
+#include "ost/widgets/panel.h"
+#include "ost/widgets/radio.h"
+#include "ost/widgets/stylesheet.h"
+#include "ost/widgets/textedit.h"
 #include "tst_widgets_helpers.h"
 
 // Qt

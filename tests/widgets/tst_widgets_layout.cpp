@@ -2,10 +2,10 @@
 // the foldable panel.
 
 // Local
-#include "ost/exception.h"
-#include "ost/qt_layout.h"
-#include "ost/qt_widget_fold.h"
-#include "ost/widget_fold.h"
+#include "ost/core/exception.h"
+#include "ost/widgets/qt_layout.h"
+#include "ost/widgets/qt_widget_fold.h"
+#include "ost/widgets/widget_fold.h"
 
 // Qt
 #include <QCheckBox>

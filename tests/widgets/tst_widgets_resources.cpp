@@ -3,7 +3,7 @@
 
 // Local
 #include "gui_image_generator.h"
-#include "ost/gui_resources.h"
+#include "ost/widgets/gui_resources.h"
 
 // Qt
 #include <QDir>
@@ -84,7 +84,8 @@ private slots:
         QVERIFY(!source_dir.isEmpty());
         const QRegularExpression gui_path(QStringLiteral(":/gui/[A-Za-z0-9_/%]+\\.png"));
         std::set<QString> named;
-        QDirIterator files(source_dir + QStringLiteral("/ost_toolkit/ost"), {"*.h", "*.cpp"}, QDir::Files);
+        QDirIterator files(source_dir + QStringLiteral("/ost_toolkit/ost"), {"*.h", "*.cpp"}, QDir::Files,
+                          QDirIterator::Subdirectories);
         while (files.hasNext())
         {
             QFile file(files.next());

@@ -2,18 +2,18 @@
 // person can look at the style. Only its existence and size are checked.
 
 // Local
-#include "ost/button_dark.h"
-#include "ost/button_dark_flat.h"
-#include "ost/button_dark_round.h"
-#include "ost/checkbox.h"
-#include "ost/clickable_label.h"
-#include "ost/combobox.h"
-#include "ost/dark_scroll_bars.h"
-#include "ost/label.h"
-#include "ost/lineedit.h"
-#include "ost/panel.h"
-#include "ost/radio.h"
-#include "ost/widget_fold.h"
+#include "ost/widgets/button_dark.h"
+#include "ost/widgets/button_dark_flat.h"
+#include "ost/widgets/button_dark_round.h"
+#include "ost/widgets/checkbox.h"
+#include "ost/widgets/clickable_label.h"
+#include "ost/widgets/combobox.h"
+#include "ost/widgets/dark_scroll_bars.h"
+#include "ost/widgets/label.h"
+#include "ost/widgets/lineedit.h"
+#include "ost/widgets/panel.h"
+#include "ost/widgets/radio.h"
+#include "ost/widgets/widget_fold.h"
 
 // Qt
 #include <QDir>

@@ -5,20 +5,20 @@
 // the window with its thumbnails in the build folder.
 
 // Local
-#include "MainWindow.h"
-#include "custom_tableview_header.h"
-#include "filename_blocks_widget.h"
-#include "filenames_list_model.h"
-#include "image_preview.h"
-#include "image_preview_list.h"
-#include "images_table_model.h"
+#include "window/MainWindow.h"
+#include "editors/custom_tableview_header.h"
+#include "editors/filename_blocks_widget.h"
+#include "renaming/filenames_list_model.h"
+#include "thumbnails/image_preview.h"
+#include "thumbnails/image_preview_list.h"
+#include "metadata/images_table_model.h"
 #include "photo_fixture.h"
-#include "presets_model.h"
-#include "startup_registrations.h"
-#include "ost/application.h"
-#include "ost/application_log.h"
-#include "ost/button_dark.h"
-#include "ost/exiftool.h"
+#include "renaming/presets_model.h"
+#include "window/startup_registrations.h"
+#include "ost/frame/application.h"
+#include "ost/frame/application_log.h"
+#include "ost/widgets/button_dark.h"
+#include "ost/exiftool/exiftool.h"
 
 // Qt
 #include <QComboBox>

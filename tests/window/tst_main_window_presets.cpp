@@ -5,11 +5,11 @@
 // that hold no name.
 
 // Local
-#include "MainWindow.h"
-#include "presets_model.h"
+#include "window/MainWindow.h"
+#include "renaming/presets_model.h"
 #include "presets_test_setup.h"
-#include "ost/button_dark.h"
-#include "ost/exiftool.h"
+#include "ost/widgets/button_dark.h"
+#include "ost/exiftool/exiftool.h"
 
 // Qt
 #include <QAbstractItemView>

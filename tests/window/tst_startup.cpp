@@ -1,9 +1,9 @@
 // Local
-#include "MainWindow.h"
-#include "presets_model.h"
-#include "startup_registrations.h"
-#include "ost/application.h"
-#include "ost/application_log.h"
+#include "window/MainWindow.h"
+#include "renaming/presets_model.h"
+#include "window/startup_registrations.h"
+#include "ost/frame/application.h"
+#include "ost/frame/application_log.h"
 
 // Qt
 #include <QFileOpenEvent>

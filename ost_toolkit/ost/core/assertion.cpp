@@ -1,4 +1,4 @@
-#include "ost/assertion.h"
+#include "ost/core/assertion.h"
 
 // STL
 #include <string>

@@ -1,4 +1,4 @@
-#include "ost/async.h"
+#include "ost/core/async.h"
 
 // STL
 #include <cerrno>

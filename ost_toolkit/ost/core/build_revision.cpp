@@ -1,4 +1,4 @@
-#include "ost/build_revision.h"
+#include "ost/core/build_revision.h"
 
 // Values come from the CMake cache (OST_REVISION_*).
 #ifndef OST_REVISION_APPLICATION

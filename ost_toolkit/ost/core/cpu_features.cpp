@@ -1,4 +1,4 @@
-#include "ost/cpu_features.h"
+#include "ost/core/cpu_features.h"
 
 // STL
 #include <cstring>

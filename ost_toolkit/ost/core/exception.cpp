@@ -1,4 +1,4 @@
-#include "ost/exception.h"
+#include "ost/core/exception.h"
 
 // STL
 #include <iostream>

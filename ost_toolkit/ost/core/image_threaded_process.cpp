@@ -1,7 +1,7 @@
-#include "ost/image_threaded_process.h"
+#include "ost/core/image_threaded_process.h"
 
 // Local
-#include "ost/option_registry.h"
+#include "ost/core/option_registry.h"
 
 // STL
 #include <atomic>

@@ -1,8 +1,8 @@
 #pragma once
 
 // Local
-#include "ost/thread.h"
-#include "ost/thread_pool.h"
+#include "ost/core/thread.h"
+#include "ost/core/thread_pool.h"
 
 // Qt
 #include <QRect>

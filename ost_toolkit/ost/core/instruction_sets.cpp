@@ -1,7 +1,7 @@
-#include "ost/instruction_sets.h"
+#include "ost/core/instruction_sets.h"
 
 // Local
-#include "ost/cpu_features.h"
+#include "ost/core/cpu_features.h"
 
 // STL
 #include <atomic>

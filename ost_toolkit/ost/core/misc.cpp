@@ -1,8 +1,8 @@
-#include "ost/misc.h"
+#include "ost/core/misc.h"
 
 // Local
-#include "ost/assertion.h"
-#include "ost/working_directory.h"
+#include "ost/core/assertion.h"
+#include "ost/core/working_directory.h"
 
 // STL
 #include <atomic>

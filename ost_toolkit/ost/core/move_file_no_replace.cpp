@@ -1,4 +1,4 @@
-#include "move_file_no_replace.h"
+#include "ost/core/move_file_no_replace.h"
 
 // Qt
 #include <QFile>

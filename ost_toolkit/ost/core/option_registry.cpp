@@ -1,4 +1,4 @@
-#include "ost/option_registry.h"
+#include "ost/core/option_registry.h"
 
 // STL
 #include <map>

@@ -1,4 +1,4 @@
-#include "ost/packet.h"
+#include "ost/core/packet.h"
 
 // STL
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ost/qstring_stream.h"
+#include "ost/core/qstring_stream.h"
 
 // Qt
 #include <QByteArray>

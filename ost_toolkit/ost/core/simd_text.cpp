@@ -1,4 +1,4 @@
-#include "ost/simd_text.h"
+#include "ost/core/simd_text.h"
 
 // STL
 #include <cstdint>

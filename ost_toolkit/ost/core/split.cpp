@@ -1,4 +1,4 @@
-#include "ost/split.h"
+#include "ost/core/split.h"
 
 // STL
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/array.h"
+#include "ost/core/array.h"
 
 // STL
 #include <functional>

@@ -1,4 +1,4 @@
-#include "ost/thread.h"
+#include "ost/core/thread.h"
 
 // STL
 #include <mutex>

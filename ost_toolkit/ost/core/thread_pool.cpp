@@ -1,4 +1,4 @@
-#include "ost/thread_pool.h"
+#include "ost/core/thread_pool.h"
 
 // STL
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/thread.h"
+#include "ost/core/thread.h"
 
 // STL
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "ost/timer.h"
+#include "ost/core/timer.h"
 
 // STL
 #include <chrono>

@@ -1,7 +1,7 @@
 // Stands in for the wide-character _wgetcwd of the Windows C runtime: on
 // Linux getcwd already gives the path's bytes, which are UTF-8 here.
 // Promises the whole path however long it is, or an empty string.
-#include "ost/working_directory.h"
+#include "ost/core/working_directory.h"
 
 // STL
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "write_file_synced.h"
+#include "ost/core/write_file_synced.h"
 
 // Qt
 #include <QFile>

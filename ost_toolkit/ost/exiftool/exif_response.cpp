@@ -1,4 +1,4 @@
-#include "exif_response.h"
+#include "ost/exiftool/exif_response.h"
 
 // Qt
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "exiftool.h"
+#include "ost/exiftool/exiftool.h"
 
 // Local
-#include "exif_response.h"
-#include "exiftool_worker.h"
+#include "ost/exiftool/exif_response.h"
+#include "ost/exiftool/exiftool_worker.h"
 
 // Qt
 #include <QCoreApplication>
@@ -25,7 +25,7 @@ namespace
 // Constant-initialised, so the containers below never depend on the
 // initialisation order of other source files.
 constexpr std::string_view excluded_tag_name_literals[] = {
-#include "exiftool_excluded_tags.inc"
+#include "ost/exiftool/exiftool_excluded_tags.inc"
 };
 constexpr std::size_t file_access_date_index = 5116;
 static_assert(std::size(excluded_tag_name_literals) == 15895);

@@ -1,4 +1,4 @@
-#include "exiftool_answer_buffer.h"
+#include "ost/exiftool/exiftool_answer_buffer.h"
 
 // STL
 #include <algorithm>

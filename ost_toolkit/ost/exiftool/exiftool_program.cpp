@@ -4,7 +4,7 @@
 // at build time (OST_EXIFTOOL_PATH, found by CMake; Debian installs it as
 // /usr/bin/exiftool). Promises: never looks in the working directory or in
 // PATH, and reads no argument and no environment variable.
-#include "exiftool_program.h"
+#include "ost/exiftool/exiftool_program.h"
 
 // Qt
 #include <QCoreApplication>

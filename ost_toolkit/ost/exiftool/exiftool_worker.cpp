@@ -1,8 +1,8 @@
-#include "exiftool_worker.h"
+#include "ost/exiftool/exiftool_worker.h"
 
 // Local
-#include "exiftool.h"
-#include "exiftool_program.h"
+#include "ost/exiftool/exiftool.h"
+#include "ost/exiftool/exiftool_program.h"
 
 // Qt
 #include <QCoreApplication>

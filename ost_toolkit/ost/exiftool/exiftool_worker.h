@@ -1,8 +1,8 @@
 #pragma once
 
 // Local
-#include "exif_response.h"
-#include "exiftool_answer_buffer.h"
+#include "ost/exiftool/exif_response.h"
+#include "ost/exiftool/exiftool_answer_buffer.h"
 
 // Qt
 #include <QByteArray>

@@ -1,8 +1,8 @@
 // Box blur bodies: the filter frame with the box blur's band kernels.
 
-#include "ost/blur_box.h"
-#include "ost/blur_box_kernels.h"
-#include "ost/filter_frame.h"
+#include "ost/filters/blur_box.h"
+#include "ost/filters/blur_box_kernels.h"
+#include "ost/filters/filter_frame.h"
 
 namespace ost {
 

@@ -6,9 +6,9 @@
 // or below and run the AVX2 body when the instruction-set probe reports
 // AVX2, else the SSE2 body. All of them block until the image is done.
 
-#include "ost/assertion.h"
-#include "ost/image_unified.h"
-#include "ost/instruction_sets.h"
+#include "ost/core/assertion.h"
+#include "ost/image/image_unified.h"
+#include "ost/core/instruction_sets.h"
 
 namespace ost {
 

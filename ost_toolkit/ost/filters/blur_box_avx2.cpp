@@ -1,8 +1,8 @@
 // Box blur kernels: the AVX2 bodies. Only functions marked target("avx2")
 // use AVX2; nothing inline or templated here is shared with other files.
 
-#include "ost/blur_box_kernels.h"
-#include "ost/filter_transpose_avx2.h"
+#include "ost/filters/blur_box_kernels.h"
+#include "ost/filters/filter_transpose_avx2.h"
 
 #include <immintrin.h>
 

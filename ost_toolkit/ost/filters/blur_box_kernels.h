@@ -4,7 +4,7 @@
 // of its band only and reads only its source plane. `_avx2` kernels must be
 // called only when the instruction-set probe reports AVX2.
 
-#include "ost/filter_plane.h"
+#include "ost/filters/filter_plane.h"
 
 namespace ost {
 

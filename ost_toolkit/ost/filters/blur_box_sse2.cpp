@@ -1,6 +1,6 @@
 // Box blur kernels: the scalar paths and the SSE2 bodies.
 
-#include "ost/blur_box_kernels.h"
+#include "ost/filters/blur_box_kernels.h"
 
 #include <emmintrin.h>
 

@@ -1,8 +1,8 @@
 // Bodies of blur transparent adjacent for the simple and crossbreed storages.
 
-#include "ost/blur_transparent_adjacent.h"
-#include "ost/blur_transparent_adjacent_kernels.h"
-#include "ost/filter_frame.h"
+#include "ost/filters/blur_transparent_adjacent.h"
+#include "ost/filters/blur_transparent_adjacent_kernels.h"
+#include "ost/filters/filter_frame.h"
 
 namespace ost {
 

@@ -1,7 +1,7 @@
 // Blur of transparent neighbours: the AVX2 bodies. Only functions marked
 // target("avx2") use AVX2; nothing inline or templated is shared.
 
-#include "ost/blur_transparent_adjacent_kernels.h"
+#include "ost/filters/blur_transparent_adjacent_kernels.h"
 
 #include <immintrin.h>
 #include <cstdint>

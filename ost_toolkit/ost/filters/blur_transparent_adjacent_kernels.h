@@ -4,7 +4,7 @@
 // Row passes read the image and write the temporary; column passes read the
 // temporary and write the image. `_avx2` kernels need AVX2.
 
-#include "ost/filter_plane.h"
+#include "ost/filters/filter_plane.h"
 
 namespace ost {
 

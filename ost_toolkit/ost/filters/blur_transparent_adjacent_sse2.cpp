@@ -1,7 +1,7 @@
 // Blur of transparent neighbours: the per-pixel paths and the SSE2 bodies.
 
-#include "ost/blur_transparent_adjacent_kernels.h"
-#include "ost/blur_box_kernels.h"
+#include "ost/filters/blur_transparent_adjacent_kernels.h"
+#include "ost/filters/blur_box_kernels.h"
 
 #include <emmintrin.h>
 

@@ -5,11 +5,11 @@
 // cut into bands on the band runner, measured by a silent step timer.
 // Included by the filter sources only.
 
-#include "ost/blur_box_kernels.h"
-#include "ost/filter_plane.h"
-#include "ost/image_threaded_process.h"
-#include "ost/image_unified.h"
-#include "ost/timer.h"
+#include "ost/filters/blur_box_kernels.h"
+#include "ost/filters/filter_plane.h"
+#include "ost/core/image_threaded_process.h"
+#include "ost/image/image_unified.h"
+#include "ost/core/timer.h"
 
 #include <QRect>
 

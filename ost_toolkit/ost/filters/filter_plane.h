@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ost/image_plane.h"
+#include "ost/image/image_plane.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
 // The filter methods of the image model for the simple and crossbreed storages.
 
-#include "ost/image_unified_filters.h"
+#include "ost/filters/image_unified_filters.h"
 
 namespace ost {
 

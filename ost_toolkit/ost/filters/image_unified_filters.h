@@ -4,14 +4,14 @@
 // shrink_from_transparent, shadow_artificial), defined for every storage
 // that has them. Included by the sources that instantiate them.
 
-#include "ost/assertion.h"
-#include "ost/blur_box.h"
-#include "ost/blur_transparent_adjacent.h"
-#include "ost/exception.h"
-#include "ost/image_unified.h"
-#include "ost/instruction_sets.h"
-#include "ost/shadow_artificial.h"
-#include "ost/shrink_from_transparent.h"
+#include "ost/core/assertion.h"
+#include "ost/filters/blur_box.h"
+#include "ost/filters/blur_transparent_adjacent.h"
+#include "ost/core/exception.h"
+#include "ost/image/image_unified.h"
+#include "ost/core/instruction_sets.h"
+#include "ost/filters/shadow_artificial.h"
+#include "ost/filters/shrink_from_transparent.h"
 
 #include <type_traits>
 

@@ -2,11 +2,11 @@
 // storage. One-byte members work on 8-bit bitmaps, whose scan lines may be
 // longer than their width; their temporary is a 32-bit bitmap used byte by byte.
 
-#include "ost/blur_transparent_adjacent_kernels.h"
-#include "ost/filter_frame.h"
-#include "ost/image_unified_filters.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/shrink_from_transparent_kernels.h"
+#include "ost/filters/blur_transparent_adjacent_kernels.h"
+#include "ost/filters/filter_frame.h"
+#include "ost/filters/image_unified_filters.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/filters/shrink_from_transparent_kernels.h"
 
 namespace ost {
 

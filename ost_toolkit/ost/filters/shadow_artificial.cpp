@@ -1,14 +1,14 @@
 // The drop shadow's body, shared by the SSE2 and AVX2 entries, which differ
 // in their strength, subtract and apply band kernels and in their pools.
 
-#include "ost/shadow_artificial.h"
+#include "ost/filters/shadow_artificial.h"
 
-#include "ost/blur_box.h"
-#include "ost/image_threaded_process.h"
-#include "ost/image_unified.h"
-#include "ost/shadow_artificial_kernels.h"
-#include "ost/thread_pool.h"
-#include "ost/timer.h"
+#include "ost/filters/blur_box.h"
+#include "ost/core/image_threaded_process.h"
+#include "ost/image/image_unified.h"
+#include "ost/filters/shadow_artificial_kernels.h"
+#include "ost/core/thread_pool.h"
+#include "ost/core/timer.h"
 
 #include <QRect>
 

@@ -6,7 +6,7 @@
 // body keeps a pool of two workers for its two chains of blurs and waits until
 // that pool is idle; it prints its step timers on standard output.
 
-#include "ost/pixel.h"
+#include "ost/image/pixel.h"
 
 namespace ost {
 

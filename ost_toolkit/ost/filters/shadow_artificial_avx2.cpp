@@ -3,7 +3,7 @@
 // up to the next 32-byte boundary, aligned 32-byte blocks with non-temporal
 // loads and stores, and a scalar tail. Only target("avx2") functions use AVX2.
 
-#include "ost/shadow_artificial_kernels.h"
+#include "ost/filters/shadow_artificial_kernels.h"
 
 #include <immintrin.h>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // (bytes B, G, R, A), `shadow` and `mask` one-byte planes of the same size.
 // Each kernel covers rows y1..y2 (inclusive). `_avx2` kernels need AVX2.
 
-#include "ost/filter_plane.h"
+#include "ost/filters/filter_plane.h"
 
 namespace ost {
 

@@ -1,6 +1,6 @@
 // Artificial drop shadow: the per-byte steps and the SSE2 band kernels.
 
-#include "ost/shadow_artificial_kernels.h"
+#include "ost/filters/shadow_artificial_kernels.h"
 
 #include <cstring>
 

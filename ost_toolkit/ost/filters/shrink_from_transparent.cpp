@@ -1,9 +1,9 @@
 // Bodies of shrink from transparent for the simple and crossbreed storages.
 
-#include "ost/shrink_from_transparent.h"
-#include "ost/blur_transparent_adjacent_kernels.h"
-#include "ost/shrink_from_transparent_kernels.h"
-#include "ost/filter_frame.h"
+#include "ost/filters/shrink_from_transparent.h"
+#include "ost/filters/blur_transparent_adjacent_kernels.h"
+#include "ost/filters/shrink_from_transparent_kernels.h"
+#include "ost/filters/filter_frame.h"
 
 namespace ost {
 

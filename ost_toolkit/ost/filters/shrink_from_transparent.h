@@ -6,9 +6,9 @@
 // blur of transparent neighbours computes. The dispatchers check the image,
 // skip a radius of 0 or below and pick the body by the instruction-set probe.
 
-#include "ost/assertion.h"
-#include "ost/image_unified.h"
-#include "ost/instruction_sets.h"
+#include "ost/core/assertion.h"
+#include "ost/image/image_unified.h"
+#include "ost/core/instruction_sets.h"
 
 namespace ost {
 

@@ -1,8 +1,8 @@
 // Shrink from transparent: the AVX2 bodies, 8 rows or 8 columns at once.
 // Only functions marked target("avx2") use AVX2.
 
-#include "ost/shrink_from_transparent_kernels.h"
-#include "ost/filter_transpose_avx2.h"
+#include "ost/filters/shrink_from_transparent_kernels.h"
+#include "ost/filters/filter_transpose_avx2.h"
 
 #include <immintrin.h>
 

@@ -5,7 +5,7 @@
 // zeroes the image where a column window of those marks holds a zero. The
 // four-byte members reuse the blur of transparent neighbours' kernels.
 
-#include "ost/filter_plane.h"
+#include "ost/filters/filter_plane.h"
 
 namespace ost {
 

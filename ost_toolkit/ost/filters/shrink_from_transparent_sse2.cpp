@@ -1,6 +1,6 @@
 // Shrink from transparent: the per-pixel paths, which are the SSE2 bodies.
 
-#include "ost/shrink_from_transparent_kernels.h"
+#include "ost/filters/shrink_from_transparent_kernels.h"
 
 namespace ost {
 namespace filter_detail {

@@ -1,7 +1,7 @@
-#include "ost/application_log.h"
+#include "ost/frame/application_log.h"
 
 // Local
-#include "ost/message_box.h"
+#include "ost/widgets/message_box.h"
 
 // Qt
 #include <QCoreApplication>

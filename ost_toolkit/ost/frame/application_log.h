@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/copy_streambuf.h"
+#include "ost/frame/copy_streambuf.h"
 
 // Qt
 #include <QMap>

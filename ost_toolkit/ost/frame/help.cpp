@@ -1,8 +1,8 @@
-#include "ost/help.h"
+#include "ost/frame/help.h"
 
 // Local
-#include "ost/language.h"
-#include "ost/message_box.h"
+#include "ost/frame/language.h"
+#include "ost/widgets/message_box.h"
 
 // Qt
 #include <QCoreApplication>

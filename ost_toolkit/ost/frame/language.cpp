@@ -1,7 +1,7 @@
-#include "ost/language.h"
+#include "ost/frame/language.h"
 
 // Local
-#include "ost/message_box.h"
+#include "ost/widgets/message_box.h"
 
 // Qt
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "ost/message_handler.h"
+#include "ost/frame/message_handler.h"
 
 // Qt
 #include <QApplication>

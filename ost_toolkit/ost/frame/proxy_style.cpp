@@ -1,4 +1,4 @@
-#include "ost/proxy_style.h"
+#include "ost/frame/proxy_style.h"
 
 // Qt
 #include <QApplication>

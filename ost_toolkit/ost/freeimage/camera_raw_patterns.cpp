@@ -1,4 +1,4 @@
-#include "camera_raw_patterns.h"
+#include "ost/freeimage/camera_raw_patterns.h"
 
 namespace ost
 {

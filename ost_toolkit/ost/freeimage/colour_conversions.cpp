@@ -1,4 +1,4 @@
-#include "colour_conversions.h"
+#include "ost/freeimage/colour_conversions.h"
 
 // STL
 #include <algorithm>

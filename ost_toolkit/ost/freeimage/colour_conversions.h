@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "pixel.h"
+#include "ost/image/pixel.h"
 
 // STL
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "icc_profiles.h"
+#include "ost/freeimage/icc_profiles.h"
 
 // Qt
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "image_freeimage.h"
+#include "ost/freeimage/image_freeimage.h"
 
 // Local
-#include "assertion.h"
-#include "icc_profiles.h"
-#include "png_codec.h"
-#include "qstring_stream.h"
-#include "write_file_synced.h"
+#include "ost/core/assertion.h"
+#include "ost/freeimage/icc_profiles.h"
+#include "ost/freeimage/png_codec.h"
+#include "ost/core/qstring_stream.h"
+#include "ost/core/write_file_synced.h"
 
 // FreeImage
 #include <FreeImage.h>

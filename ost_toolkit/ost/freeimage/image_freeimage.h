@@ -1,8 +1,8 @@
 #pragma once
 
 // Local
-#include "exif_tag_map.h"
-#include "pixel.h"
+#include "ost/exiftool/exif_tag_map.h"
+#include "ost/image/pixel.h"
 
 // Little CMS
 #include <lcms2.h>

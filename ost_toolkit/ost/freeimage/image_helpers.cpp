@@ -1,7 +1,7 @@
-#include "image_helpers.h"
+#include "ost/freeimage/image_helpers.h"
 
 // Local
-#include "image_freeimage.h"
+#include "ost/freeimage/image_freeimage.h"
 
 // FreeImage
 #include <FreeImage.h>

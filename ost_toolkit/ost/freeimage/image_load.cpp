@@ -1,11 +1,11 @@
 // load, load_png_from_memory and encode_png of image_unified, for all five storages.
 
 // Local
-#include "ost/camera_raw_patterns.h"
-#include "ost/exiftool.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/orientation_code.h"
-#include "ost/png_codec.h"
+#include "ost/freeimage/camera_raw_patterns.h"
+#include "ost/exiftool/exiftool.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/image/orientation_code.h"
+#include "ost/freeimage/png_codec.h"
 
 // Qt
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // gamma, adjust_black_white and pack of image_unified, for the storages they serve.
 
 // Local
-#include "ost/image_tone_kernels.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/timer.h"
+#include "ost/image/image_tone_kernels.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/core/timer.h"
 
 // STL
 #include <cmath>

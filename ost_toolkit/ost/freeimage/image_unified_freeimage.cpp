@@ -1,4 +1,4 @@
-#include "image_unified_freeimage.h"
+#include "ost/freeimage/image_unified_freeimage.h"
 
 // FreeImage
 #include <FreeImage.h>

@@ -1,9 +1,9 @@
 #pragma once
 
 // Local
-#include "ost/image_freeimage.h"
-#include "ost/image_orientation_kernels.h"
-#include "ost/image_unified.h"
+#include "ost/freeimage/image_freeimage.h"
+#include "ost/image/image_orientation_kernels.h"
+#include "ost/image/image_unified.h"
 
 namespace ost
 {

@@ -1,8 +1,8 @@
-#include "monitor_profile_helper.h"
+#include "ost/freeimage/monitor_profile_helper.h"
 
 // Local
-#include "icc_profiles.h"
-#include "screen_profile_lookup.h"
+#include "ost/freeimage/icc_profiles.h"
+#include "ost/freeimage/screen_profile_lookup.h"
 
 // Qt
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "png_codec.h"
+#include "ost/freeimage/png_codec.h"
 
 // Local
-#include "write_file_synced.h"
+#include "ost/core/write_file_synced.h"
 
 // libpng
 #include <png.h>

@@ -1,4 +1,4 @@
-#include "screen_profile_lookup.h"
+#include "ost/freeimage/screen_profile_lookup.h"
 
 // Qt
 #include <QCryptographicHash>

@@ -1,5 +1,5 @@
 // Local
-#include "ost/image_allocation.h"
+#include "ost/image/image_allocation.h"
 
 // Qt
 #include <QApplication>

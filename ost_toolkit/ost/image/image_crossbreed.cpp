@@ -1,6 +1,6 @@
 // Local
-#include "ost/image_crossbreed.h"
-#include "ost/image_allocation.h"
+#include "ost/image/image_crossbreed.h"
+#include "ost/image/image_allocation.h"
 
 namespace ost
 {

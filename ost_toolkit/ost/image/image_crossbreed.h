@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/image_simple.h"
+#include "ost/image/image_simple.h"
 
 // Qt
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/image_plane.h"
+#include "ost/image/image_plane.h"
 
 // Qt
 #include <QRect>

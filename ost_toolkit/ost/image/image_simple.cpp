@@ -1,5 +1,5 @@
 // Local
-#include "ost/image_simple.h"
+#include "ost/image/image_simple.h"
 
 // Qt
 #include <QImage>

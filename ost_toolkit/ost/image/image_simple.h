@@ -1,8 +1,8 @@
 #pragma once
 
 // Local
-#include "ost/exif_tag_map.h"
-#include "ost/pixel.h"
+#include "ost/exiftool/exif_tag_map.h"
+#include "ost/image/pixel.h"
 
 // Qt
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 // Local
-#include "ost/image_orientation_kernels.h"
-#include "ost/image_plane.h"
+#include "ost/image/image_orientation_kernels.h"
+#include "ost/image/image_plane.h"
 
 // Qt
 #include <QRect>

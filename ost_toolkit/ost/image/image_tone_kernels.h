@@ -1,8 +1,8 @@
 #pragma once
 
 // Local
-#include "ost/image_plane.h"
-#include "ost/pixel.h"
+#include "ost/image/image_plane.h"
+#include "ost/image/pixel.h"
 
 // Qt
 #include <QRect>

@@ -1,5 +1,5 @@
 // Local
-#include "ost/image_unified.h"
+#include "ost/image/image_unified.h"
 
 namespace ost
 {

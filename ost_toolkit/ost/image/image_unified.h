@@ -1,15 +1,15 @@
 #pragma once
 
 // Local
-#include "ost/array.h"
-#include "ost/exception.h"
-#include "ost/exif_tag_map.h"
-#include "ost/image_crossbreed.h"
-#include "ost/image_plane.h"
-#include "ost/image_simple.h"
-#include "ost/image_storage_traits.h"
-#include "ost/image_threaded_process.h"
-#include "ost/pixel.h"
+#include "ost/core/array.h"
+#include "ost/core/exception.h"
+#include "ost/exiftool/exif_tag_map.h"
+#include "ost/image/image_crossbreed.h"
+#include "ost/image/image_plane.h"
+#include "ost/image/image_simple.h"
+#include "ost/image/image_storage_traits.h"
+#include "ost/core/image_threaded_process.h"
+#include "ost/image/pixel.h"
 
 // Qt
 #include <QImage>

@@ -1,7 +1,7 @@
 // Local
-#include "ost/image_upright.h"
-#include "ost/image_unified.h"
-#include "ost/orientation_code.h"
+#include "ost/image/image_upright.h"
+#include "ost/image/image_unified.h"
+#include "ost/image/orientation_code.h"
 
 // Qt
 #include <QImageReader>

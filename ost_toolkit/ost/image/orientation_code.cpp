@@ -1,5 +1,5 @@
 // Local
-#include "ost/orientation_code.h"
+#include "ost/image/orientation_code.h"
 
 namespace ost
 {

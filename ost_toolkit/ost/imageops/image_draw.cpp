@@ -2,10 +2,10 @@
 // polylines, for all five storages, on the pixel memory directly.
 
 // Local
-#include "ost/assertion.h"
-#include "ost/image_helpers.h"
-#include "ost/image_unified.h"
-#include "ost/image_unified_freeimage.h"
+#include "ost/core/assertion.h"
+#include "ost/freeimage/image_helpers.h"
+#include "ost/image/image_unified.h"
+#include "ost/freeimage/image_unified_freeimage.h"
 
 // STL
 #include <algorithm>

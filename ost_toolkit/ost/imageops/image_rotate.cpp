@@ -1,12 +1,12 @@
 // rotated() of image_unified for all five storages.
 
 // Local
-#include "ost/assertion.h"
-#include "ost/image_rotate.h"
-#include "ost/image_unified.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/instruction_sets.h"
-#include "ost/timer.h"
+#include "ost/core/assertion.h"
+#include "ost/imageops/image_rotate.h"
+#include "ost/image/image_unified.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/core/instruction_sets.h"
+#include "ost/core/timer.h"
 
 // STL
 #include <string>

@@ -3,8 +3,8 @@
 // templated here is shared with other files.
 
 // Local
-#include "ost/image_rotate.h"
-#include "ost/image_rotate_kernels.h"
+#include "ost/imageops/image_rotate.h"
+#include "ost/imageops/image_rotate_kernels.h"
 
 // SIMD
 #include <immintrin.h>

@@ -5,7 +5,7 @@
 // AVX2 body inlines these into its own functions.
 
 // Local
-#include "ost/image_rotate.h"
+#include "ost/imageops/image_rotate.h"
 
 // SIMD
 #include <emmintrin.h>

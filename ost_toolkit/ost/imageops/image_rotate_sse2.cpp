@@ -1,8 +1,8 @@
 // Rotation, the SSE2 body: four destination pixels per step.
 
 // Local
-#include "ost/image_rotate.h"
-#include "ost/image_rotate_kernels.h"
+#include "ost/imageops/image_rotate.h"
+#include "ost/imageops/image_rotate_kernels.h"
 
 // SIMD
 #include <emmintrin.h>

@@ -4,12 +4,12 @@
 // replaces the target.
 
 // Local
-#include "ost/exiftool.h"
-#include "ost/image_allocation.h"
-#include "ost/image_simple.h"
-#include "ost/image_unified.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/write_file_synced.h"
+#include "ost/exiftool/exiftool.h"
+#include "ost/image/image_allocation.h"
+#include "ost/image/image_simple.h"
+#include "ost/image/image_unified.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/core/write_file_synced.h"
 
 // Qt
 #include <QBuffer>

@@ -2,10 +2,10 @@
 // the image grows, exact area averaging in two separable passes otherwise.
 
 // Local
-#include "ost/assertion.h"
-#include "ost/image_unified.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/timer.h"
+#include "ost/core/assertion.h"
+#include "ost/image/image_unified.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/core/timer.h"
 
 // SIMD
 #include <emmintrin.h>

@@ -2,10 +2,10 @@
 // neighbour scaling and window copies, run in row bands.
 
 // Local
-#include "ost/image_translate.h"
-#include "ost/image_unified.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/timer.h"
+#include "ost/imageops/image_translate.h"
+#include "ost/image/image_unified.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/core/timer.h"
 
 // STL
 #include <algorithm>

@@ -7,9 +7,9 @@
 // the sums are those of the classic algorithm, bit for bit.
 
 // Local
-#include "ost/image_unified.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/timer.h"
+#include "ost/image/image_unified.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/core/timer.h"
 
 // STL
 #include <algorithm>

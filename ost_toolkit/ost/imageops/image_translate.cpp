@@ -1,7 +1,7 @@
 // fill and translated of image_unified: whole-image fills and shifts, run in row bands.
 
 // Local
-#include "ost/image_translate.h"
+#include "ost/imageops/image_translate.h"
 
 // SIMD
 #include <emmintrin.h>

@@ -3,8 +3,8 @@
 // The layout check shared by fill, translated and the nearest-pixel scaling.
 
 // Local
-#include "ost/image_unified.h"
-#include "ost/image_unified_freeimage.h"
+#include "ost/image/image_unified.h"
+#include "ost/freeimage/image_unified_freeimage.h"
 
 // STL
 #include <string>

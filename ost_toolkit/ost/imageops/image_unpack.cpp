@@ -2,9 +2,9 @@
 // the grey byte of a 1-byte image) into two one-byte images, in row bands.
 
 // Local
-#include "ost/image_unified.h"
-#include "ost/image_unified_freeimage.h"
-#include "ost/timer.h"
+#include "ost/image/image_unified.h"
+#include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/core/timer.h"
 
 namespace ost
 {

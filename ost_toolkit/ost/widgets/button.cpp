@@ -1,7 +1,7 @@
-#include "ost/button.h"
+#include "ost/widgets/button.h"
 
 // Local
-#include "ost/stylesheet.h"
+#include "ost/widgets/stylesheet.h"
 
 // Qt
 #include <QPainter>

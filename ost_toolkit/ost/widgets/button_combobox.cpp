@@ -1,4 +1,4 @@
-#include "ost/button_combobox.h"
+#include "ost/widgets/button_combobox.h"
 
 // Qt
 #include <QPainter>

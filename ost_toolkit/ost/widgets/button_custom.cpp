@@ -1,4 +1,4 @@
-#include "ost/button_custom.h"
+#include "ost/widgets/button_custom.h"
 
 // Qt
 #include <QDragEnterEvent>

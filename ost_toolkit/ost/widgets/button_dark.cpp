@@ -1,8 +1,8 @@
-#include "ost/button_dark.h"
+#include "ost/widgets/button_dark.h"
 
 // Local
-#include "ost/assertion.h"
-#include "ost/gui_resources.h"
+#include "ost/core/assertion.h"
+#include "ost/widgets/gui_resources.h"
 
 // Qt
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/pixel.h"
+#include "ost/image/pixel.h"
 
 // Qt
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "ost/button_dark_flat.h"
+#include "ost/widgets/button_dark_flat.h"
 
 ost::button_dark_flat::button_dark_flat(const QString& text, QWidget* parent)
     : ost::button_dark(text, parent)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/button_dark.h"
+#include "ost/widgets/button_dark.h"
 
 namespace ost
 {

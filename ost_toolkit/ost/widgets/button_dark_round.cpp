@@ -1,4 +1,4 @@
-#include "ost/button_dark_round.h"
+#include "ost/widgets/button_dark_round.h"
 
 ost::button_dark_round::button_dark_round(const QString& text, QWidget* parent)
     : ost::button_dark_flat(text, parent)

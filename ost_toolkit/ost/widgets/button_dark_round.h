@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/button_dark_flat.h"
+#include "ost/widgets/button_dark_flat.h"
 
 namespace ost
 {

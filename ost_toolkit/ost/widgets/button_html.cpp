@@ -1,4 +1,4 @@
-#include "ost/button_html.h"
+#include "ost/widgets/button_html.h"
 
 // Qt
 #include <QPainter>

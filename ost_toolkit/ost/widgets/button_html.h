@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/button.h"
+#include "ost/widgets/button.h"
 
 namespace ost
 {

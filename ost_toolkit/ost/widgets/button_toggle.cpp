@@ -1,4 +1,4 @@
-#include "ost/button_toggle.h"
+#include "ost/widgets/button_toggle.h"
 
 // Qt
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ost/button_toggle_switch.h"
+#include "ost/widgets/button_toggle_switch.h"
 
 // Qt
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/button_toggle.h"
+#include "ost/widgets/button_toggle.h"
 
 namespace ost
 {

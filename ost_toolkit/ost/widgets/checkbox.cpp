@@ -1,7 +1,7 @@
-#include "ost/checkbox.h"
+#include "ost/widgets/checkbox.h"
 
 // Local
-#include "ost/gui_resources.h"
+#include "ost/widgets/gui_resources.h"
 
 ost::checkbox::checkbox(const QString& text, QWidget* parent)
     : QCheckBox(text, parent)

@@ -1,4 +1,4 @@
-#include "ost/checkbox_flat.h"
+#include "ost/widgets/checkbox_flat.h"
 
 // Qt
 #include <QPainter>

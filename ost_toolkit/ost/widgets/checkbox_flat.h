@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/checkbox.h"
+#include "ost/widgets/checkbox.h"
 
 // Qt
 #include <QImage>

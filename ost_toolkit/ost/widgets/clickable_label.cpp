@@ -1,4 +1,4 @@
-#include "ost/clickable_label.h"
+#include "ost/widgets/clickable_label.h"
 
 // Qt
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
-#include "ost/combobox.h"
+#include "ost/widgets/combobox.h"
 
 // Local
-#include "ost/gui_resources.h"
+#include "ost/widgets/gui_resources.h"
 
 // Qt
 #include <QWheelEvent>

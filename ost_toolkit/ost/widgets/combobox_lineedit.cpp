@@ -1,4 +1,4 @@
-#include "ost/combobox_lineedit.h"
+#include "ost/widgets/combobox_lineedit.h"
 
 // Qt
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "ost/dialog_3rd_part_lib_info.h"
+#include "ost/widgets/dialog_3rd_part_lib_info.h"
 
 // Qt
 #include <QCoreApplication>

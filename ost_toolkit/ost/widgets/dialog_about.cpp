@@ -1,10 +1,10 @@
-#include "ost/dialog_about.h"
+#include "ost/widgets/dialog_about.h"
 
 // Local
-#include "ost/build_revision.h"
-#include "ost/clickable_label.h"
-#include "ost/dialog_3rd_part_lib_info.h"
-#include "ost/label.h"
+#include "ost/core/build_revision.h"
+#include "ost/widgets/clickable_label.h"
+#include "ost/widgets/dialog_3rd_part_lib_info.h"
+#include "ost/widgets/label.h"
 
 // Qt
 #include <QCoreApplication>

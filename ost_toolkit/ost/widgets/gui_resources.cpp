@@ -1,4 +1,4 @@
-#include "ost/gui_resources.h"
+#include "ost/widgets/gui_resources.h"
 
 // Qt
 #include <QtGlobal>

@@ -1,7 +1,7 @@
-#include "ost/input_dialog.h"
+#include "ost/widgets/input_dialog.h"
 
 // Local
-#include "ost/gui_resources.h"
+#include "ost/widgets/gui_resources.h"
 
 // Qt
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ost/label.h"
+#include "ost/widgets/label.h"
 
 // Qt
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ost/lineedit.h"
+#include "ost/widgets/lineedit.h"
 
 ost::lineedit::lineedit(QWidget* parent)
     : lineedit(QString(), parent)

@@ -1,4 +1,4 @@
-#include "ost/main_window.h"
+#include "ost/widgets/main_window.h"
 
 ost::main_window::main_window(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)

@@ -1,7 +1,7 @@
-#include "ost/message_box.h"
+#include "ost/widgets/message_box.h"
 
 // Local
-#include "ost/gui_resources.h"
+#include "ost/widgets/gui_resources.h"
 
 // Qt
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
-#include "ost/panel.h"
+#include "ost/widgets/panel.h"
 
 // Local
-#include "ost/gui_resources.h"
+#include "ost/widgets/gui_resources.h"
 
 // Qt
 #include <QVBoxLayout>

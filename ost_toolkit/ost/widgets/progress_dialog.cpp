@@ -1,4 +1,4 @@
-#include "ost/progress_dialog.h"
+#include "ost/widgets/progress_dialog.h"
 
 // Qt
 #include <QCloseEvent>

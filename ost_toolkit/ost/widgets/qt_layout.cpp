@@ -1,8 +1,8 @@
-#include "ost/qt_layout.h"
+#include "ost/widgets/qt_layout.h"
 
 // Local
-#include "ost/exception.h"
-#include "ost/stylesheet.h"
+#include "ost/core/exception.h"
+#include "ost/widgets/stylesheet.h"
 
 // STL
 #include <chrono>

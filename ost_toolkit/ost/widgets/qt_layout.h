@@ -1,7 +1,7 @@
 #pragma once
 
 // Local
-#include "ost/misc.h"
+#include "ost/core/misc.h"
 
 // Qt
 #include <QLayout>

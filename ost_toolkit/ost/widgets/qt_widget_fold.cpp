@@ -1,7 +1,7 @@
-#include "ost/qt_widget_fold.h"
+#include "ost/widgets/qt_widget_fold.h"
 
 // Local
-#include "ost/qt_layout.h"
+#include "ost/widgets/qt_layout.h"
 
 // Qt
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "ost/radio.h"
+#include "ost/widgets/radio.h"
 
 // Local
-#include "ost/gui_resources.h"
+#include "ost/widgets/gui_resources.h"
 
 ost::radio::radio(const QString& text, QWidget* parent)
     : QRadioButton(text, parent)

@@ -1,7 +1,7 @@
-#include "ost/stylesheet.h"
+#include "ost/widgets/stylesheet.h"
 
 // Local
-#include "ost/split.h"
+#include "ost/core/split.h"
 
 // Qt
 #include <QWidget>

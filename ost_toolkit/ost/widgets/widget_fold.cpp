@@ -1,7 +1,7 @@
-#include "ost/widget_fold.h"
+#include "ost/widgets/widget_fold.h"
 
 // Local
-#include "ost/gui_resources.h"
+#include "ost/widgets/gui_resources.h"
 
 // Qt
 #include <QAbstractButton>
