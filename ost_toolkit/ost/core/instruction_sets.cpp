@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <iostream>
 
 // POSIX
@@ -49,14 +50,15 @@ private:
     struct sigaction previous;
 };
 
-// Runs one probe; false when it raised SIGILL. The handler only jumps;
-// the report line is written here, outside the signal context.
-bool run_guarded(void (*probe)(instruction_sets&), instruction_sets& record)
+// Runs function; false when it raised SIGILL. The caller holds a
+// sigill_guard. The handler only jumps; the report line is written here,
+// outside the signal context.
+bool run_guarded(const std::function<void()>& function)
 {
     caught_signal = 0;
     if (sigsetjmp(probe_jump, 1) == 0)
     {
-        probe(record);
+        function();
         return true;
     }
     std::cout << "SIGNAL " << static_cast<int>(caught_signal) << std::endl;
@@ -202,16 +204,12 @@ std::atomic<bool> avx2_forced_off{false};
 instruction_sets::instruction_sets(bool os_saves_avx)
 {
     sigill_guard guard;
-    run_guarded(probe_sse, *this);
-    run_guarded(probe_sse2, *this);
-    run_guarded(probe_sse3, *this);
-    run_guarded(probe_ssse3, *this);
-    run_guarded(probe_sse41, *this);
-    run_guarded(probe_sse42, *this);
+    for (auto probe : {probe_sse, probe_sse2, probe_sse3, probe_ssse3, probe_sse41, probe_sse42})
+        run_guarded([&] { probe(*this); });
     if (os_saves_avx)
     {
-        run_guarded(probe_avx, *this);
-        run_guarded(probe_avx2, *this);
+        run_guarded([&] { probe_avx(*this); });
+        run_guarded([&] { probe_avx2(*this); });
     }
 }
 
@@ -241,14 +239,7 @@ void force_no_avx2(bool forced)
 bool run_sigill_guarded(const std::function<void()>& function)
 {
     sigill_guard guard;
-    caught_signal = 0;
-    if (sigsetjmp(probe_jump, 1) == 0)
-    {
-        function();
-        return true;
-    }
-    std::cout << "SIGNAL " << static_cast<int>(caught_signal) << std::endl;
-    return false;
+    return run_guarded(function);
 }
 }
 }
