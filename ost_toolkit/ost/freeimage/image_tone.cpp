@@ -9,37 +9,22 @@
 #include <cmath>
 #include <iostream>
 #include <mutex>
-#include <type_traits>
 #include <vector>
 
 namespace ost
 {
 namespace
 {
-// Pixel sizes a tone operation can meet in each storage.
-template<class Impl>
+// The pixel sizes the tone operations work on. A storage of fixed size
+// answers by its size (image_simple<3> by 3: neither).
 bool gamma_supports(int bytes)
 {
-  if constexpr (std::is_same_v<Impl, image_simple<1, unsigned char>>)
-    return bytes == 1;
-  else if constexpr (std::is_same_v<Impl, image_simple<3, unsigned char>>)
-    return false;
-  else if constexpr (std::is_same_v<Impl, image_simple<4, unsigned char>>)
-    return bytes == 4;
-  else
-    return bytes == 1 || bytes == 4 || bytes == 8;
+  return bytes == 1 || bytes == 4 || bytes == 8;
 }
 
-template<class Impl>
 bool levels_support(int bytes)
 {
-  if constexpr (std::is_same_v<Impl, image_simple<1, unsigned char>> ||
-                std::is_same_v<Impl, image_simple<3, unsigned char>>)
-    return false;
-  else if constexpr (std::is_same_v<Impl, image_simple<4, unsigned char>>)
-    return bytes == 4;
-  else
-    return bytes == 4 || bytes == 8;
+  return bytes == 4 || bytes == 8;
 }
 
 struct black_white_points
@@ -88,7 +73,7 @@ void image_unified<Impl>::gamma(float g)
 {
   timer clock("gamma");
   const int bytes = bytes_per_pixel();
-  if (!gamma_supports<Impl>(bytes))
+  if (!gamma_supports(bytes))
   {
     std::cout << "gamma" << " does not support images with " << bytes
               << " bytes per pixel. Only 1, 4 or 8 bytes per pixel are supported." << std::endl;
@@ -133,7 +118,7 @@ void image_unified<Impl>::adjust_black_white(float percent)
 {
   timer clock("adjust_black_white");
   const int bytes = bytes_per_pixel();
-  if (!levels_support<Impl>(bytes))
+  if (!levels_support(bytes))
   {
     std::cout << "adjust_black_white" << " does not support images with " << bytes
               << " bytes per pixel. Only 4 or 8 bytes per pixel are supported." << std::endl;
