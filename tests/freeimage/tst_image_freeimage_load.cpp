@@ -158,6 +158,31 @@ private slots:
         QCOMPARE(int(ost::load_u16(image.scan_line(y) + 8 * x)), 1000 * expected[y][x]);
   }
 
+  // FreeImage keeps a bitmap of fewer than 8 bits per pixel as read, a depth
+  // the image cannot work on: such a load holds no pixels, and is never turned.
+  void one_bit_bitmap_loads_no_pixels_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<bool>("without_metadata");
+    QTest::newRow("png") << "mono.png" << QByteArray("PNG") << true;
+    QTest::newRow("turned tiff") << "mono_turned.tif" << QByteArray("TIFF") << false;
+  }
+  void one_bit_bitmap_loads_no_pixels()
+  {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QFETCH(bool, without_metadata);
+    QImage mono(16, 8, QImage::Format_Mono);
+    mono.fill(1);
+    QVERIFY(mono.save(file(name), format.constData()));
+    QVERIFY(photo_fixture::tag(file(name), {{"Orientation#", "6"}}));
+
+    freeimage image;
+    QVERIFY(!image.load(file(name), without_metadata, true));
+    QCOMPARE(image.bytes_per_pixel(), 0);
+  }
+
   void flags_follow_the_suffix_data()
   {
     QTest::addColumn<QString>("name");

@@ -23,22 +23,6 @@ namespace ost
 namespace
 {
 template<class Impl>
-constexpr bool is_simple_storage = std::is_same_v<Impl, image_simple<1, unsigned char>> ||
-                                   std::is_same_v<Impl, image_simple<3, unsigned char>> ||
-                                   std::is_same_v<Impl, image_simple<4, unsigned char>>;
-
-template<class Impl>
-bool holds_pixels(const Impl& storage)
-{
-  if constexpr (std::is_same_v<Impl, image_freeimage>)
-    return storage.bytes_per_pixel() != 0;
-  else if constexpr (std::is_same_v<Impl, image_crossbreed>)
-    return !storage.isNull();
-  else
-    return storage.count != 0;
-}
-
-template<class Impl>
 void load_pixels(Impl& storage, const QString& path, const exif_tag_map& exif)
 {
   if constexpr (std::is_same_v<Impl, image_crossbreed>)
@@ -86,16 +70,16 @@ bool image_unified<Impl>::load(const QString& path, bool without_metadata, bool 
     // Qt turns TIFF files upright by itself; FreeImage does not.
     const bool already_upright = is_tiff && !std::is_same_v<Impl, image_freeimage>;
     const int code = orientation_code(orientation);
-    if (apply_orientation && code != 0 && !already_upright && holds_pixels<Impl>(*this))
+    if (apply_orientation && code != 0 && !already_upright && traits::has_pixels(*this))
       correct_orientation(code);
   }
 
-  if (develop_raw && holds_pixels<Impl>(*this))
+  if (develop_raw && traits::has_pixels(*this))
   {
     gamma(0.45454544f);
     adjust_black_white(0.1f);
   }
-  return holds_pixels<Impl>(*this);
+  return traits::has_pixels(*this);
 }
 
 template<class Impl>

@@ -36,7 +36,9 @@ struct image_storage_traits<image_freeimage>
     return fill ? image_freeimage(w, h, pixel_argb(0xff000000u)) : image_freeimage(w, h);
   }
   static image_freeimage create_of_size(int w, int h) { return image_freeimage(w, h); }
-  static bool has_pixels(const image_freeimage& s) { return s.bitmap != nullptr; }
+  // A bitmap of fewer than 8 bits per pixel, as loading may leave one, holds
+  // no pixels the image operations can work on.
+  static bool has_pixels(const image_freeimage& s) { return s.bytes_per_pixel() != 0; }
   // Bitmaps of fewer than 8 bits per pixel cannot be turned pixel by pixel.
   static void check_orientation(const image_freeimage& s);
   // The destination takes the source's layout (a 64-bit source gets a 64-bit
