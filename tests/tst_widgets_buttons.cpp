@@ -409,7 +409,6 @@ private slots:
         checked.setCheckable(true);
         for (ost::button_toggle* button : {&checked, &plain})
         {
-            button->exclusive = true;
             button->group = group;
             group->push_back(button);
         }
