@@ -35,3 +35,6 @@ ost_add_test(tst_message_handler SOURCES tests/tst_message_handler.cpp LIBS ost_
 ost_add_test(tst_language SOURCES tests/tst_language.cpp ${CMAKE_SOURCE_DIR}/resources/help.qrc LIBS ost_frame TIMEOUT 60)
 ost_add_test(tst_application_log SOURCES tests/tst_application_log.cpp LIBS ost_frame TIMEOUT 120)
 ost_add_test(tst_frame SOURCES tests/tst_frame.cpp LIBS ost_frame TIMEOUT 60)
+if(EXISTS ${CMAKE_SOURCE_DIR}/bench/bench_application_log.cpp)
+  ost_add_bench(bench_application_log SOURCES bench/bench_application_log.cpp LIBS ost_frame)
+endif()
