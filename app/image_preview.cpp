@@ -110,6 +110,25 @@ void image_preview::index_changed(int new_index)
     if (new_index == number)
         return;
     number = new_index;
+    repaint_if_shown();
+}
+
+void image_preview::repaint_if_shown()
+{
+    // A tile scrolled out of sight is painted when it comes back; marking it
+    // dirty would cost every repaint of the strip a pass over all tiles.
+    // (visibleRegion would cost such a pass itself.)
+    if (!isVisible())
+        return;
+    QRect area = rect();
+    for (const QWidget* widget = this; !widget->isWindow() && widget->parentWidget();
+         widget = widget->parentWidget())
+    {
+        area.translate(widget->pos());
+        area &= widget->parentWidget()->rect();
+        if (area.isEmpty())
+            return;
+    }
     update();
 }
 
@@ -124,7 +143,7 @@ void image_preview::thumbnail_generated(QImage new_thumb, int offset_x, int offs
     is_waiting = false;
     thumb_width = thumb.width();
     thumb_height = thumb.height();
-    update();
+    repaint_if_shown();
 }
 
 void image_preview::mousePressEvent(QMouseEvent* event)

@@ -67,6 +67,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+    void repaint_if_shown();
     void paint_base();
     void paint_index(QPainter& painter) const;
     void paint_name(QPainter& painter) const;

@@ -129,6 +129,13 @@ void image_preview_list::add_preview(const QString& path, int position)
 
     auto* tile = new image_preview(QFileInfo(path).fileName(), path, is_thumbnail_suffix(path), position);
     tile_layout->insertWidget(position, tile);
+    // Shown now, already near its slot, rather than by the queued show the
+    // layout asks for: a tile shown at the strip's start would be painted.
+    if (content->isVisible())
+    {
+        tile->move(position * tile->width(), 0);
+        tile->show();
+    }
     connect(tile, &image_preview::x_clicked, this,
             [this](image_preview* clicked) { emit image_deleted(clicked->file_path()); });
     if (const auto record = tile->job_record())
@@ -143,8 +150,12 @@ void image_preview_list::add_preview(const QString& path, int position)
 
 void image_preview_list::add_previews(const QStringList& paths)
 {
+    // Each tile shown would otherwise lay out the whole strip again.
+    tile_layout->setEnabled(false);
     for (const QString& path : paths)
         add_preview(path, -1);
+    tile_layout->setEnabled(true);
+    tile_layout->invalidate();
 }
 
 void image_preview_list::release_tile(image_preview* tile)
@@ -200,6 +211,11 @@ void image_preview_list::clear()
     if (dragged && !not_lifted)
         tiles.append(dragged); // lifted out of the layout by a drag
     abandon_drag();
+    // Taken from the end, all at once: removing a widget searches the layout.
+    QLayoutItem* stretch = tile_layout->takeAt(tile_layout->count() - 1);
+    while (tile_layout->count() > 0)
+        delete tile_layout->takeAt(tile_layout->count() - 1);
+    tile_layout->addItem(stretch);
     for (image_preview* tile : tiles)
         release_tile(tile);
 }

@@ -8,7 +8,8 @@
 // the image list model alone and through the window: all names computed, the
 // last thumbnail, a sort change, a thumbnail drag, the rename until the list
 // is cleared, and the peak memory against the thumbnails' own pixels.
-// Usage: bench_end_to_end large [count (10000)]; with BENCH_SCREENSHOT=file.png
+// Usage: bench_end_to_end large [count (10000)]
+// The strip alone, reordering tiles: bench_end_to_end strip [count (10000)]; with BENCH_SCREENSHOT=file.png
 // it also saves a picture of the loaded window.
 
 // Local
@@ -37,6 +38,7 @@
 #include <QtTest>
 
 // STL
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -143,6 +145,32 @@ void send_mouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::Mou
     QApplication::sendEvent(target, &event);
 }
 
+// The strip alone, tiles without thumbnails: reversing the order, settled.
+int run_strip(int count)
+{
+    image_preview_list strip;
+    strip.resize(1200, 165);
+    strip.show();
+    QStringList paths;
+    for (int number = 0; number < count; ++number)
+        paths.append(QStringLiteral("/nowhere/tile_%1.gif").arg(number, 5, 10, QLatin1Char('0')));
+    QElapsedTimer timer;
+    timer.start();
+    strip.add_previews(paths);
+    QCoreApplication::processEvents();
+    std::printf("strip, %d tiles added:    %8.1f ms\n", count, milliseconds(timer));
+    for (int round = 0; round < 3; ++round)
+    {
+        std::reverse(paths.begin(), paths.end());
+        timer.restart();
+        strip.set_order(paths);
+        QCoreApplication::processEvents();
+        std::printf("strip, order reversed:    %8.1f ms\n", milliseconds(timer));
+    }
+    std::printf("peak RSS:                 %8.1f MB\n", peak_rss_mb());
+    return 0;
+}
+
 int run_large(int count)
 {
     QTemporaryDir scratch;
@@ -192,9 +220,13 @@ int run_large(int count)
 
     QComboBox* sort = window->findChild<custom_tableview_header*>()->sort_combobox;
     timer.restart();
-    sort->setCurrentIndex(3);
+    sort->setCurrentIndex(1);
     QCoreApplication::processEvents();
     const double sort_ms = milliseconds(timer);
+    timer.restart();
+    sort->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    const double date_sort_ms = milliseconds(timer);
 
     image_preview* first = strip->previews().first();
     const QPoint start = first->mapTo(strip, QPoint(90, 70));
@@ -228,7 +260,8 @@ int run_large(int count)
                 names_seconds / model_seconds);
     std::printf("window, last thumbnail:          %8.2f s%s\n", thumbnails_seconds,
                 all_shown ? "" : "  (not every thumbnail arrived)");
-    std::printf("sort change:                     %8.1f ms (goal < 200)\n", sort_ms);
+    std::printf("sort change, names descending:   %8.1f ms (goal < 200)\n", sort_ms);
+    std::printf("sort change, newest first:       %8.1f ms (goal < 200)\n", date_sort_ms);
     std::printf("thumbnail drag:                  %8.1f ms (goal < 200)%s\n", drag_ms,
                 dragged ? "" : "  (no order change)");
     std::printf("rename click until cleared:      %8.2f s%s\n", rename_seconds, cleared ? "" : "  (not cleared)");
@@ -248,6 +281,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Talvane bench"));
     presets_model::register_metatypes();
 
+    if (argc > 1 && qstrcmp(argv[1], "strip") == 0)
+        return run_strip(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000);
     if (argc > 1 && qstrcmp(argv[1], "large") == 0)
     {
         const int large_count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000;
