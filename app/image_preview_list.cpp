@@ -350,14 +350,26 @@ void image_preview_list::mouseMoveEvent(QMouseEvent* event)
         last_x = mouse_x;
         last_y = mouse_y;
 
-        tile_layout->removeWidget(drop_marker);
-        QList<QWidget*> widgets = widgets_before_stretch();
-        drop_marker->setParent(content);
-        drop_marker->move(scroll_area->horizontalScrollBar()->value() + last_x, last_y);
-        widgets.append(drop_marker);
-        sort_by_centre(widgets);
-        drop_marker->show();
-        tile_layout->insertWidget(widgets.indexOf(drop_marker), drop_marker);
+        // The marker goes before every widget whose centre lies left of its
+        // own (before equal ones too); it is moved only when that place
+        // changes, since each move lays out the whole strip again.
+        const int current = tile_layout->indexOf(drop_marker);
+        const QPoint marker_position(scroll_area->horizontalScrollBar()->value() + last_x, last_y);
+        const int marker_centre = marker_position.x() + drop_marker->width() / 2;
+        int target = 0;
+        for (QWidget* widget : widgets_before_stretch())
+            if (widget != drop_marker && centre_x(widget) < marker_centre)
+                ++target;
+        if (current != target)
+        {
+            if (current >= 0)
+                delete tile_layout->takeAt(current);
+            if (drop_marker->parentWidget() != content)
+                drop_marker->setParent(content);
+            drop_marker->move(marker_position);
+            drop_marker->show();
+            tile_layout->insertWidget(target, drop_marker);
+        }
     }
     event->accept();
 }

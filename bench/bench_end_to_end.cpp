@@ -8,9 +8,9 @@
 // the image list model alone and through the window: all names computed, the
 // last thumbnail, a sort change, a thumbnail drag, the rename until the list
 // is cleared, and the peak memory against the thumbnails' own pixels.
-// Usage: bench_end_to_end large [count (10000)]
-// The strip alone, reordering tiles: bench_end_to_end strip [count (10000)]; with BENCH_SCREENSHOT=file.png
+// Usage: bench_end_to_end large [count (10000)]; with BENCH_SCREENSHOT=file.png
 // it also saves a picture of the loaded window.
+// The strip alone, reordering and dragging tiles: bench_end_to_end strip [count (10000)]
 
 // Local
 #include "MainWindow.h"
@@ -138,6 +138,7 @@ QStringList make_small_photos(const QString& folder, int count)
     return paths;
 }
 
+
 void send_mouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, QPointF(local), target->mapToGlobal(local),
@@ -167,6 +168,19 @@ int run_strip(int count)
         QCoreApplication::processEvents();
         std::printf("strip, order reversed:    %8.1f ms\n", milliseconds(timer));
     }
+    image_preview* first = strip.previews().first();
+    const QPoint start = first->mapTo(&strip, QPoint(90, 70));
+    auto at = [&](const QPoint& strip_point) { return first->mapFrom(&strip, strip_point); };
+    timer.restart();
+    send_mouse(first, QEvent::MouseButtonPress, at(start), Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+    {
+        send_mouse(first, QEvent::MouseMove, at(start + QPoint(60 * step, 0)), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    send_mouse(first, QEvent::MouseButtonRelease, at(start + QPoint(240, 0)), Qt::NoButton);
+    QCoreApplication::processEvents();
+    std::printf("strip, tile dragged:      %8.1f ms\n", milliseconds(timer));
     std::printf("peak RSS:                 %8.1f MB\n", peak_rss_mb());
     return 0;
 }
