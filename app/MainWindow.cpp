@@ -896,8 +896,12 @@ void MainWindow::on_preview_order_changed(const QStringList& paths)
         for (const QString& path : paths)
             ids.append(images->file_id(path));
         images->set_user_order(ids);
+        // From another row the combo box's wiring already sorts by the new
+        // order; sorting twice costs a second pass over every tile.
+        const bool was_user_order = sort_combobox->currentIndex() == 6;
         sort_combobox->setCurrentIndex(6);
-        sorted_images->set_sort_order(6);
+        if (was_user_order)
+            sorted_images->set_sort_order(6);
     });
 }
 

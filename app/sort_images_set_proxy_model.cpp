@@ -39,6 +39,7 @@ struct sort_memo
     const sort_images_set_proxy_model* owner = nullptr;
     QHash<QString, sort_keys> keys;
     QHash<QString, QString> names;
+    QHash<int, int> user_positions; // by source row
 };
 sort_memo memo;
 
@@ -102,9 +103,16 @@ bool sort_images_set_proxy_model::lessThan(const QModelIndex& left, const QModel
             for (int position = order.size() - 1; position >= 0; --position)
                 user_positions.insert(order.at(position), position);
         }
-        const int position_a = user_positions.value(left.data(Qt::UserRole).toInt(), -1);
-        const int position_b = user_positions.value(right.data(Qt::UserRole).toInt(), -1);
-        return position_a < position_b;
+        const auto position = [this](const QModelIndex& index) {
+            if (memo.owner != this)
+                return user_positions.value(index.data(Qt::UserRole).toInt(), -1);
+            auto found = memo.user_positions.find(index.row());
+            if (found == memo.user_positions.end())
+                found = memo.user_positions.insert(index.row(),
+                                                   user_positions.value(index.data(Qt::UserRole).toInt(), -1));
+            return found.value();
+        };
+        return position(left) < position(right);
     }
 
     const QString path_a = left.data(Qt::DisplayRole).toString();
