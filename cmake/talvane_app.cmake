@@ -67,7 +67,7 @@ foreach(window_test tst_main_window tst_main_window_end_to_end)
     set(window_test_xvfb "")
   endif()
   ost_add_test(${window_test} ${window_test_xvfb}
-    SOURCES tests/${window_test}.cpp tests/photo_fixture.h tests/photo_fixture.cpp ${TALVANE_QM} ${TALVANE_TRANSLATIONS_RCC}
+    SOURCES tests/${window_test}.cpp tests/photo_fixture.h tests/photo_fixture.cpp resources/help.qrc ${TALVANE_QM} ${TALVANE_TRANSLATIONS_RCC}
     LIBS talvane_window TIMEOUT 180)
   target_compile_definitions(${window_test} PRIVATE OST_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endforeach()
