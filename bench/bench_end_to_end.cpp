@@ -204,7 +204,8 @@ int run_large(int count)
 
     auto* window = new MainWindow;
     window->show();
-    QTest::qWaitForWindowExposed(window);
+    if (!QTest::qWaitForWindowExposed(window))
+        std::fprintf(stderr, "The window was not exposed; figures may include its first paint.\n");
     auto* names = window->findChild<filenames_list_model*>();
     auto* strip = window->findChild<image_preview_list*>();
     auto* images = window->findChild<images_table_model*>();

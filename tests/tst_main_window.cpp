@@ -617,13 +617,11 @@ private slots:
         });
         window->files_dropped(files);
 
-        const auto has_data = [](const QString& path) {
-            const auto entry = exif_cache::instance()->entry(path);
-            const auto found = entry.find(QStringLiteral("has_data"));
-            return found != entry.end() && found->second == QStringLiteral("true");
-        };
-        QVERIFY(has_data(files.first()));
-        QVERIFY(!has_data(files.last()));
+        // Rows the cancel left unread are listed with fallback values: only
+        // the files ExifTool answered for carry its rating.
+        const auto cache = exif_cache::instance();
+        QCOMPARE(cache->value(files.first(), QStringLiteral("rating")), QStringLiteral("3"));
+        QCOMPARE(cache->value(files.last(), QStringLiteral("rating")), QString());
         if (request == "close")
             QTRY_VERIFY(window.isNull());
         else
