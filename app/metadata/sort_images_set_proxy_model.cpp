@@ -7,6 +7,7 @@
 // Qt
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 
 namespace
 {
@@ -32,6 +33,37 @@ sort_keys read_sort_keys(const exif_cache& cache, const QString& path)
                               Qt::UTC);
     return keys;
 }
+
+// While set_sort_order sorts, each file's keys and name are read once rather
+// than at each of its comparisons.
+struct sort_memo
+{
+    const sort_images_set_proxy_model* owner = nullptr;
+    QHash<QString, sort_keys> keys;
+    QHash<QString, QString> names;
+    QHash<int, int> user_positions; // by source row
+};
+sort_memo memo;
+
+sort_keys memo_sort_keys(const sort_images_set_proxy_model* model, const exif_cache& cache, const QString& path)
+{
+    if (memo.owner != model)
+        return read_sort_keys(cache, path);
+    auto found = memo.keys.find(path);
+    if (found == memo.keys.end())
+        found = memo.keys.insert(path, read_sort_keys(cache, path));
+    return found.value();
+}
+
+QString memo_file_name(const sort_images_set_proxy_model* model, const QString& path)
+{
+    if (memo.owner != model)
+        return QFileInfo(path).fileName();
+    auto found = memo.names.find(path);
+    if (found == memo.names.end())
+        found = memo.names.insert(path, QFileInfo(path).fileName());
+    return found.value();
+}
 }
 
 sort_images_set_proxy_model::sort_images_set_proxy_model(images_table_model* source, QObject* parent)
@@ -43,8 +75,10 @@ sort_images_set_proxy_model::sort_images_set_proxy_model(images_table_model* sou
 void sort_images_set_proxy_model::set_sort_order(int order)
 {
     sort_order = order;
+    memo.owner = this;
     invalidate();
     sort(0, Qt::AscendingOrder);
+    memo = sort_memo();
     emit sort_order_changed();
 }
 
@@ -63,16 +97,30 @@ bool sort_images_set_proxy_model::lessThan(const QModelIndex& left, const QModel
     if (sort_order == 6) {
         if (!source)
             return false;
+        // One look-up table per user order, not a search per comparison.
         const QList<int> order = source->user_order();
-        const int position_a = order.indexOf(left.data(Qt::UserRole).toInt());
-        const int position_b = order.indexOf(right.data(Qt::UserRole).toInt());
-        return position_a < position_b;
+        if (!order.isSharedWith(positions_of)) {
+            positions_of = order;
+            user_positions.clear();
+            for (int position = order.size() - 1; position >= 0; --position)
+                user_positions.insert(order.at(position), position);
+        }
+        const auto position = [this](const QModelIndex& index) {
+            if (memo.owner != this)
+                return user_positions.value(index.data(Qt::UserRole).toInt(), -1);
+            auto found = memo.user_positions.find(index.row());
+            if (found == memo.user_positions.end())
+                found = memo.user_positions.insert(index.row(),
+                                                   user_positions.value(index.data(Qt::UserRole).toInt(), -1));
+            return found.value();
+        };
+        return position(left) < position(right);
     }
 
     const QString path_a = left.data(Qt::DisplayRole).toString();
     const QString path_b = right.data(Qt::DisplayRole).toString();
-    const QString name_a = QFileInfo(path_a).fileName();
-    const QString name_b = QFileInfo(path_b).fileName();
+    const QString name_a = memo_file_name(this, path_a);
+    const QString name_b = memo_file_name(this, path_b);
 
     switch (sort_order) {
     case 0:
@@ -84,8 +132,8 @@ bool sort_images_set_proxy_model::lessThan(const QModelIndex& left, const QModel
     }
 
     const std::shared_ptr<exif_cache> cache = exif_cache::instance();
-    const sort_keys a = read_sort_keys(*cache, path_a);
-    const sort_keys b = read_sort_keys(*cache, path_b);
+    const sort_keys a = memo_sort_keys(this, *cache, path_a);
+    const sort_keys b = memo_sort_keys(this, *cache, path_b);
     switch (sort_order) {
     case 2:
         if (a.recorded == b.recorded)

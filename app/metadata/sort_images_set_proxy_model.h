@@ -1,6 +1,7 @@
 #pragma once
 
 // Qt
+#include <QHash>
 #include <QList>
 #include <QSortFilterProxyModel>
 
@@ -34,4 +35,7 @@ protected:
 private:
     images_table_model* source;
     int sort_order = 0;
+    // Position of each file id in the user order, for the list it was made from.
+    mutable QList<int> positions_of;
+    mutable QHash<int, int> user_positions;
 };

@@ -80,6 +80,11 @@ void image_preview::clear_pending_thumbnail_jobs()
     drop_queued_thumbnail_jobs();
 }
 
+void image_preview::generate_thumbnail(const std::shared_ptr<thumbnail_job_record>& record)
+{
+    thumbnail_job::run(record);
+}
+
 QString image_preview::shortened_name(const QString& name, const QFontMetrics& metrics)
 {
     const float average = static_cast<float>(metrics.averageCharWidth());
@@ -105,18 +110,40 @@ void image_preview::index_changed(int new_index)
     if (new_index == number)
         return;
     number = new_index;
+    repaint_if_shown();
+}
+
+void image_preview::repaint_if_shown()
+{
+    // A tile scrolled out of sight is painted when it comes back; marking it
+    // dirty would cost every repaint of the strip a pass over all tiles.
+    // (visibleRegion would cost such a pass itself.)
+    if (!isVisible())
+        return;
+    QRect area = rect();
+    for (const QWidget* widget = this; !widget->isWindow() && widget->parentWidget();
+         widget = widget->parentWidget())
+    {
+        area.translate(widget->pos());
+        area &= widget->parentWidget()->rect();
+        if (area.isEmpty())
+            return;
+    }
     update();
 }
 
 void image_preview::thumbnail_generated(QImage new_thumb, int offset_x, int offset_y)
 {
-    thumb_offset_x = offset_x;
-    thumb_offset_y = offset_y;
+    // A file that could not be decoded shows the stock no-preview image,
+    // which sits at the image area's corner like every stock image.
+    const bool decoded = !new_thumb.isNull();
+    thumb_offset_x = decoded ? offset_x : 0;
+    thumb_offset_y = decoded ? offset_y : 0;
     thumb = new_thumb;
     is_waiting = false;
     thumb_width = thumb.width();
     thumb_height = thumb.height();
-    update();
+    repaint_if_shown();
 }
 
 void image_preview::mousePressEvent(QMouseEvent* event)
@@ -166,11 +193,11 @@ void image_preview::paintEvent(QPaintEvent*)
     paint_index(painter);
 
     const QRect area(area_left, area_top, 145, 96);
-    if (!with_thumbnail)
+    if (!with_thumbnail || (!is_waiting && thumb.isNull()))
         painter.drawPixmap(area.topLeft(), stock_pixmap(no_preview_path()));
     else if (is_waiting)
         painter.drawPixmap(area.topLeft(), stock_pixmap(waiting_path()));
-    else if (!thumb.isNull())
+    else
     {
         // Only the top 145 x 96 pixels: a 4:3 landscape thumbnail is taller.
         const QPoint corner(area_left + thumb_offset_x, area_top + thumb_offset_y);

@@ -46,6 +46,8 @@ public:
 
     // Drops the queued, not yet started thumbnail jobs of every tile.
     static void clear_pending_thumbnail_jobs();
+    // The thumbnail job for one tile's record; runs on a thumbnail_pool worker.
+    static void generate_thumbnail(const std::shared_ptr<thumbnail_job_record>& record);
 
     // The name as drawn in a tile 145 pixels wide with these metrics.
     static QString shortened_name(const QString& name, const QFontMetrics& metrics);
@@ -65,6 +67,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+    void repaint_if_shown();
     void paint_base();
     void paint_index(QPainter& painter) const;
     void paint_name(QPainter& painter) const;

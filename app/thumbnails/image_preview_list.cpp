@@ -8,12 +8,14 @@
 
 // Qt
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVector>
 
 // STL
 #include <algorithm>
@@ -118,30 +120,42 @@ QStringList image_preview_list::current_order() const
 
 void image_preview_list::add_preview(const QString& path, int position)
 {
-    if (tile_paths.contains(path))
+    if (known_paths.contains(path))
         return;
     tile_paths.append(path);
+    known_paths.insert(path);
     if (position == -1 || position > tile_count())
         position = tile_count();
 
     auto* tile = new image_preview(QFileInfo(path).fileName(), path, is_thumbnail_suffix(path), position);
     tile_layout->insertWidget(position, tile);
+    // Shown now, already near its slot, rather than by the queued show the
+    // layout asks for: a tile shown at the strip's start would be painted.
+    if (content->isVisible())
+    {
+        tile->move(position * tile->width(), 0);
+        tile->show();
+    }
     connect(tile, &image_preview::x_clicked, this,
             [this](image_preview* clicked) { emit image_deleted(clicked->file_path()); });
     if (const auto record = tile->job_record())
     {
         QPointer<image_preview_list> strip(this);
-        record->on_end = [strip] {
+        record->on_end = [strip](bool last) {
             if (strip)
-                strip->job_ended();
+                strip->job_ended(last);
         };
     }
 }
 
 void image_preview_list::add_previews(const QStringList& paths)
 {
+    // Each tile shown would otherwise lay out the whole strip again.
+    tile_layout->setEnabled(false);
     for (const QString& path : paths)
         add_preview(path, -1);
+    tile_layout->setEnabled(true);
+    tile_layout->invalidate();
 }
 
 void image_preview_list::release_tile(image_preview* tile)
@@ -155,13 +169,17 @@ void image_preview_list::release_tile(image_preview* tile)
 
 void image_preview_list::remove_preview(const QString& path)
 {
-    for (image_preview* tile : previews())
+    QList<image_preview*> tiles = previews();
+    if (dragged && !not_lifted)
+        tiles.append(dragged); // lifted out of the layout by a drag
+    for (image_preview* tile : tiles)
     {
         if (tile->file_path() != path)
             continue;
         tile_paths.removeAll(path);
+        known_paths.remove(path);
         if (dragged == tile)
-            dragged = nullptr;
+            abandon_drag();
         release_tile(tile);
         renumber();
         return;
@@ -176,8 +194,9 @@ void image_preview_list::remove_preview_at(int position)
     if (auto* tile = qobject_cast<image_preview*>(item->widget()); tile && tile != placeholder)
     {
         tile_paths.removeAll(tile->file_path());
+        known_paths.remove(tile->file_path());
         if (dragged == tile)
-            dragged = nullptr;
+            abandon_drag();
         release_tile(tile);
     }
     delete item;
@@ -187,9 +206,22 @@ void image_preview_list::remove_preview_at(int position)
 void image_preview_list::clear()
 {
     tile_paths.clear();
+    known_paths.clear();
     QList<image_preview*> tiles = previews();
-    if (dragged && !not_lifted && !tiles.contains(dragged))
+    if (dragged && !not_lifted)
         tiles.append(dragged); // lifted out of the layout by a drag
+    abandon_drag();
+    // Taken from the end, all at once: removing a widget searches the layout.
+    QLayoutItem* stretch = tile_layout->takeAt(tile_layout->count() - 1);
+    while (tile_layout->count() > 0)
+        delete tile_layout->takeAt(tile_layout->count() - 1);
+    tile_layout->addItem(stretch);
+    for (image_preview* tile : tiles)
+        release_tile(tile);
+}
+
+void image_preview_list::abandon_drag()
+{
     if (!not_lifted)
     {
         tile_layout->removeWidget(placeholder);
@@ -199,8 +231,6 @@ void image_preview_list::clear()
     }
     dragged = nullptr;
     not_lifted = true;
-    for (image_preview* tile : tiles)
-        release_tile(tile);
 }
 
 void image_preview_list::cancel_all()
@@ -211,51 +241,84 @@ void image_preview_list::cancel_all()
 
 void image_preview_list::set_order(const QStringList& paths)
 {
-    const QList<image_preview*> tiles = previews();
-    for (image_preview* tile : tiles)
-        tile_layout->removeWidget(tile);
-    QList<image_preview*> left = tiles;
-    int position = 0;
-    for (const QString& path : paths)
+    // Layout items are taken and put back as they are: adding a widget to a
+    // layout again searches the layout for it, which costs a pass over all
+    // tiles per tile.
+    QLayoutItem* stretch = tile_layout->takeAt(tile_layout->count() - 1);
+    QVector<QLayoutItem*> items(tile_layout->count());
+    for (int position = tile_layout->count() - 1; position >= 0; --position)
+        items[position] = tile_layout->takeAt(position);
+
+    QHash<QString, QLayoutItem*> tiles;
+    tiles.reserve(items.size());
+    QVector<QLayoutItem*> others; // the placeholder and the marker of a drag
+    for (QLayoutItem* item : items)
     {
-        const auto found = std::find_if(left.begin(), left.end(),
-                                        [&path](const image_preview* tile) { return tile->file_path() == path; });
-        if (found == left.end())
-            continue;
-        tile_layout->insertWidget(position++, *found);
-        left.erase(found);
+        auto* tile = qobject_cast<image_preview*>(item->widget());
+        if (tile && tile != placeholder)
+            tiles.insert(tile->file_path(), item);
+        else
+            others.append(item);
     }
+    for (const QString& path : paths)
+        if (QLayoutItem* item = tiles.take(path))
+            tile_layout->addItem(item);
     // Tiles the list does not name keep their order behind the named ones.
-    for (image_preview* tile : left)
-        tile_layout->insertWidget(position++, tile);
+    if (!tiles.isEmpty())
+    {
+        for (QLayoutItem* item : items)
+        {
+            auto* tile = qobject_cast<image_preview*>(item->widget());
+            if (tile && tile != placeholder && tiles.value(tile->file_path()) == item)
+                tile_layout->addItem(item);
+        }
+    }
+    for (QLayoutItem* item : others)
+        tile_layout->addItem(item);
+    tile_layout->addItem(stretch);
     renumber();
 }
 
 void image_preview_list::renumber()
 {
     for (int position = 0; position < tile_count(); ++position)
-        if (auto* tile = qobject_cast<image_preview*>(tile_layout->itemAt(position)->widget()))
-            QMetaObject::invokeMethod(tile, "index_changed", Qt::DirectConnection, Q_ARG(int, position));
+    {
+        auto* tile = qobject_cast<image_preview*>(tile_layout->itemAt(position)->widget());
+        if (tile && tile != placeholder)
+            tile->index_changed(position);
+    }
 }
 
-void image_preview_list::job_ended()
+void image_preview_list::job_ended(bool last)
 {
-    if (running_thumbnail_jobs.load() == 0)
+    // Only the end that brought the count to 0 is relayed, and only while no
+    // job has started since: two jobs ending together report once.
+    if (last && running_thumbnail_jobs.load() == 0)
         emit thumbnail_generation_done();
 }
 
 void image_preview_list::mousePressEvent(QMouseEvent* event)
 {
+    event->accept();
+    if (dragged)
+    {
+        // Another button while a tile is held changes nothing.
+        if (event->buttons() & drag_button)
+            return;
+        // The release of the held tile never arrived: drop it first.
+        if (!not_lifted)
+            finish_drag();
+    }
     dragged = nullptr;
     auto* tile = qobject_cast<image_preview*>(childAt(event->pos()));
-    if (tile && tile != placeholder && not_lifted)
+    if (tile && tile != placeholder)
     {
         dragged = tile;
+        drag_button = event->button();
         last_x = qRound(event->localPos().x());
         last_y = qRound(event->localPos().y());
         scroll_value = scroll_area->horizontalScrollBar()->value();
     }
-    event->accept();
 }
 
 void image_preview_list::mouseMoveEvent(QMouseEvent* event)
@@ -287,32 +350,46 @@ void image_preview_list::mouseMoveEvent(QMouseEvent* event)
         last_x = mouse_x;
         last_y = mouse_y;
 
-        tile_layout->removeWidget(drop_marker);
-        QList<QWidget*> widgets = widgets_before_stretch();
-        drop_marker->setParent(content);
-        drop_marker->move(scroll_area->horizontalScrollBar()->value() + last_x, last_y);
-        widgets.append(drop_marker);
-        sort_by_centre(widgets);
-        drop_marker->show();
-        tile_layout->insertWidget(widgets.indexOf(drop_marker), drop_marker);
+        // The marker goes before every widget whose centre lies left of its
+        // own (before equal ones too); it is moved only when that place
+        // changes, since each move lays out the whole strip again.
+        const int current = tile_layout->indexOf(drop_marker);
+        const QPoint marker_position(scroll_area->horizontalScrollBar()->value() + last_x, last_y);
+        const int marker_centre = marker_position.x() + drop_marker->width() / 2;
+        int target = 0;
+        for (QWidget* widget : widgets_before_stretch())
+            if (widget != drop_marker && centre_x(widget) < marker_centre)
+                ++target;
+        if (current != target)
+        {
+            if (current >= 0)
+                delete tile_layout->takeAt(current);
+            if (drop_marker->parentWidget() != content)
+                drop_marker->setParent(content);
+            drop_marker->move(marker_position);
+            drop_marker->show();
+            tile_layout->insertWidget(target, drop_marker);
+        }
     }
     event->accept();
 }
 
 void image_preview_list::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!dragged)
-    {
-        event->accept();
+    event->accept();
+    // Nothing held, or the release of another button than the one holding it.
+    if (!dragged || (event->buttons() & drag_button))
         return;
-    }
     if (not_lifted)
     {
         dragged = nullptr;
-        event->accept();
         return;
     }
+    finish_drag();
+}
 
+void image_preview_list::finish_drag()
+{
     drop_marker->hide();
     tile_layout->removeWidget(drop_marker);
     tile_layout->removeWidget(placeholder);
@@ -329,8 +406,7 @@ void image_preview_list::mouseReleaseEvent(QMouseEvent* event)
     not_lifted = true;
 
     const QStringList order = current_order();
+    dragged = nullptr;
     if (order != order_before_drag)
         emit preview_order_changed(order);
-    dragged = nullptr;
-    event->accept();
 }

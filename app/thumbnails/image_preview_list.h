@@ -2,6 +2,7 @@
 
 // Qt
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -53,7 +54,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void job_ended();
+    void job_ended(bool last);
+    // Drops the lifted tile where its centre is and reports a new order.
+    void finish_drag();
+    // Forgets a drag without dropping (its tile is being removed).
+    void abandon_drag();
     int tile_count() const; // items before the stretch
     QList<QWidget*> widgets_before_stretch() const;
     QStringList current_order() const;
@@ -69,7 +74,9 @@ private:
     int scroll_value = -1;
     placeholder_preview* placeholder = nullptr;
     QStringList tile_paths;
+    QSet<QString> known_paths; // the same as tile_paths, for look-ups
 
     QWidget* content = nullptr;
+    Qt::MouseButton drag_button = Qt::NoButton;
     QStringList order_before_drag;
 };

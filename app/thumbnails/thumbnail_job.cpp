@@ -23,14 +23,14 @@ namespace
 // record, so the strip hears of it even when the tile is gone.
 void end_job(const std::shared_ptr<thumbnail_job_record>& record)
 {
-    --running_thumbnail_jobs;
+    const bool last = --running_thumbnail_jobs == 0;
     QMetaObject::invokeMethod(
         thumbnail_relay(),
-        [record] {
+        [record, last] {
             if (record->preview)
                 emit record->preview->thumbnail_generation_done();
             if (record->on_end)
-                record->on_end();
+                record->on_end(last);
         },
         Qt::QueuedConnection);
 }
@@ -48,7 +48,7 @@ void set_in_use(const QString& path, bool in_use)
 void push(const std::shared_ptr<thumbnail_job_record>& record)
 {
     thumbnail_relay(); // made here, on the GUI thread, before any job can use it
-    thumbnail_pool.push([record](ost::thread&) { run(record); });
+    thumbnail_pool.push([record](ost::thread&) { image_preview::generate_thumbnail(record); });
 }
 
 void run(const std::shared_ptr<thumbnail_job_record>& record)

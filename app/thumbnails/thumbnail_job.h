@@ -24,7 +24,9 @@ struct thumbnail_job_record
     std::atomic<bool> cancelled{false};
 
     QPointer<image_preview> preview;
-    std::function<void()> on_end; // run on the GUI thread after every job end
+    // Run on the GUI thread after every job end; `last` is true when this end
+    // brought the count of running jobs to 0.
+    std::function<void(bool last)> on_end;
 };
 
 // The thumbnail job and its pieces, kept apart so they can be tested alone.
@@ -38,7 +40,7 @@ constexpr int metadata_interval_ms = 100;
 // Queues the job for record on thumbnail_pool. GUI thread.
 void push(const std::shared_ptr<thumbnail_job_record>& record);
 
-// The job itself; a thumbnail_pool worker.
+// The job itself (image_preview::generate_thumbnail); a thumbnail_pool worker.
 void run(const std::shared_ptr<thumbnail_job_record>& record);
 
 // Scales for the 145 x 96 image area: landscape to width 145, portrait and

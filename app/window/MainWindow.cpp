@@ -897,8 +897,12 @@ void MainWindow::on_preview_order_changed(const QStringList& paths)
         for (const QString& path : paths)
             ids.append(images->file_id(path));
         images->set_user_order(ids);
+        // From another row the combo box's wiring already sorts by the new
+        // order; sorting twice costs a second pass over every tile.
+        const bool was_user_order = sort_combobox->currentIndex() == 6;
         sort_combobox->setCurrentIndex(6);
-        sorted_images->set_sort_order(6);
+        if (was_user_order)
+            sorted_images->set_sort_order(6);
     });
 }
 
@@ -909,6 +913,13 @@ void MainWindow::on_sort_choice_changed(int order)
 
 void MainWindow::on_button_clear_image_list_clicked()
 {
+    if (is_adding_files)
+    {
+        // No reason to read files that go anyway: the loading ends at the
+        // next file and the clear follows.
+        images->cancel_loading();
+        files_waiting.clear();
+    }
     when_not_loading(QStringLiteral("clear"), [this] {
         image_preview::clear_pending_thumbnail_jobs();
         wait_for_thumbnail_jobs(10);
@@ -928,28 +939,49 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (is_adding_files)
     {
-        // The loading runs below this event; the close follows when it ends.
+        // The loading ends at the next file, below this event; the close
+        // follows then.
+        images->cancel_loading();
+        files_waiting.clear();
         close_pending = true;
         event->ignore();
         return;
     }
 
-    stop_thumbnail_jobs();
-    if (!wait_for_thumbnail_jobs(5))
+    if (!thumbnail_wait_dialog)
     {
-        thumbnail_wait_dialog = new ost::progress_dialog(this);
-        thumbnail_wait_dialog->setWindowFlags(thumbnail_wait_dialog->windowFlags() ^ Qt::WindowCloseButtonHint ^
-                                              Qt::WindowContextHelpButtonHint);
-        thumbnail_wait_dialog->setValue(0);
-        thumbnail_wait_dialog->setRange(0, 0);
-        thumbnail_wait_dialog->setLabelText(tr("Waiting for thumbnail generation to finish"));
-        thumbnail_wait_dialog->setCancelButton(nullptr);
-        thumbnail_wait_dialog->open();
-        connect(preview_strip, &image_preview_list::thumbnail_generation_done, this, [this] {
-            if (thumbnail_wait_dialog)
-                thumbnail_wait_dialog->hide();
-        });
+        stop_thumbnail_jobs();
+        if (!wait_for_thumbnail_jobs(5))
+        {
+            thumbnail_wait_dialog = new ost::progress_dialog(this);
+            thumbnail_wait_dialog->setWindowFlags(thumbnail_wait_dialog->windowFlags() ^ Qt::WindowCloseButtonHint ^
+                                                  Qt::WindowContextHelpButtonHint);
+            thumbnail_wait_dialog->setValue(0);
+            thumbnail_wait_dialog->setRange(0, 0);
+            thumbnail_wait_dialog->setLabelText(tr("Waiting for thumbnail generation to finish"));
+            thumbnail_wait_dialog->setCancelButton(nullptr);
+            thumbnail_wait_dialog->open();
+            connect(preview_strip, &image_preview_list::thumbnail_generation_done, this, [this] {
+                if (thumbnail_wait_dialog)
+                    thumbnail_wait_dialog->hide();
+                if (closing_after_jobs)
+                    close();
+            });
+        }
     }
+    if (busy_thumbnail_jobs() > 0)
+    {
+        // The window goes from the screen now, but it is destroyed only once
+        // the jobs have ended: events keep running meanwhile, so the dialog
+        // is drawn and the strip's relay can hide it and close again.
+        closing_after_jobs = true;
+        hide();
+        event->ignore();
+        return;
+    }
+    closing_after_jobs = false;
+    if (thumbnail_wait_dialog)
+        thumbnail_wait_dialog->hide();
     ost::main_window::closeEvent(event);
 }
 
@@ -1037,7 +1069,8 @@ void MainWindow::on_button_reset_new_filename_clicked()
 
 void MainWindow::on_button_edit_text_block_clicked()
 {
-    QWidget* label = block_editor->current_label;
+    // The label may go while the dialog runs (a clear of the recipe).
+    QPointer<QWidget> label(block_editor->current_label);
     if (!label)
     {
         print_line(QStringLiteral("label is null"));
@@ -1049,13 +1082,10 @@ void MainWindow::on_button_edit_text_block_clicked()
     bool ok = false;
     const QString text = ost::input_dialog::get_text(this, tr("Edit Block"), tr("New text:"), QLineEdit::Normal,
                                        block.second.toString(), &ok);
-    if (!ok)
-        return;
-    QPointer<QWidget> still_there(label);
-    if (!still_there)
+    if (!ok || !label)
         return;
     label->setProperty("filename_block", QVariant::fromValue(presets_model::filename_block_type(0, text)));
-    if (auto* text_label = qobject_cast<QLabel*>(label))
+    if (auto* text_label = qobject_cast<QLabel*>(label.data()))
         text_label->setText(text);
     blocks_changed();
 }

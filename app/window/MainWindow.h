@@ -197,5 +197,6 @@ private:
     bool is_adding_files = false;
     QStringList files_waiting; // dropped while a batch was loading
     bool close_pending = false;
+    bool closing_after_jobs = false; // hidden, destroyed when the jobs end
     QList<QPair<QString, std::function<void()>>> deferred_actions;
 };

@@ -9,11 +9,16 @@
 #include <QProcess>
 #include <QtTest>
 
+// System
+#include <sys/resource.h>
+
 // STL
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <iostream>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -45,6 +50,52 @@ std::size_t tracked_threads()
 {
     return ost::thread_vector::instance().size();
 }
+
+// ost::async functions now waiting in ost::async_join.
+int joining_functions()
+{
+    ost::thread_vector& threads = ost::thread_vector::instance();
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    int count = 0;
+    for (const auto& [number, state] : threads.running)
+        count += state.joining ? 1 : 0;
+    return count;
+}
+
+// A line of /proc/self/status, such as "VmSize:", as its number.
+long status_value(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+// Builds a pool of more workers than the address space left allows.
+int pool_child()
+{
+    const long used_kb = status_value("VmSize:");
+    if (used_kb <= 0)
+        return 2;
+    // Room for a few 8 MB thread stacks, far from 200.
+    const rlim_t limit = rlim_t(used_kb + 64 * 1024) * 1024;
+    const rlimit address_space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0)
+        return 3;
+    try
+    {
+        ost::thread_pool<void> pool(200);
+        std::cout << "not refused" << std::endl;
+    }
+    catch (const std::system_error&)
+    {
+        // Every started worker has ended: only this thread is left.
+        std::cout << "refused, threads left: " << status_value("Threads:") << std::endl;
+    }
+    return 0;
+}
 }
 
 class tst_threads : public QObject
@@ -64,11 +115,14 @@ private slots:
     void pool_busy_counts_running_jobs();
     void pool_owner_may_drop_queued_jobs();
     void pool_worker_counts();
+    void pool_that_cannot_start_a_worker_throws();
 
     void async_returns_before_the_function_ends();
     void async_reaps_ended_threads();
     void async_inside_async_does_not_deadlock();
     void async_join_waits_for_running_functions();
+    void async_joins_from_two_functions_at_once();
+    void async_join_while_another_join_waits();
     void exit_waits_for_a_running_function();
 };
 
@@ -172,13 +226,20 @@ void tst_threads::pool_one_worker_keeps_push_order()
 
 void tst_threads::pool_wakes_a_waiting_worker_at_once()
 {
-    ost::thread_pool<void> pool(2);
-    // Both workers are now waiting with a 1 s deadline ahead of them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ost::thread_pool<void> pool(1);
+    // The worker counts its wait under the mutex and only lets go of the
+    // mutex inside the wait: once counted, a push finds it waiting.
+    QTRY_VERIFY(pool.waits.load() >= 1);
+    const std::uint64_t timed_out_before = pool.timed_out_waits.load();
+    std::atomic<std::uint64_t> timed_out_at_run{0};
     std::atomic<bool> ran{false};
-    pool.push([&](ost::thread&) { ran = true; });
-    // Without the wake-up the job would wait for the deadline, ~950 ms away.
-    QTRY_VERIFY_WITH_TIMEOUT(ran.load(), 600);
+    pool.push([&](ost::thread&) {
+        timed_out_at_run = pool.timed_out_waits.load();
+        ran = true;
+    });
+    QTRY_VERIFY(ran.load());
+    // Without the wake-up the wait would have run out its 1 s first.
+    QCOMPARE(timed_out_at_run.load(), timed_out_before);
 }
 
 void tst_threads::pool_destruction_drains_the_queue()
@@ -247,6 +308,22 @@ void tst_threads::pool_worker_counts()
     QCOMPARE(ran.load(), 0);
 }
 
+void tst_threads::pool_that_cannot_start_a_worker_throws()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("Sanitizers reserve more address space than a limit can leave room for");
+#endif
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--pool-child"});
+    // Before, the constructor waited for ever on workers nobody stopped.
+    const bool ended = child.waitForFinished(20000);
+    if (!ended)
+        child.kill();
+    QVERIFY(ended);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput(), QByteArray("refused, threads left: 1\n"));
+}
+
 void tst_threads::async_returns_before_the_function_ends()
 {
     gate release;
@@ -309,6 +386,63 @@ void tst_threads::async_join_waits_for_running_functions()
     QVERIFY(joined_inside.load());
 }
 
+void tst_threads::async_joins_from_two_functions_at_once()
+{
+    gate release;
+    std::atomic<bool> worker_done{false};
+    std::atomic<int> returned{0};
+    std::atomic<int> saw_worker_done{0};
+    ost::async([&] {
+        release.wait();
+        worker_done = true;
+    });
+    for (int index = 0; index < 2; ++index)
+        ost::async([&] {
+            ost::async_join();
+            saw_worker_done += worker_done.load() ? 1 : 0;
+            ++returned;
+        });
+    // Each join skips the other, which may be waiting for it, but not the worker.
+    QTRY_COMPARE(joining_functions(), 2);
+    QCOMPARE(returned.load(), 0);
+    release.open();
+    QTRY_COMPARE_WITH_TIMEOUT(returned.load(), 2, 10000);
+    QCOMPARE(saw_worker_done.load(), 2);
+    ost::async_join();
+    QCOMPARE(tracked_threads(), std::size_t(0));
+}
+
+void tst_threads::async_join_while_another_join_waits()
+{
+    gate release;
+    std::atomic<bool> worker_done{false};
+    std::atomic<bool> inner_returned{false};
+    std::atomic<bool> inner_saw_worker_done{false};
+    ost::async([&] {
+        release.wait();
+        worker_done = true;
+    });
+    std::atomic<bool> outer_returned{false};
+    std::thread outer([&] {
+        ost::async_join();
+        outer_returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ost::async([&] {
+        ost::async_join();
+        inner_saw_worker_done = worker_done.load();
+        inner_returned = true;
+    });
+    QTRY_VERIFY(inner_returned.load() || joining_functions() == 1);
+    QVERIFY(!outer_returned.load());
+    release.open();
+    QTRY_VERIFY_WITH_TIMEOUT(inner_returned.load(), 10000);
+    // It waited for the worker although another join was waiting for it too.
+    QVERIFY(inner_saw_worker_done.load());
+    outer.join();
+    QCOMPARE(tracked_threads(), std::size_t(0));
+}
+
 void tst_threads::exit_waits_for_a_running_function()
 {
     QProcess child;
@@ -331,6 +465,8 @@ int main(int argc, char* argv[])
         std::cout << "main returned" << std::endl;
         return 0;
     }
+    if (argc == 2 && QByteArray(argv[1]) == "--pool-child")
+        return pool_child();
     QCoreApplication app(argc, argv);
     tst_threads test;
     return QTest::qExec(&test, argc, argv);

@@ -18,6 +18,7 @@
 // STL
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -45,10 +46,16 @@ class tst_application_log : public QObject
         return log->entry(QCoreApplication::applicationName()).view;
     }
 
-    // Everything the main entry received since the last call.
+    // Everything the main entry received since the last call; a tick
+    // appends one slice at most.
     QString drain()
     {
-        log->tick();
+        int before = -1;
+        while (main_text().size() != before)
+        {
+            before = main_text().size();
+            log->tick();
+        }
         const QString text = main_text();
         const QString fresh = text.mid(seen);
         seen = text.size();
@@ -184,6 +191,60 @@ private slots:
         drain();
         std::thread([] { std::cout << "no line break" << std::flush; }).join();
         QCOMPARE(drain(), QStringLiteral("no line break"));
+    }
+
+    void long_line_goes_on_in_pieces_data()
+    {
+        QTest::addColumn<bool>("single_characters");
+        QTest::newRow("one write") << false;
+        QTest::newRow("single characters") << true;
+    }
+
+    void long_line_goes_on_in_pieces()
+    {
+        QFETCH(bool, single_characters);
+        drain();
+        console_out.str({});
+        const std::string line(3000, 'l');
+        if (single_characters)
+            for (char c : line)
+                std::cout << c;
+        else
+            std::cout << line;
+        // No line break and no flush: what passed 1022 bytes has gone on.
+        const QString first = drain();
+        QVERIFY2(first.size() >= 1022, qPrintable(QString::number(first.size())));
+        QCOMPARE(first, QString(first.size(), QLatin1Char('l')));
+        QVERIFY(console_out.str().size() >= 1022);
+        std::cout << std::endl;
+        QCOMPARE(first + drain(), QString::fromStdString(line + '\n'));
+        QCOMPARE(console_out.str(), line + '\n');
+    }
+
+    void hidden_window_keeps_the_newest_output()
+    {
+        drain();
+        log->window->hide();
+        std::cout << "oldest line\n";
+        const std::string filler = std::string(95, 'f') + '\n';
+        const std::size_t lines = ost::application_log::capture_limit * 3 / 2 / filler.size();
+        for (std::size_t index = 0; index < lines; ++index)
+            std::cout << filler;
+        std::cout << "newest line" << std::endl;
+        log->open_log_window();
+
+        // One tick appends one slice; the rest follows through the event loop.
+        log->tick();
+        QVERIFY(main_text().size() - seen <= int(ost::application_log::slice_bytes));
+        QTRY_VERIFY_WITH_TIMEOUT(main_text().endsWith(QLatin1String("newest line\n")), 30000);
+        const QString shown = main_text().mid(seen);
+        seen = main_text().size();
+        QVERIFY(shown.startsWith(QLatin1String(ost::application_log::dropped_marker)));
+        QVERIFY(!shown.contains(QLatin1String("oldest line")));
+        QVERIFY(shown.size() <= int(ost::application_log::capture_limit + ost::application_log::capture_limit / 4 + 100));
+        QVERIFY(shown.size() >= int(ost::application_log::capture_limit));
+        // Whole lines only after the marker.
+        QVERIFY(shown.mid(int(std::strlen(ost::application_log::dropped_marker))).startsWith(QString::fromStdString(filler)));
     }
 
     void character_split_across_ticks_data()

@@ -173,7 +173,7 @@ private slots:
         auto* tile = new image_preview(QStringLiteral("never_read.png"), path, true, 0);
         const std::shared_ptr<thumbnail_job_record> record = tile->job_record();
         int ends = 0;
-        record->on_end = [&ends] { ++ends; };
+        record->on_end = [&ends](bool) { ++ends; };
         QTRY_VERIFY_WITH_TIMEOUT(running_thumbnail_jobs.load() > before, 5000);
         QTest::qWait(150); // decoded; now waiting for metadata
 
@@ -194,7 +194,7 @@ private slots:
         auto* tile = new image_preview(QStringLiteral("gone.jpg"), path, true, 0);
         const std::shared_ptr<thumbnail_job_record> record = tile->job_record();
         int ends = 0;
-        record->on_end = [&ends] { ++ends; };
+        record->on_end = [&ends](bool) { ++ends; };
         QTRY_VERIFY_WITH_TIMEOUT(running_thumbnail_jobs.load() > 0, 5000);
         delete tile;
         mark_metadata_ready(path);
@@ -215,7 +215,7 @@ private slots:
             QVERIFY(make_marked_image(path, "PNG"));
             ends.append(0);
             tiles.push_back(std::make_unique<image_preview>(QFileInfo(path).fileName(), path, true, number));
-            tiles.back()->job_record()->on_end = [&ends, number] { ++ends[number]; };
+            tiles.back()->job_record()->on_end = [&ends, number](bool) { ++ends[number]; };
         }
         QTRY_COMPARE_WITH_TIMEOUT(running_thumbnail_jobs.load(), 2, 5000);
         const std::int64_t busy = drop_queued_thumbnail_jobs();
@@ -233,6 +233,41 @@ private slots:
             thumbnail_files_guard guard;
             QVERIFY(thumbnail_files_in_use.isEmpty());
         }
+    }
+
+    // A file that cannot be decoded shows the no-preview image, not a blank
+    // image area, and its remove mark sits at the area's corner.
+    void undecodable_file_shows_no_preview_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("zero bytes") << QByteArray();
+        QTest::newRow("text named .jpg") << QByteArray("just some text, no picture\n");
+        QByteArray broken("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11);
+        broken.append(QByteArray(64, '\x7f'));
+        QTest::newRow("broken JPEG header") << broken;
+    }
+
+    void undecodable_file_shows_no_preview()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("broken.jpg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        mark_metadata_ready(path);
+
+        image_preview tile(QStringLiteral("broken.jpg"), path, true, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!tile.waiting(), 5000);
+        QVERIFY(tile.thumbnail().isNull());
+        QCOMPARE(tile.remove_area().center(), QPoint(169, 24));
+
+        image_preview stock(QStringLiteral("broken.gif"), QStringLiteral("/nowhere/broken.gif"), false, 0);
+        const QRect image_area(24, 24, 145, 96);
+        const QImage drawn = tile.grab().toImage().copy(image_area);
+        QCOMPARE(drawn, stock.grab().toImage().copy(image_area));
+        QVERIFY(wait_idle());
     }
 
     void shortened_names_data()

@@ -12,6 +12,7 @@
 // Qt
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -43,10 +44,11 @@ QStringList order(const image_preview_list& strip)
 
 // Mouse events go to the tile under the pointer, which passes them on to the
 // strip as a real press, move and release would.
-void send_mouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons)
+void send_mouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons,
+                Qt::MouseButton button = Qt::LeftButton)
 {
     QMouseEvent event(type, QPointF(local), target->mapToGlobal(local),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+                      type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
@@ -168,20 +170,79 @@ private slots:
             QCOMPARE(changed.at(0).at(0).value<QList<QString>>(), expected);
     }
 
+    // Another button pressed and released while a tile is lifted changes
+    // nothing: the drag goes on, later drags work, and a clear takes every tile.
+    void second_button_during_a_drag()
+    {
+        image_preview_list strip;
+        strip.resize(1000, 165);
+        const QStringList paths = gif_paths(3);
+        strip.add_previews(paths);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QSignalSpy changed(&strip, &image_preview_list::preview_order_changed);
+        auto* placeholder = strip.findChild<placeholder_preview*>();
+
+        image_preview* first = strip.previews().first();
+        const QPoint start = first->mapTo(&strip, QPoint(90, 70));
+        auto at = [&](const QPoint& strip_point) { return first->mapFrom(&strip, strip_point); };
+        send_mouse(first, QEvent::MouseButtonPress, at(start), Qt::LeftButton);
+        send_mouse(first, QEvent::MouseMove, at(start + QPoint(50, 0)), Qt::LeftButton);
+        QTRY_VERIFY(placeholder->isVisible());
+        send_mouse(first, QEvent::MouseButtonPress, at(start + QPoint(100, 0)), Qt::LeftButton | Qt::RightButton,
+                   Qt::RightButton);
+        send_mouse(first, QEvent::MouseButtonRelease, at(start + QPoint(100, 0)), Qt::LeftButton, Qt::RightButton);
+        QVERIFY(placeholder->isVisible());
+        QVERIFY(changed.isEmpty());
+        send_mouse(first, QEvent::MouseMove, at(start + QPoint(250, 0)), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        send_mouse(first, QEvent::MouseButtonRelease, at(start + QPoint(250, 0)), Qt::NoButton);
+        QVERIFY(!placeholder->isVisible());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(order(strip), QStringList({paths[1], paths[0], paths[2]}));
+
+        // A normal drag afterwards: the tile now first goes back behind the next.
+        image_preview* now_first = strip.previews().first();
+        QCoreApplication::processEvents();
+        const QPoint again = now_first->mapTo(&strip, QPoint(90, 70));
+        auto at_again = [&](const QPoint& strip_point) { return now_first->mapFrom(&strip, strip_point); };
+        send_mouse(now_first, QEvent::MouseButtonPress, at_again(again), Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+        {
+            send_mouse(now_first, QEvent::MouseMove, at_again(again + QPoint(250 * step / 4, 0)), Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        send_mouse(now_first, QEvent::MouseButtonRelease, at_again(again + QPoint(250, 0)), Qt::NoButton);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(order(strip), paths);
+        QCOMPARE(indices(strip), QList<int>({0, 1, 2}));
+
+        QList<QPointer<image_preview>> tiles;
+        for (image_preview* tile : strip.previews())
+            tiles.append(tile);
+        strip.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<image_preview>& tile : tiles)
+            QVERIFY(tile.isNull());
+        QVERIFY(strip.findChildren<image_preview*>().size() == 1); // the placeholder
+        QVERIFY(!placeholder->isVisible());
+    }
+
+    // Two jobs ending together: the strip reports the end once.
     void last_job_end_is_relayed_once()
     {
         image_preview_list strip;
         QSignalSpy done(&strip, &image_preview_list::thumbnail_generation_done);
-        const QStringList paths = {QStringLiteral("/nowhere/r1.png"), QStringLiteral("/nowhere/r2.png"),
-                                   QStringLiteral("/nowhere/r3.png")};
+        const QStringList paths = {QStringLiteral("/nowhere/r1.png"), QStringLiteral("/nowhere/r2.png")};
+        strip.add_previews(paths);
+        // Both jobs wait for metadata, so both run at once.
+        QTRY_COMPARE_WITH_TIMEOUT(running_thumbnail_jobs.load(), 2, 5000);
         for (const QString& path : paths)
             exif_cache::instance()->set_value(path, QStringLiteral("has_data"), QStringLiteral("true"));
-        strip.add_previews(paths);
         QVERIFY(wait_idle());
         QTRY_VERIFY_WITH_TIMEOUT(done.count() >= 1, 5000);
-        QTest::qWait(50);
-        // Each end is relayed only when no other job runs at that moment.
-        QVERIFY(done.count() <= 3);
+        QTest::qWait(100);
+        QCOMPARE(done.count(), 1);
         for (image_preview* tile : strip.previews())
             QVERIFY(!tile->waiting());
     }

@@ -401,6 +401,23 @@ private slots:
         QVERIFY(!buttons[0]->isChecked());
     }
 
+    void toggle_that_cannot_be_checked_leaves_the_group()
+    {
+        auto group = std::make_shared<std::vector<ost::button_toggle*>>();
+        ost::button_toggle checked;
+        ost::button_toggle plain; // not checkable
+        checked.setCheckable(true);
+        for (ost::button_toggle* button : {&checked, &plain})
+        {
+            button->group = group;
+            group->push_back(button);
+        }
+        checked.set_checked(true);
+        plain.set_checked(true);
+        QVERIFY(!plain.isChecked());
+        QVERIFY(checked.isChecked());
+    }
+
     void toggle_switch_at_the_press_data()
     {
         QTest::addColumn<bool>("checked");
@@ -444,7 +461,9 @@ private slots:
         QTest::mousePress(combo, Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);
         QVERIFY(combo->popup.isVisible());
-        QCOMPARE(combo->popup.pos(), QPoint(10, 29));
+        // At the box's bottom-left corner, as a window of its own.
+        QVERIFY(combo->popup.isWindow());
+        QCOMPARE(combo->popup.pos(), combo->mapToGlobal(QPoint(0, 19)));
         combo->showPopup();
         QVERIFY(!combo->popup.isVisible());
 
@@ -452,6 +471,30 @@ private slots:
         combo->showPopup();
         QVERIFY(!combo->popup.isVisible());
         QVERIFY(!combo->skip_next_popup);
+        combo->hidePopup();
+    }
+
+    void combobox_button_moves_between_windows()
+    {
+        auto first = std::make_unique<QWidget>();
+        QWidget second;
+        auto* combo = new ost::button_combobox(first.get());
+        combo->setGeometry(10, 10, 80, 20);
+        first->show();
+        QVERIFY(QTest::qWaitForWindowExposed(first.get()));
+        combo->showPopup();
+        QVERIFY(combo->popup.isVisible());
+        combo->showPopup();
+        QVERIFY(!combo->popup.isVisible());
+        combo->setParent(&second);
+        // The first window must not take the popup with it.
+        first.reset();
+        QCOMPARE(combo->popup.parentWidget(), combo);
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        combo->showPopup();
+        QVERIFY(combo->popup.isVisible());
+        QCOMPARE(combo->popup.parentWidget(), combo);
         combo->hidePopup();
     }
 };

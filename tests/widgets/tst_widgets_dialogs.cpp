@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResource>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -38,6 +39,28 @@ QAbstractButton* button_with_text(QWidget* dialog, const QString& text)
             return button;
     return nullptr;
 }
+
+// The dark input-dialog sheet, rule by rule.
+const char* const expected_input_dialog_sheet =
+    "* {background: none;background-color: rgb(47,47,47);border-image: none;color: rgb(198,213,210); }"
+    "QAbstractButton{padding-left:0.5em; padding-top: 0.5ex; padding-right: 0.5em; padding-bottom: 0.25ex; "
+    "border-style:none;border-width:3px;border-image:url(:/gui/button/dark_normal.png) 3 stretch;}"
+    "QAbstractButton::pressed{border-style:none;border-width:3px;border-image:url(:/gui/button/dark_pressed.png) 3 stretch;}"
+    "QAbstractButton::hover{color:#f0f0f0;}"
+    "QAbstractButton::disabled{color:rgba(129,136,133,50%);}"
+    "QLineEdit { border: 1px solid rgb(99,99,99); background-color: rgb(38,38,38); }"
+    "QComboBox{padding-left:0.2em;margin-top:0px;margin-bottom:0px;outline:0px;selection-background-color:rgb(200,210,200);"
+    "font-size:12px;background-color:rgb(36,36,36);border: 1px solid rgb(99,99,99);selection-color:#000;}"
+    "QComboBox QAbstractItemView{margin-top:0px;margin-bottom:0px;outline:0px;selection-background-color:rgb(200,210,200);"
+    "background-color:rgb(36,36,36);border: 1px solid rgb(99,99,99);selection-color:#000;}"
+    "QComboBox QAbstractItemView::item{padding-left:0.5em;}"
+    "QComboBox::drop-down{outline:0px;selection-background-color:rgb(200,210,200);border-width:0px;border-left:1px solid rgb(99,99,99);}"
+    "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}"
+    "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"
+    "QScrollBar:vertical{border: none; background-color:rgb(47,47,47); width:11px; margin: 0px 0px 0px 0px; }"
+    "QScrollBar::handle:vertical{border: 1px solid black; border-radius: 5px; background: rgb(0,0,0); min-height: 20px;}"
+    "QScrollBar::add-line:vertical{background: black; height: 0px; subcontrol-position: bottom; subcontrol-origin: margin;}"
+    "QScrollBar::sub-line:vertical{background: black; height: 0px; subcontrol-position: top; subcontrol-origin: margin;}";
 
 QStringList entry_names(QWidget* dialog)
 {
@@ -251,7 +274,7 @@ private slots:
             auto* dialog = qobject_cast<QInputDialog*>(modal);
             QVERIFY(dialog);
             QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
-            QCOMPARE(dialog->styleSheet(), QString::fromLatin1(ost::input_dialog::dark_sheet));
+            QCOMPARE(dialog->styleSheet(), QString::fromLatin1(expected_input_dialog_sheet));
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Title"));
             QCOMPARE(dialog->labelText(), QStringLiteral("Label"));
             if (answer == 0)
@@ -433,6 +456,15 @@ private slots:
         QVERIFY(!(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
         QCOMPARE(about.minimumSize(), about.maximumSize());
         QCOMPARE(about.font().family(), QStringLiteral("FreeSans"));
+        // The font the labels really get, not the font asked for.
+        for (QLabel* label : about.findChildren<QLabel*>())
+        {
+            if (label->text() == QLatin1String("Version:") || label->text() == QLatin1String("Webseite:")
+                || dynamic_cast<ost::label*>(label))
+                continue;
+            QVERIFY2(label->fontInfo().family() == QLatin1String("FreeSans"), qPrintable(label->text() + QLatin1Char(' ') + label->fontInfo().family()));
+            QCOMPARE(label->fontInfo().pointSize(), 9);
+        }
 
         auto* strip = about.findChild<QWidget*>(QStringLiteral("logobg"));
         QVERIFY(strip);
@@ -590,7 +622,14 @@ private slots:
             QCOMPARE(during.topLeft(), QPoint(centre.x() - (before.right() - before.left()) / 2, centre.y() - (before.bottom() - before.top()) / 2));
         }
         else
-            QCOMPARE(about.geometry().size(), before.size());
+        {
+            // Left where Qt placed it: not at the centre of the reference,
+            // and not resized.
+            const QPoint centre((reference.left() + reference.right()) / 2, (reference.top() + reference.bottom()) / 2);
+            QVERIFY(during.topLeft() != QPoint(centre.x() - (before.right() - before.left()) / 2, centre.y() - (before.bottom() - before.top()) / 2));
+            QVERIFY(QGuiApplication::primaryScreen()->geometry().intersects(during));
+            QCOMPARE(during.size(), before.size());
+        }
     }
 };
 

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QVBoxLayout>
+#include <QStyleFactory>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QMargins)
@@ -285,8 +286,19 @@ private slots:
 
     void dark_scroll_bars_are_11_pixels_in_fusion()
     {
+        // Under another application style, so Fusion shows only where it is set.
+        const QString application_style = QApplication::style()->objectName();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+        QScrollArea plain;
         QScrollArea area;
         ost::set_dark_scroll_bars(&area);
+        // Fusion moves the slider to a middle click; the Windows style does not.
+        const auto middle_click_jumps = [](QScrollBar* bar) {
+            return bar->style()->styleHint(QStyle::SH_ScrollBar_MiddleClickAbsolutePosition, nullptr, bar) != 0;
+        };
+        QVERIFY(!middle_click_jumps(plain.verticalScrollBar()));
+        QVERIFY(middle_click_jumps(area.verticalScrollBar()));
+        QVERIFY(middle_click_jumps(area.horizontalScrollBar()));
         const auto styles = area.findChildren<QStyle*>(QString(), Qt::FindDirectChildrenOnly);
         QCOMPARE(styles.size(), 1);
         QCOMPARE(styles.first()->objectName().toLower(), QStringLiteral("fusion"));
@@ -299,6 +311,8 @@ private slots:
         QListWidget list; // any scroll area type
         ost::set_dark_scroll_bars(&list);
         QCOMPARE(list.verticalScrollBar()->sizeHint().width(), 11);
+        QVERIFY(middle_click_jumps(list.verticalScrollBar()));
+        QApplication::setStyle(QStyleFactory::create(application_style));
     }
 
     void stylesheet_set_and_apply_data()

@@ -304,6 +304,41 @@ private slots:
         }
     }
 
+    void replacing_one_copy_of_a_cell_keeps_the_other_data()
+    {
+        QTest::addColumn<bool>("laid_out_first");
+        QTest::newRow("before the first pass") << false;
+        QTest::newRow("after the first pass") << true;
+    }
+
+    void replacing_one_copy_of_a_cell_keeps_the_other()
+    {
+        QFETCH(bool, laid_out_first);
+        QWidget parent;
+        parent.resize(200, 100);
+        auto* grid = new ost::qt::layout(&parent, 2, false);
+        ost::qt::frame_style = QStringLiteral("background:red;");
+        ost::qt::cell twice;
+        twice.set({&ost::qt::frame_style});
+        grid->add(twice);
+        grid->add(twice);
+        QWidget* first_frame = grid->cells.at({0, 0}).frame();
+        QWidget* second_frame = grid->cells.at({1, 0}).frame();
+        QVERIFY(first_frame && second_frame);
+        QVERIFY(first_frame != second_frame);
+        QCOMPARE(second_frame->styleSheet(), first_frame->styleSheet());
+        if (laid_out_first)
+            grid->setGeometry(QRect());
+
+        ost::qt::cell other(new QLabel(QStringLiteral("over")));
+        grid->place(other, 0, 0, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        parent.resize(300, 100);
+        grid->setGeometry(QRect());
+        QCOMPARE(grid->cells.at({1, 0}).frame(), second_frame);
+        QCOMPARE(content_rect(second_frame), QRect(150, 0, 150, 100));
+    }
+
     void widgets_added_to_a_visible_parent_show()
     {
         QWidget parent;
@@ -544,6 +579,12 @@ private slots:
         QCOMPARE(header->itemAt(2)->widget(), inserted);
         QVERIFY(header->itemAt(3)->spacerItem());
         QCOMPARE(header->itemAt(4)->widget(), appended);
+        // Once a widget follows the stretch, insertion still goes before it.
+        auto* second_inserted = new QLabel(QStringLiteral("in 2"));
+        fold.insert_header_widget(second_inserted);
+        QCOMPARE(header->itemAt(3)->widget(), second_inserted);
+        QVERIFY(header->itemAt(4)->spacerItem());
+        QCOMPARE(header->itemAt(5)->widget(), appended);
 
         fold.set_arrow_style();
         QVERIFY(button->styleSheet().contains(QLatin1String("icon_arrow_down_2.png")));

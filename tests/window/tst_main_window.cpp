@@ -19,13 +19,23 @@
 #include "window/startup_registrations.h"
 #include "renaming/thumbnail_files.h"
 #include "thumbnails/thumbnail_pool.h"
+#include "editors/dialog_settings.h"
+#include "ost/frame/application_log.h"
 #include "ost/widgets/button_dark.h"
+#include "ost/widgets/dialog_3rd_part_lib_info.h"
+#include "ost/widgets/dialog_about.h"
 #include "ost/exiftool/exiftool.h"
 #include "ost/exiftool/exiftool_program.h"
+#include "ost/frame/help.h"
+#include "ost/frame/language.h"
 #include "ost/widgets/progress_dialog.h"
 
 // Qt
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QRadioButton>
+#include <QScreen>
 #include <QFileOpenEvent>
 #include <QInputDialog>
 #include <QLabel>
@@ -42,6 +52,7 @@
 // STL
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace
@@ -50,7 +61,8 @@ namespace
 class input_answerer : public QObject
 {
 public:
-    explicit input_answerer(const QString& answer, bool accept = true) : text(answer), confirm(accept)
+    explicit input_answerer(const QString& answer, bool accept = true, std::function<void()> meanwhile = {})
+        : text(answer), confirm(accept), before_answer(std::move(meanwhile))
     {
         timer.setInterval(10);
         connect(&timer, &QTimer::timeout, this, [this] {
@@ -59,6 +71,8 @@ public:
                 return;
             last = dialog;
             ++seen;
+            if (before_answer)
+                before_answer();
             if (confirm)
             {
                 dialog->setTextValue(text);
@@ -74,8 +88,47 @@ public:
 private:
     QString text;
     bool confirm;
+    std::function<void()> before_answer;
     QTimer timer;
     QPointer<QInputDialog> last;
+};
+
+// Hands each new modal widget (but message boxes and input dialogs) to a
+// function, which must close it.
+class modal_handler : public QObject
+{
+public:
+    explicit modal_handler(std::function<void(QWidget*)> handle) : handler(std::move(handle))
+    {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == last || qobject_cast<QMessageBox*>(modal) || qobject_cast<QInputDialog*>(modal))
+                return;
+            last = modal;
+            ++seen;
+            handler(modal);
+        });
+        timer.start();
+    }
+    int seen = 0;
+
+private:
+    std::function<void(QWidget*)> handler;
+    QTimer timer;
+    QPointer<QWidget> last;
+};
+
+// Takes the URLs the program hands to the system browser.
+class browser_stand_in : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
 };
 
 template <class T>
@@ -104,6 +157,24 @@ QStringList column(QWidget& window, int column_index)
 QStringList file_names(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+presets_model::preset_type stored_preset(presets_model* presets, const QString& name)
+{
+    for (int row = 0; row < presets->rowCount(); ++row)
+        if (presets->index(row, 0).data().toString() == name)
+            return presets->data(presets->index(row, 1), Qt::UserRole).value<presets_model::preset_type>();
+    return {};
+}
+
+QAbstractItemView* preset_view(QWidget& window)
+{
+    auto* presets = part<presets_model>(window);
+    for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>())
+        if (view->model() == presets)
+            return view;
+    qFatal("no preset list in the window");
+    return nullptr;
 }
 
 bool wait_idle()
@@ -363,6 +434,9 @@ private slots:
             frame_box_answerer box(QMessageBox::No);
             part<ost::button_dark>(window, "button_create_preset")->click();
             QCOMPARE(box.title, QStringLiteral("Overwrite preset?"));
+            const auto kept = stored_preset(presets, QStringLiteral("Holiday"));
+            QCOMPARE(kept.blocks.size(), 3);
+            QCOMPARE(kept.blocks.last(), presets_model::filename_block_type(6, 2));
         }
         {
             input_answerer cancel(QString(), false);
@@ -458,13 +532,16 @@ private slots:
         QCOMPARE(running_thumbnail_jobs.load(), 0);
     }
 
-    // A job still busy half a second after the close request: the busy box
-    // shows, the window closes at once, and the box goes when the job ends.
+    // A job still busy half a second after the close request: the window
+    // leaves the screen at once, the busy box is drawn with its text while
+    // events run, and the window goes with the box when the job ends.
     void closing_while_a_job_is_busy()
     {
         const QStringList copies = copy_photos(QStringLiteral("busy"));
-        MainWindow window;
-        window.show();
+        QPointer<MainWindow> window = new MainWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         // Holds the files-in-use lock, so the next job stops before its decode.
         std::atomic<bool> holding{false};
         std::atomic<bool> release{false};
@@ -476,25 +553,294 @@ private slots:
             thumbnail_files_mutex.unlock();
         });
         QTRY_VERIFY(holding.load());
-        window.files_dropped({copies[0]});
+        window->files_dropped({copies[0]});
         QTRY_VERIFY(running_thumbnail_jobs.load() > 0);
 
-        QVERIFY(window.close());
-        QVERIFY(!window.isVisible());
-        auto* busy = window.findChild<ost::progress_dialog*>();
+        window->close();
+        QVERIFY(!window.isNull());
+        QVERIFY(!window->isVisible());
+        QPointer<ost::progress_dialog> busy = window->findChild<ost::progress_dialog*>();
         QVERIFY(busy);
         QCOMPARE(busy->labelText(), QStringLiteral("Waiting for thumbnail generation to finish"));
         QCOMPARE(busy->maximum(), 0);
+        QTest::qWait(100);
+        QVERIFY(busy->isVisible());
+        QLabel* text = nullptr;
+        for (QLabel* label : busy->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Waiting for thumbnail generation to finish"))
+                text = label;
+        QVERIFY(text);
+        QVERIFY(text->isVisible());
+        QVERIFY(!window.isNull());
 
-        QSignalSpy done(part<image_preview_list>(window), &image_preview_list::thumbnail_generation_done);
-        bool hidden_by_the_end = false;
-        connect(part<image_preview_list>(window), &image_preview_list::thumbnail_generation_done, busy,
-                [&] { hidden_by_the_end = busy->isHidden(); }, Qt::QueuedConnection);
         release = true;
         holder.join();
-        QVERIFY(wait_idle());
-        QTRY_COMPARE(done.count(), 1);
-        QTRY_VERIFY(hidden_by_the_end);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 10000);
+        QVERIFY(busy.isNull());
+        QCOMPARE(busy_thumbnail_jobs(), std::int64_t(0));
+        QCOMPARE(running_thumbnail_jobs.load(), 0);
+    }
+
+    // A close or a clear during the loading ends it at the next file: the
+    // files after it are never read.
+    void closing_or_clearing_ends_the_loading_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("close") << "close";
+        QTest::newRow("clear") << "clear";
+    }
+
+    void closing_or_clearing_ends_the_loading()
+    {
+        QFETCH(QString, request);
+        slow_exiftool fake;
+        QStringList files;
+        for (int number = 0; number < 40; ++number)
+        {
+            const QString path = folder.filePath(QStringLiteral("cancel/%1_%2.gif").arg(request).arg(number, 2, 10, QLatin1Char('0')));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            files.append(path);
+        }
+
+        QPointer<MainWindow> window = new MainWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        auto* images = part<images_table_model>(*window);
+        QTimer::singleShot(400, window, [&] {
+            QVERIFY(images->loading());
+            if (request == "close")
+                window->close();
+            else
+                QVERIFY(QMetaObject::invokeMethod(window, "on_button_clear_image_list_clicked"));
+        });
+        window->files_dropped(files);
+
+        // Rows the cancel left unread are listed with fallback values: only
+        // the files ExifTool answered for carry its rating.
+        const auto cache = exif_cache::instance();
+        QCOMPARE(cache->value(files.first(), QStringLiteral("rating")), QStringLiteral("3"));
+        QCOMPARE(cache->value(files.last(), QStringLiteral("rating")), QString());
+        if (request == "close")
+            QTRY_VERIFY(window.isNull());
+        else
+        {
+            QCOMPARE(images->rowCount(), 0);
+            QVERIFY(part<image_preview_list>(*window)->previews().isEmpty());
+            QVERIFY(!part<ost::button_dark>(*window, "button_rename")->isEnabled());
+            delete window;
+        }
+    }
+
+    // The text block being edited goes while its dialog is open.
+    void edited_block_gone_during_the_dialog()
+    {
+        MainWindow window;
+        auto* blocks = part<filename_blocks_widget>(window);
+        blocks->add_block(0, QStringLiteral("old"), true);
+        QLabel* text_label = nullptr;
+        for (QLabel* label : blocks->findChildren<QLabel*>())
+            if (label->property("filename_block").value<presets_model::filename_block_type>().first == 0)
+                text_label = label;
+        QVERIFY(text_label);
+        blocks->current_label = text_label;
+        input_answerer answer(QStringLiteral("new"), true, [blocks] { blocks->clear_blocks(); });
+        QVERIFY(QMetaObject::invokeMethod(&window, "on_button_edit_text_block_clicked"));
+        QCOMPARE(answer.seen, 1);
+        QVERIFY(blocks->blocks().isEmpty());
+    }
+
+    // The window's commands beside files and presets: settings, shortcuts,
+    // about, help, and the preset list's focus rule.
+    void commands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("settings, number format only") << "settings";
+        QTest::newRow("settings, language, continue working") << "language continue";
+        QTest::newRow("settings, language, quit now") << "language quit";
+        QTest::newRow("Ctrl+_") << "filler 1";
+        QTest::newRow("Ctrl+-") << "filler 2";
+        QTest::newRow("Ctrl+.") << "filler 3";
+        QTest::newRow("Ctrl+,") << "filler 4";
+        QTest::newRow("Ctrl+Space") << "filler 5";
+        QTest::newRow("Ctrl+. in the log window") << "filler in log";
+        QTest::newRow("Ctrl+Shift+L") << "log L";
+        QTest::newRow("Ctrl+Shift+R") << "log R";
+        QTest::newRow("about") << "about";
+        QTest::newRow("help") << "help";
+        QTest::newRow("load preset after the list lost focus") << "focus load";
+        QTest::newRow("delete preset after the list lost focus") << "focus delete";
+    }
+
+    void commands()
+    {
+        QFETCH(QString, command);
+        const bool with_log = command.startsWith(QLatin1String("log")) || command == "filler in log";
+        if (with_log)
+            ost::application_log::create(qApp);
+        // Whatever the row's outcome, no window or log stays for the next.
+        struct leftovers
+        {
+            QPointer<MainWindow> window;
+            bool log = false;
+            ~leftovers()
+            {
+                delete window;
+                if (log)
+                    ost::application_log::destroy();
+                QSettings().remove(QStringLiteral("exif_fstop_use_comma"));
+                QSettings().remove(QStringLiteral("lang"));
+            }
+        } guard;
+        guard.log = with_log;
+        QPointer<MainWindow> window = new MainWindow;
+        guard.window = window;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* blocks = part<filename_blocks_widget>(*window);
+        auto* presets = part<presets_model>(*window);
+
+        if (command == "settings" || command.startsWith(QLatin1String("language")))
+        {
+            window->files_dropped({photos[0]});
+            part<QComboBox>(*window, "exif_combobox")->setCurrentIndex(1); // f-stop
+            QVERIFY(column(*window, 1).first().contains(QStringLiteral("2.8")));
+            const bool language = command != "settings";
+            modal_handler settings([language](QWidget* modal) {
+                auto* dialog = qobject_cast<dialog_settings*>(modal);
+                QVERIFY(dialog);
+                dialog->findChild<QRadioButton*>(QStringLiteral("fstop_comma_radio"))->setChecked(true);
+                if (language)
+                {
+                    auto* choice = dialog->findChild<QComboBox*>(QStringLiteral("language_combobox"));
+                    choice->setCurrentIndex(choice->findData(QStringLiteral("de")));
+                }
+                dialog->accept();
+            });
+            frame_box_answerer box(command == "language quit" ? QMessageBox::No : QMessageBox::Yes);
+            part<ost::button_dark>(*window, "button_settings")->click();
+            QCOMPARE(settings.seen, 1);
+            if (!language)
+            {
+                QCOMPARE(box.boxes_seen, 0);
+                QVERIFY(column(*window, 1).first().contains(QStringLiteral("2,8")));
+            }
+            else
+            {
+                QCOMPARE(box.boxes_seen, 1);
+                QCOMPARE(box.title, QStringLiteral("Application language changed"));
+                QCOMPARE(box.button_texts.size(), 2);
+                QVERIFY(box.button_texts.contains(QStringLiteral("Quit now")));
+                QVERIFY(box.button_texts.contains(QStringLiteral("Continue working")));
+                QSettings().remove(QStringLiteral("lang"));
+                if (command == "language quit")
+                {
+                    QTRY_VERIFY(window.isNull());
+                    return;
+                }
+                QTest::qWait(50);
+                QVERIFY(!window.isNull() && window->isVisible());
+            }
+        }
+        else if (command.startsWith(QLatin1String("filler")))
+        {
+            const int keys[] = {Qt::Key_Underscore, Qt::Key_Minus, Qt::Key_Period, Qt::Key_Comma, Qt::Key_Space};
+            const int variant = command == "filler in log" ? 3 : command.mid(7).toInt();
+            QWidget* target = window;
+            if (command == "filler in log")
+            {
+                ost::application_log::instance()->open_log_window();
+                target = ost::application_log::instance()->window;
+                target->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(target));
+                QCOMPARE(QApplication::activeWindow(), target);
+            }
+            QTest::keyClick(target, Qt::Key(keys[variant - 1]), Qt::ControlModifier);
+            QCOMPARE(blocks->blocks().size(), 3);
+            QCOMPARE(blocks->blocks().last(), presets_model::filename_block_type(5, variant));
+        }
+        else if (command.startsWith(QLatin1String("log")))
+        {
+            QWidget* log_window = ost::application_log::instance()->window;
+            QVERIFY(!log_window->isVisible());
+            QTest::keyClick(window, command == "log L" ? Qt::Key_L : Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY(log_window->isVisible());
+            QCOMPARE(blocks->blocks().size(), 2);
+        }
+        else if (command == "about")
+        {
+            QRect about_geometry;
+            QStringList library_texts;
+            modal_handler about([&](QWidget* modal) {
+                auto* dialog = qobject_cast<ost::dialog_about*>(modal);
+                QVERIFY(dialog);
+                about_geometry = dialog->geometry();
+                QTimer::singleShot(50, dialog, [&] {
+                    auto* libraries = qobject_cast<ost::dialog_3rd_part_lib_info*>(QApplication::activeModalWidget());
+                    QVERIFY(libraries);
+                    for (QLabel* label : libraries->findChildren<QLabel*>())
+                        library_texts.append(label->text());
+                    libraries->reject();
+                });
+                QVERIFY(dialog->show_3rdparty_libs);
+                dialog->show_3rdparty_libs(dialog);
+                dialog->reject();
+            });
+            part<ost::button_dark>(*window, "button_about")->click();
+            QCOMPARE(about.seen, 1);
+            QVERIFY(library_texts.contains(QStringLiteral("Exiftool")));
+            QVERIFY(library_texts.join(QLatin1Char('\n')).contains(QStringLiteral("ExifTool by Phil Harvey")));
+            if (QGuiApplication::primaryScreen()->geometry().contains(about_geometry))
+                QCOMPARE(about_geometry.center(), window->geometry().center());
+        }
+        else if (command == "help")
+        {
+            browser_stand_in browser;
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+            part<ost::button_dark>(*window, "button_help")->click();
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+            QCOMPARE(browser.opened.size(), 1);
+            const QString page = browser.opened.first().toLocalFile();
+            QCOMPARE(page, ost::help_copy_path(QStringLiteral("en")));
+            QFile copy(page);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QVERIFY(copy.size() > 0);
+        }
+        else if (command.startsWith(QLatin1String("focus")))
+        {
+            presets_model::preset_type preset;
+            preset.name = QStringLiteral("Focus rule");
+            preset.blocks = {presets_model::filename_block_type(0, QStringLiteral("focus"))};
+            presets->add_preset(preset);
+            QAbstractItemView* list = preset_view(*window);
+            QModelIndex index;
+            for (int row = 0; row < presets->rowCount(); ++row)
+                if (presets->index(row, 0).data().toString() == preset.name)
+                    index = presets->index(row, 0);
+            list->setFocus();
+            list->setCurrentIndex(index);
+            list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+            QVERIFY(list->hasFocus());
+            part<QLineEdit>(*window, "text_field")->setFocus();
+            QVERIFY(!list->selectionModel()->hasSelection());
+            QCOMPARE(list->currentIndex(), index);
+            if (command == "focus load")
+            {
+                part<ost::button_dark>(*window, "button_apply_preset")->click();
+                QCOMPARE(blocks->blocks().size(), 2);
+                presets->delete_preset(preset.name);
+            }
+            else
+            {
+                frame_box_answerer box(QMessageBox::Yes);
+                part<ost::button_dark>(*window, "button_delete_preset")->click();
+                QCOMPARE(box.title, QStringLiteral("Delete preset?"));
+                QVERIFY(!presets->has_preset(preset.name));
+            }
+        }
+
     }
 
     // While files are being added, whatever would reorder or empty the list

@@ -1,16 +1,42 @@
 // Local
 #include "window/MainWindow.h"
+#include "metadata/images_table_model.h"
 #include "renaming/presets_model.h"
 #include "window/startup_registrations.h"
+#include "thumbnails/thumbnail_pool.h"
 #include "ost/frame/application.h"
 #include "ost/frame/application_log.h"
+#include "ost/exiftool/exiftool.h"
 
 // Qt
 #include <QFileOpenEvent>
+#include <QImage>
 #include <QLibraryInfo>
+#include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+namespace
+{
+// A translation file made with lrelease: context "probe", each source text
+// translated as given.
+bool make_qm(const QString& path, const QList<QPair<QString, QString>>& texts)
+{
+    QString ts = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+                                "<TS version=\"2.1\" language=\"de\"><context><name>probe</name>\n");
+    for (const auto& [source, translation] : texts)
+        ts += QStringLiteral("<message><source>%1</source><translation>%2</translation></message>\n").arg(source, translation);
+    ts += QStringLiteral("</context></TS>\n");
+    QFile file(path + QStringLiteral(".ts"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(ts.toUtf8()) < 0)
+        return false;
+    file.close();
+    const QString lrelease = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
+    return QProcess::execute(lrelease, {QStringLiteral("-silent"), file.fileName(), QStringLiteral("-qm"), path}) == 0;
+}
+}
 
 class tst_startup : public QObject
 {
@@ -156,17 +182,77 @@ private slots:
         QVERIFY(!toolkit.load(QStringLiteral(":/translations/toolkit_") + lang));
     }
 
+    // The last translator installed is asked first: the toolkit's texts
+    // win over the application's, and both over Qt's.
+    void translators_take_precedence_toolkit_application_qt()
+    {
+        QMap<QString, QTranslator*> installed;
+        for (QTranslator* translator : qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly))
+        {
+            const QString file = QFileInfo(translator->filePath()).fileName();
+            if (file == QLatin1String("qt_de.qm"))
+                installed[QStringLiteral("qt")] = translator;
+            else if (translator->filePath() == QLatin1String(":/translations/de.qm"))
+                installed[QStringLiteral("application")] = translator;
+            else if (translator->filePath() == QLatin1String(":/translations/toolkit_de.qm"))
+                installed[QStringLiteral("toolkit")] = translator;
+        }
+        QCOMPARE(installed.keys(), (QStringList{"application", "qt", "toolkit"}));
+
+        // Each installed translator is reloaded, in place, with a probe that
+        // answers the texts the others also answer.
+        QTemporaryDir folder;
+        const QList<QPair<QString, QString>> answers[] = {
+            {{"all", "qt"}, {"application and qt", "qt"}, {"qt only", "qt"}},
+            {{"all", "application"}, {"application and qt", "application"}},
+            {{"all", "toolkit"}},
+        };
+        const QString names[] = {QStringLiteral("qt"), QStringLiteral("application"), QStringLiteral("toolkit")};
+        for (int index = 0; index < 3; ++index)
+        {
+            const QString qm = folder.filePath(names[index] + QStringLiteral(".qm"));
+            QVERIFY2(make_qm(qm, answers[index]), qPrintable(qm));
+            QVERIFY(installed[names[index]]->load(qm));
+        }
+        QCOMPARE(QCoreApplication::translate("probe", "all"), QStringLiteral("toolkit"));
+        QCOMPARE(QCoreApplication::translate("probe", "application and qt"), QStringLiteral("application"));
+        QCOMPARE(QCoreApplication::translate("probe", "qt only"), QStringLiteral("qt"));
+
+        // Back to the real texts for the cases that follow.
+        QVERIFY(installed[QStringLiteral("qt")]->load(QStringLiteral("qt_de"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
+        QVERIFY(installed[QStringLiteral("application")]->load(QStringLiteral(":/translations/de")));
+        QVERIFY(installed[QStringLiteral("toolkit")]->load(QStringLiteral(":/translations/toolkit_de")));
+    }
+
     void file_open_event_reaches_the_visible_window()
     {
+        QTemporaryDir folder;
+        const QString photo = folder.filePath(QStringLiteral("photo.jpg"));
+        QImage image(16, 12, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(photo, "JPEG"));
+
         auto* app = static_cast<ost::application<MainWindow>*>(qApp);
-        MainWindow window;
-        app->main_window = &window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QFileOpenEvent open(QStringLiteral("/tmp/photo.jpg"));
-        QVERIFY(QCoreApplication::sendEvent(app, &open));
-        QVERIFY(window.event(&open));
-        app->main_window = nullptr;
+        {
+            MainWindow window;
+            app->main_window = &window;
+            auto* images = window.findChild<images_table_model*>();
+            QVERIFY(images);
+            // A hidden window is not handed the request.
+            QFileOpenEvent while_hidden(photo);
+            QCoreApplication::sendEvent(app, &while_hidden);
+            QCOMPARE(images->rowCount(), 0);
+
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QFileOpenEvent open(photo);
+            QVERIFY(QCoreApplication::sendEvent(app, &open));
+            QCOMPARE(images->rowCount(), 1);
+            QVERIFY(QTest::qWaitFor([] { return busy_thumbnail_jobs() == 0 && running_thumbnail_jobs.load() == 0; }, 10000));
+            app->main_window = nullptr;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ost::exiftool::shutdown();
     }
 
     void window_ignores_calls_meant_for_the_application()

@@ -8,8 +8,22 @@ namespace ost
 thread_pool<void>::thread_pool(int worker_count)
 {
     workers.reserve(static_cast<std::size_t>(worker_count));
-    for (int index = 0; index < worker_count; ++index)
-        workers.push_back(std::make_unique<ost::thread_wait>([this](ost::thread& worker) { worker_body(worker); }));
+    try
+    {
+        for (int index = 0; index < worker_count; ++index)
+            workers.push_back(std::make_unique<ost::thread_wait>([this](ost::thread& worker) { worker_body(worker); }));
+    }
+    catch (...)
+    {
+        // The started workers wait on members that unwinding destroys: end them first.
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop.store(true);
+            wake.notify_all();
+        }
+        workers.clear();
+        throw;
+    }
 }
 
 thread_pool<void>::~thread_pool()
@@ -54,7 +68,15 @@ void thread_pool<void>::worker_body(ost::thread& worker)
         }
         std::unique_lock<std::mutex> lock(mutex);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        wake.wait_until(lock, deadline, [this] { return !queue.empty(); });
+        ++waits;
+        while (queue.empty() && !stop.load())
+        {
+            if (wake.wait_until(lock, deadline) == std::cv_status::timeout)
+            {
+                ++timed_out_waits;
+                break;
+            }
+        }
     }
 }
 }

@@ -30,6 +30,7 @@ class thread_pool<void>
 public:
     using job_type = std::function<void(ost::thread&)>;
 
+    // Throws what starting a worker throws, after the started ones have ended.
     explicit thread_pool(int worker_count);
     ~thread_pool();
     thread_pool(const thread_pool&) = delete;
@@ -43,6 +44,9 @@ public:
     std::atomic<bool> stop{false};
     std::condition_variable wake;
     std::atomic<std::int64_t> busy{0};
+    // Idle waits begun, and those that ran out at their deadline.
+    std::atomic<std::uint64_t> waits{0};
+    std::atomic<std::uint64_t> timed_out_waits{0};
 
 private:
     void worker_body(ost::thread& worker);

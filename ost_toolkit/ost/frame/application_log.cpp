@@ -40,6 +40,50 @@ void scroll_to_end(QTextEdit* view)
 }
 }
 
+const char* const application_log::dropped_marker = "[... older console output dropped ...]\n";
+
+std::string application_log::capture_buffer::take()
+{
+    std::string taken;
+    if (dropped)
+        taken = dropped_marker;
+    taken += text;
+    text.clear();
+    text.shrink_to_fit();
+    dropped = false;
+    return taken;
+}
+
+std::streamsize application_log::capture_buffer::xsputn(const char* bytes, std::streamsize count)
+{
+    if (count <= 0)
+        return 0;
+    text.append(bytes, static_cast<std::size_t>(count));
+    // A quarter of slack, so the front is cut once per megabyte, not per write.
+    if (text.size() > capture_limit + capture_limit / 4)
+    {
+        std::size_t cut = text.size() - capture_limit;
+        const std::size_t line_start = text.find('\n', cut);
+        if (line_start != std::string::npos)
+            cut = line_start + 1;
+        else
+            while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+                ++cut;
+        text.erase(0, cut);
+        dropped = true;
+    }
+    return count;
+}
+
+application_log::capture_buffer::int_type application_log::capture_buffer::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    xsputn(&byte, 1);
+    return c;
+}
+
 void application_log::create(QObject* parent)
 {
     if (the_log)
@@ -186,18 +230,42 @@ void application_log::tick()
     std::string bytes;
     {
         std::lock_guard<std::mutex> guard(mutex);
-        bytes = capture.str();
-        capture.str(std::string());
+        bytes = captured.take();
     }
-    if (bytes.empty())
+    pending += bytes;
+    append_slice();
+}
+
+void application_log::append_slice()
+{
+    if (!window->isVisible())
         return;
-    unfinished_utf8 += bytes;
-    const std::size_t complete = complete_utf8_length(unfinished_utf8);
-    const QString data = QString::fromUtf8(unfinished_utf8.data(), static_cast<int>(complete));
-    unfinished_utf8.erase(0, complete);
-    if (data.isEmpty())
-        return;
-    append_to(entry(QCoreApplication::applicationName()), data);
+    const std::size_t available = std::min(pending.size() - pending_start, slice_bytes);
+    const std::size_t complete = complete_utf8_length(pending.substr(pending_start, available));
+    if (complete > 0)
+    {
+        const QString data = QString::fromUtf8(pending.data() + pending_start, static_cast<int>(complete));
+        pending_start += complete;
+        append_to(entry(QCoreApplication::applicationName()), data);
+    }
+    // An unfinished character at the end waits for the next tick.
+    const std::size_t rest = pending.size() - pending_start;
+    if (rest >= 4 || (rest > 0 && complete_utf8_length(pending.substr(pending_start)) > 0))
+    {
+        if (!slice_scheduled)
+        {
+            slice_scheduled = true;
+            QTimer::singleShot(0, this, [this] {
+                slice_scheduled = false;
+                append_slice();
+            });
+        }
+    }
+    else
+    {
+        pending.erase(0, pending_start);
+        pending_start = 0;
+    }
 }
 
 void application_log::add_data(QString name, QString data)

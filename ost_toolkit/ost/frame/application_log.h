@@ -15,7 +15,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,17 @@ public slots:
     void open_log_window();
     QString save_log();
     void add_data(QString name, QString data);
-    // Moves captured console text into the main entry; runs every 100 ms.
+    // Moves captured console text into the main entry, a slice at a time;
+    // runs every 100 ms, and the rest follows through the event loop.
     void tick();
+
+public:
+    // Console text the window has not shown yet: the newest capture_limit
+    // bytes, with a marker line where older text was dropped.
+    static constexpr std::size_t capture_limit = 4 << 20;
+    // Bytes appended to a view at once, so the GUI stays responsive.
+    static constexpr std::size_t slice_bytes = 64 << 10;
+    static const char* const dropped_marker;
 
 private slots:
     void refresh_filter();
@@ -97,13 +107,34 @@ private slots:
 private:
     explicit application_log(QObject* parent);
 
+    void append_slice();
     void append_to(log_entry& e, const QString& data);
     QString filtered_text(const QString& text) const;
     void show_text(log_entry& e);
 
+    // Keeps the newest bytes written to it; guarded by the log's mutex.
+    class capture_buffer : public std::streambuf
+    {
+    public:
+        // The text, after the marker line when older text was dropped; empties the buffer.
+        std::string take();
+
+    protected:
+        std::streamsize xsputn(const char* text, std::streamsize count) override;
+        int_type overflow(int_type c) override;
+
+    private:
+        std::string text;
+        bool dropped = false;
+    };
+
     std::mutex mutex; // guards capture and the tees
-    std::ostringstream capture;
-    std::string unfinished_utf8; // GUI thread only
+    capture_buffer captured;
+    std::ostream capture{&captured};
+    // Taken from the capture, not yet in the view; GUI thread only.
+    std::string pending;
+    std::size_t pending_start = 0;
+    bool slice_scheduled = false;
     QTimer timer;
     bool installed = false;
     std::unique_ptr<copy_streambuf<char>> cout_tee;

@@ -14,9 +14,10 @@ namespace ost
 // everything written on to the stream's previous (console) buffer and to a
 // capture stream. Any thread may write. Each thread collects its text in a
 // line of its own; complete lines go on whole, under `lock`, so a line written
-// by one thread is never split by another's in the capture. At a flush the
-// console also receives the unfinished line at once; the capture receives it
-// when the line ends, when the thread ends or when the tee is removed.
+// by one thread is never split by another's in the capture, unless it runs
+// past 1022 bytes: then it goes on in pieces. At a flush the console also
+// receives the unfinished line at once; the capture receives it when the line
+// ends, when the thread ends or when the tee is removed.
 template <class CharT, class Traits = std::char_traits<CharT>>
 class copy_streambuf : public std::basic_streambuf<CharT, Traits>
 {
@@ -72,12 +73,25 @@ protected:
         if (count <= 0)
             return 0;
         pending_line& line = own_line();
+        const std::size_t old_size = line.text.size();
         line.text.append(text, static_cast<std::size_t>(count));
-        const std::size_t last_break = line.text.rfind(Traits::to_char_type('\n'));
-        if (last_break != string_type::npos)
+        // Only the new bytes can hold a new line break.
+        std::size_t pass_length = 0;
+        for (std::size_t at = line.text.size(); at > old_size; --at)
+        {
+            if (Traits::eq(line.text[at - 1], Traits::to_char_type('\n')))
+            {
+                pass_length = at;
+                break;
+            }
+        }
+        // A line without end goes on in pieces, as a full put area would.
+        if (line.text.size() - pass_length > line_piece)
+            pass_length = line.text.size();
+        if (pass_length > 0)
         {
             std::lock_guard<std::mutex> guard(lock);
-            pass_on(line, last_break + 1);
+            pass_on(line, pass_length);
         }
         return count;
     }
@@ -178,6 +192,8 @@ private:
         line.text.erase(0, length);
         line.console_sent = line.console_sent > length ? line.console_sent - length : 0;
     }
+
+    static constexpr std::size_t line_piece = 1022;
 
     std::mutex& lock;
     std::uint64_t id = 0;

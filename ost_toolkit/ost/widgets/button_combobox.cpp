@@ -3,13 +3,15 @@
 // Qt
 #include <QPainter>
 
-ost::button_combobox::~button_combobox()
+ost::button_combobox::button_combobox(QWidget* parent)
+    : QComboBox(parent)
 {
-    // The popup is a member: it must not stay a child of the window, which
-    // would delete it a second time.
-    popup.hide();
-    popup.setParent(nullptr);
+    popup.setParent(this, Qt::Tool | Qt::FramelessWindowHint);
+    popup.setAttribute(Qt::WA_ShowWithoutActivating);
 }
+
+// The popup, a member, leaves the children before QWidget would delete it.
+ost::button_combobox::~button_combobox() = default;
 
 void ost::button_combobox::mousePressEvent(QMouseEvent* event)
 {
@@ -38,10 +40,7 @@ void ost::button_combobox::showPopup()
     }
     if (popup.isHidden())
     {
-        QWidget* top = window();
-        if (popup.parentWidget() != top && top != this)
-            popup.setParent(top);
-        popup.move(mapTo(top, QPoint(0, height() - 1)));
+        popup.move(mapToGlobal(QPoint(0, height() - 1)));
         popup.show();
         popup.raise();
     }

@@ -21,11 +21,13 @@ public:
     {
     };
 
-    using QComboBox::QComboBox;
+    explicit button_combobox(QWidget* parent = nullptr);
     ~button_combobox() override;
 
     std::function<void(QPainter&)> custom_paint;
     bool skip_next_popup = false;
+    // A window of its own whose only owner is this combo box, so the box
+    // can move between windows and any of them can close.
     combo_box_widget popup;
 
     void showPopup() override;

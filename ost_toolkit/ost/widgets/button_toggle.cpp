@@ -26,7 +26,8 @@ void ost::button_toggle::set_checked(bool checked)
     if (exclusive && isChecked() && !other_checked())
         return;
     setChecked(checked);
-    if (checked && group)
+    // The state reached: a button that cannot be checked leaves the group alone.
+    if (isChecked() && group)
         for (button_toggle* other : std::vector<button_toggle*>(*group))
             if (other != this)
                 other->set_checked(false);

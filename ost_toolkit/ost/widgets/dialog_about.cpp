@@ -45,12 +45,14 @@ ost::dialog_about::dialog_about(QWidget* parent, bool, const QString& logo_area_
     const QFont text_font(QStringLiteral("FreeSans"), 9);
     // FreeSansBold.ttf registers as family "FreeSans" with bold weight.
     const QFont caption_font(QStringLiteral("FreeSans"), 11, QFont::Bold);
+    // Window flags first: setting them recreates the window, and a font set
+    // before that under a "*{}" sheet never reaches the children.
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
     setFont(text_font);
 
     setObjectName(QStringLiteral("dialog_about"));
     setStyleSheet(QStringLiteral("#dialog_about{ background-color:rgb(47,47,47); }*{ color:rgb(198,213,210); }"));
     setWindowTitle(tr("About"));
-    setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
 
     main_layout = new QVBoxLayout;
     main_layout->setContentsMargins(0, 0, 0, 0);

@@ -168,9 +168,9 @@ void ost::qt::cell::apply(const property_key* key)
             sheet.apply(content);
         }
     }
-    else if (ost::qt::frame_style.id == id)
+    else if (ost::qt::frame_style.id == id && frame_widget)
         frame_widget->setStyleSheet(frame_widget->styleSheet() + ost::qt::frame_style.value);
-    else if (ost::qt::frame_transparent.id == id)
+    else if (ost::qt::frame_transparent.id == id && frame_widget)
         frame_widget->setStyleSheet(frame_widget->styleSheet() + QStringLiteral("background-color:none;background-image:none;"));
     else if (ost::qt::row_height.id == id)
         row_height = ost::qt::row_height.value;
@@ -373,15 +373,10 @@ ost::qt::layout::~layout()
     auto& registry = widget_registry();
     for (auto entry = registry.begin(); entry != registry.end();)
         entry = entry->second->layout == this ? registry.erase(entry) : std::next(entry);
-    // Frames never laid out have no Qt parent yet.
+    // Frames never laid out have no Qt parent yet; each has one stored cell.
     for (auto& [at, stored] : cells)
         if (stored.frame_widget && !stored.frame_widget->parent())
-        {
-            delete stored.frame_widget;
-            for (auto& [other_at, other] : cells)
-                if (other.frame_widget == stored.frame_widget)
-                    other.frame_widget = nullptr;
-        }
+            delete stored.frame_widget.data();
 }
 
 ost::qt::cell* ost::qt::layout::cell_of(QWidget* widget)
@@ -409,6 +404,22 @@ ost::qt::cell& ost::qt::layout::cell_at(const position& at)
 
 void ost::qt::layout::store(cell& new_cell, const position& at)
 {
+    // The same cell stored twice must not share one frame: replacing either
+    // copy would free the frame the other still draws.
+    QWidget* frame = new_cell.frame_widget.data();
+    if (!frame)
+        frame = new QWidget;
+    for (const auto& [other_at, other] : cells)
+    {
+        if (!(other_at.column == at.column && other_at.row == at.row) && other.frame_widget == frame)
+        {
+            auto* own_frame = new QWidget;
+            own_frame->setStyleSheet(frame->styleSheet());
+            frame = own_frame;
+            break;
+        }
+    }
+
     auto found = cells.find(at);
     if (found == cells.end())
         found = cells.emplace(at, new_cell).first;
@@ -416,9 +427,9 @@ void ost::qt::layout::store(cell& new_cell, const position& at)
     {
         // The replaced cell's frame would otherwise stay behind, unowned or
         // as a stray child of the parent.
-        QWidget* old_frame = found->second.frame_widget;
+        QWidget* old_frame = found->second.frame_widget.data();
         found->second = new_cell;
-        if (old_frame && old_frame != new_cell.frame_widget)
+        if (old_frame && old_frame != frame)
         {
             if (old_frame->parent())
             {
@@ -429,6 +440,8 @@ void ost::qt::layout::store(cell& new_cell, const position& at)
                 delete old_frame;
         }
     }
+    found->second.frame_widget = frame;
+    new_cell.frame_widget = frame;
 
     if (QWidget* content = new_cell.content_widget.data())
     {
@@ -726,7 +739,7 @@ void ost::qt::layout::lay_out()
                 content->move(int(placed.offset_x + x), int(placed.offset_y + y));
                 content->setFixedSize(qMax(0, int(content_width)), qMax(0, int(content_height)));
             }
-            if (QWidget* frame = placed.frame_widget)
+            if (QWidget* frame = placed.frame_widget.data())
             {
                 frame->move(int(x - placed.padding_left), int(y - placed.padding_top));
                 frame->setFixedSize(qMax(0, int(content_width + placed.padding_left + placed.padding_right)),

@@ -104,9 +104,10 @@ public:
     QWidget* widget() override;
 
     bool span_filler = false;
-    // Drawn behind the cell; owned by the layout's parent widget once laid
-    // out, by the layout before that.
-    QWidget* frame_widget = nullptr;
+    // Drawn behind the cell. A stored cell's frame belongs to its layout
+    // (through the layout's parent widget once laid out) and to no other
+    // stored cell; a copy of the cell only watches it.
+    QPointer<QWidget> frame_widget;
     // Guarded: a content widget deleted while in the cell leaves null here.
     QPointer<QWidget> content_widget;
     float margin_left = -1;

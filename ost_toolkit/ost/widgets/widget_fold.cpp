@@ -59,6 +59,7 @@ ost::widget_fold::widget_fold(const QString& title, QAbstractButton* button, int
         header->addWidget(title_label);
     }
     header->addStretch(1);
+    header_stretch = header->itemAt(header->count() - 1);
     main_layout->addLayout(header, 0);
     main_layout->addWidget(&scroll, 1);
     setLayout(main_layout);
@@ -129,7 +130,8 @@ QHBoxLayout* ost::widget_fold::header_layout()
 
 void ost::widget_fold::insert_header_widget(QWidget* widget, int stretch, Qt::Alignment alignment)
 {
-    header->insertWidget(header->count() - 1, widget, stretch, alignment);
+    const int at = header->indexOf(header_stretch);
+    header->insertWidget(at < 0 ? header->count() : at, widget, stretch, alignment);
 }
 
 void ost::widget_fold::add_header_widget(QWidget* widget, int stretch, Qt::Alignment alignment)

@@ -8,6 +8,7 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QLayout;
+class QLayoutItem;
 
 namespace ost
 {
@@ -50,5 +51,7 @@ private:
     int duration = 300;
     bool start_open = false;
     QHBoxLayout* header = nullptr;
+    // The header's trailing stretch; owned by header.
+    QLayoutItem* header_stretch = nullptr;
 };
 }
