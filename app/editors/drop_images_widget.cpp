@@ -147,6 +147,14 @@ QStringList drop_images_widget::representable_paths(const QStringList& paths, in
     return kept;
 }
 
+QStringList drop_images_widget::files_of_path(const QString& path, int& left_out)
+{
+    QStringList candidates;
+    if (!representable_paths({path}, left_out).isEmpty())
+        add_candidates(QFile::encodeName(path), candidates, left_out);
+    return existing_files(candidates);
+}
+
 void drop_images_widget::warn_left_out(QWidget* parent, int left_out)
 {
     if (left_out <= 0)

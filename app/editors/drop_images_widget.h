@@ -32,6 +32,9 @@ public:
     // out, reported and counted when an unrepresentable entry of its folder
     // has the same text, since the text may stand for that entry.
     static QStringList representable_paths(const QStringList& paths, int& left_out);
+    // The files one path known as text gives (a file-open event): the three
+    // steps above in order.
+    static QStringList files_of_path(const QString& path, int& left_out);
     // The one box per drop that says how many names were left out.
     static void warn_left_out(QWidget* parent, int left_out);
 

@@ -73,17 +73,6 @@ void print_line(const QString& text)
     std::fflush(stdout);
 }
 
-// Files of a file-open event: a folder gives its readable files of the first
-// level; anything that is no file, or whose name cannot be represented, is
-// reported and left out.
-QStringList existing_files(const QString& path, int& left_out)
-{
-    QStringList candidates;
-    if (!drop_images_widget::representable_paths({path}, left_out).isEmpty())
-        drop_images_widget::add_candidates(QFile::encodeName(path), candidates, left_out);
-    return drop_images_widget::existing_files(candidates);
-}
-
 void fill(QStringListModel& model, const std::map<int, QString>& items)
 {
     QStringList texts;
@@ -860,7 +849,8 @@ bool MainWindow::event(QEvent* e)
     if (e->type() == QEvent::FileOpen)
     {
         int left_out = 0;
-        const QStringList files = existing_files(static_cast<QFileOpenEvent*>(e)->file(), left_out);
+        const QStringList files =
+            drop_images_widget::files_of_path(static_cast<QFileOpenEvent*>(e)->file(), left_out);
         QPointer<MainWindow> self(this);
         files_dropped(files);
         if (self)
