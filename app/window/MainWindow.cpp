@@ -802,7 +802,7 @@ void MainWindow::warn_if_metadata_unavailable()
     ost::message_box::warning(this, tr("Metadata not available"), text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-void MainWindow::when_not_loading(const QString& kind, const std::function<void()>& action)
+void MainWindow::when_not_loading(deferred_kind kind, const QString& key, const std::function<void()>& action)
 {
     if (!is_adding_files)
     {
@@ -810,12 +810,17 @@ void MainWindow::when_not_loading(const QString& kind, const std::function<void(
         return;
     }
     for (int position = 0; position < deferred_actions.size(); ++position)
-        if (deferred_actions[position].first == kind)
+        if (deferred_actions[position].kind == kind && deferred_actions[position].key == key)
         {
             deferred_actions.removeAt(position);
             break;
         }
-    deferred_actions.append({kind, action});
+    deferred_actions.append({kind, key, action});
+}
+
+void MainWindow::when_not_loading(deferred_kind kind, const std::function<void()>& action)
+{
+    when_not_loading(kind, QString(), action);
 }
 
 void MainWindow::run_deferred_actions()
@@ -823,7 +828,7 @@ void MainWindow::run_deferred_actions()
     QPointer<MainWindow> self(this);
     while (self && !is_adding_files && !deferred_actions.isEmpty())
     {
-        const std::function<void()> action = deferred_actions.takeFirst().second;
+        const std::function<void()> action = deferred_actions.takeFirst().run;
         action();
     }
 }
@@ -874,7 +879,7 @@ void MainWindow::apply_preview_order()
 
 void MainWindow::on_image_deleted(const QString& path)
 {
-    when_not_loading(QStringLiteral("remove ") + path, [this, path] {
+    when_not_loading(deferred_kind::remove_image, path, [this, path] {
         preview_strip->remove_preview(path);
         images->remove_file(path);
     });
@@ -882,7 +887,7 @@ void MainWindow::on_image_deleted(const QString& path)
 
 void MainWindow::on_preview_order_changed(const QStringList& paths)
 {
-    when_not_loading(QStringLiteral("order"), [this, paths] {
+    when_not_loading(deferred_kind::order, [this, paths] {
         QList<int> ids;
         for (const QString& path : paths)
             ids.append(images->file_id(path));
@@ -898,7 +903,7 @@ void MainWindow::on_preview_order_changed(const QStringList& paths)
 
 void MainWindow::on_sort_choice_changed(int order)
 {
-    when_not_loading(QStringLiteral("sort"), [this, order] { sorted_images->set_sort_order(order); });
+    when_not_loading(deferred_kind::sort, [this, order] { sorted_images->set_sort_order(order); });
 }
 
 void MainWindow::on_button_clear_image_list_clicked()
@@ -910,7 +915,7 @@ void MainWindow::on_button_clear_image_list_clicked()
         images->cancel_loading();
         files_waiting.clear();
     }
-    when_not_loading(QStringLiteral("clear"), [this] {
+    when_not_loading(deferred_kind::clear, [this] {
         image_preview::clear_pending_thumbnail_jobs();
         wait_for_thumbnail_jobs(10);
         images->clear();
@@ -1133,7 +1138,7 @@ void MainWindow::on_button_apply_preset_clicked()
     presets_model::preset_type preset;
     if (!selected_preset(preset, true))
         return;
-    when_not_loading(QStringLiteral("preset"), [this, preset] {
+    when_not_loading(deferred_kind::apply_preset, [this, preset] {
         block_editor->set_blocks(preset.blocks);
         replacement_editor->set_replacements(preset.replacements);
     });

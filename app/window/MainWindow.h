@@ -126,9 +126,18 @@ private:
     bool confirm_overwrite(const QString& name);
     void warn_preset_refused();
 
+    enum class deferred_kind
+    {
+        remove_image,
+        order,
+        sort,
+        clear,
+        apply_preset,
+    };
     // Runs action now, or once the loading has ended when files are being
-    // added; a later request of the same kind replaces an earlier one.
-    void when_not_loading(const QString& kind, const std::function<void()>& action);
+    // added; a later request of the same kind and key replaces an earlier one.
+    void when_not_loading(deferred_kind kind, const QString& key, const std::function<void()>& action);
+    void when_not_loading(deferred_kind kind, const std::function<void()>& action);
     void run_deferred_actions();
     void warn_if_metadata_unavailable();
     // Cancels every thumbnail job, drops the queued ones and waits for the
@@ -198,5 +207,11 @@ private:
     QStringList files_waiting; // dropped while a batch was loading
     bool close_pending = false;
     bool closing_after_jobs = false; // hidden, destroyed when the jobs end
-    QList<QPair<QString, std::function<void()>>> deferred_actions;
+    struct deferred_action
+    {
+        deferred_kind kind;
+        QString key;
+        std::function<void()> run;
+    };
+    QList<deferred_action> deferred_actions;
 };
