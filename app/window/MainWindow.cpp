@@ -131,6 +131,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(block_editor, &filename_blocks_widget::filename_blocks_changed, this, &MainWindow::blocks_changed);
     connect(drop_area, &drop_images_widget::files_dropped, this, &MainWindow::files_dropped);
 
+    name_widgets();
     connect_buttons();
     setup_renamer();
     add_default_blocks();
@@ -603,42 +604,28 @@ void MainWindow::create_shortcuts()
     connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
-void MainWindow::connect_buttons()
+void MainWindow::name_widgets()
 {
-    struct button_slot
-    {
-        ost::button_dark* button;
-        void (MainWindow::*slot)();
-        const char* name;
-    };
-    const button_slot buttons[] = {
-        {button_about, &MainWindow::on_button_about_clicked, "button_about"},
-        {button_add_interval_block, &MainWindow::on_button_add_interval_block_clicked, "button_add_interval_block"},
-        {button_add_replacement, &MainWindow::on_button_add_replacement_clicked, "button_add_replacement"},
-        {button_add_text_block, &MainWindow::on_button_add_text_block_clicked, "button_add_text_block"},
-        {button_apply_preset, &MainWindow::on_button_apply_preset_clicked, "button_apply_preset"},
-        {button_create_preset, &MainWindow::on_button_create_preset_clicked, "button_create_preset"},
-        {button_delete_preset, &MainWindow::on_button_delete_preset_clicked, "button_delete_preset"},
-        {button_edit_text_block, &MainWindow::on_button_edit_text_block_clicked, "button_edit_text_block"},
-        {button_export_preset, &MainWindow::on_button_export_preset_clicked, "button_export_preset"},
-        {button_help, &MainWindow::on_button_help_clicked, "button_help"},
-        {button_import_preset, &MainWindow::on_button_import_preset_clicked, "button_import_preset"},
-        {button_load_images, &MainWindow::on_button_load_images_clicked, "button_load_images"},
-        {button_rename, &MainWindow::on_button_rename_clicked, "button_rename"},
-        {button_rename_preset, &MainWindow::on_button_rename_preset_clicked, "button_rename_preset"},
-        {button_clear_image_list, &MainWindow::on_button_clear_image_list_clicked, "button_clear_image_list"},
-        {button_reset_new_filename, &MainWindow::on_button_reset_new_filename_clicked, "button_reset_new_filename"},
-        {button_settings, &MainWindow::on_button_settings_clicked, "button_settings"},
-        {button_undo_rename, &MainWindow::on_button_undo_rename_clicked, "button_undo_rename"},
-    };
-    for (const button_slot& entry : buttons)
-    {
-        entry.button->setObjectName(QLatin1String(entry.name));
-        connect(entry.button, &QAbstractButton::clicked, this, entry.slot);
-    }
-
-    // Names for the end-to-end drive of the window.
+    // Tests find the widgets by these names.
     const std::pair<QWidget*, const char*> named[] = {
+        {button_about, "button_about"},
+        {button_add_interval_block, "button_add_interval_block"},
+        {button_add_replacement, "button_add_replacement"},
+        {button_add_text_block, "button_add_text_block"},
+        {button_apply_preset, "button_apply_preset"},
+        {button_create_preset, "button_create_preset"},
+        {button_delete_preset, "button_delete_preset"},
+        {button_edit_text_block, "button_edit_text_block"},
+        {button_export_preset, "button_export_preset"},
+        {button_help, "button_help"},
+        {button_import_preset, "button_import_preset"},
+        {button_load_images, "button_load_images"},
+        {button_rename, "button_rename"},
+        {button_rename_preset, "button_rename_preset"},
+        {button_clear_image_list, "button_clear_image_list"},
+        {button_reset_new_filename, "button_reset_new_filename"},
+        {button_settings, "button_settings"},
+        {button_undo_rename, "button_undo_rename"},
         {text_field, "text_field"},
         {number_field, "number_field"},
         {interval_field, "interval_field"},
@@ -654,6 +641,32 @@ void MainWindow::connect_buttons()
     };
     for (const auto& [widget, name] : named)
         widget->setObjectName(QLatin1String(name));
+}
+
+void MainWindow::connect_buttons()
+{
+    const std::pair<ost::button_dark*, void (MainWindow::*)()> buttons[] = {
+        {button_about, &MainWindow::on_button_about_clicked},
+        {button_add_interval_block, &MainWindow::on_button_add_interval_block_clicked},
+        {button_add_replacement, &MainWindow::on_button_add_replacement_clicked},
+        {button_add_text_block, &MainWindow::on_button_add_text_block_clicked},
+        {button_apply_preset, &MainWindow::on_button_apply_preset_clicked},
+        {button_create_preset, &MainWindow::on_button_create_preset_clicked},
+        {button_delete_preset, &MainWindow::on_button_delete_preset_clicked},
+        {button_edit_text_block, &MainWindow::on_button_edit_text_block_clicked},
+        {button_export_preset, &MainWindow::on_button_export_preset_clicked},
+        {button_help, &MainWindow::on_button_help_clicked},
+        {button_import_preset, &MainWindow::on_button_import_preset_clicked},
+        {button_load_images, &MainWindow::on_button_load_images_clicked},
+        {button_rename, &MainWindow::on_button_rename_clicked},
+        {button_rename_preset, &MainWindow::on_button_rename_preset_clicked},
+        {button_clear_image_list, &MainWindow::on_button_clear_image_list_clicked},
+        {button_reset_new_filename, &MainWindow::on_button_reset_new_filename_clicked},
+        {button_settings, &MainWindow::on_button_settings_clicked},
+        {button_undo_rename, &MainWindow::on_button_undo_rename_clicked},
+    };
+    for (const auto& [button, slot] : buttons)
+        connect(button, &QAbstractButton::clicked, this, slot);
 
     connect(text_field, &QLineEdit::returnPressed, button_add_text_block, &QAbstractButton::click);
     connect(number_field, &QLineEdit::returnPressed, button_add_interval_block, &QAbstractButton::click);

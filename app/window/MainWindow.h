@@ -108,6 +108,7 @@ private:
     void setup_image_table();
     void connect_block_comboboxes();
     void create_shortcuts();
+    void name_widgets();
     void connect_buttons();
     void setup_renamer();
 
