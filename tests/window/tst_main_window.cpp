@@ -850,6 +850,7 @@ private slots:
         QTest::addColumn<QString>("request");
         QTest::newRow("clear") << "clear";
         QTest::newRow("close mark") << "remove";
+        QTest::newRow("close marks on two files") << "removes";
         QTest::newRow("thumbnail drag") << "drag";
         QTest::newRow("sort choice") << "sort";
         QTest::newRow("preset") << "preset";
@@ -894,6 +895,12 @@ private slots:
                 QVERIFY(QMetaObject::invokeMethod(window, "on_button_clear_image_list_clicked"));
             else if (request == "remove")
                 emit strip->image_deleted(files[1]);
+            else if (request == "removes")
+            {
+                emit strip->image_deleted(files[1]);
+                emit strip->image_deleted(files[3]);
+                emit strip->image_deleted(files[1]);
+            }
             else if (request == "drag")
                 emit strip->preview_order_changed({files[4], files[3], files[2], files[1], files[0]});
             else if (request == "sort")
@@ -938,6 +945,13 @@ private slots:
             QCOMPARE(images->rowCount(), 4);
             QCOMPARE(part<image_preview_list>(*window)->previews().size(), 4);
             QVERIFY(!names.contains(QFileInfo(files[1]).fileName()));
+        }
+        else if (request == "removes")
+        {
+            QCOMPARE(images->rowCount(), 3);
+            QCOMPARE(part<image_preview_list>(*window)->previews().size(), 3);
+            QVERIFY(!names.contains(QFileInfo(files[1]).fileName()));
+            QVERIFY(!names.contains(QFileInfo(files[3]).fileName()));
         }
         else if (request == "drag")
         {
