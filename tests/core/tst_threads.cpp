@@ -114,6 +114,7 @@ private slots:
     void pool_destruction_drains_the_queue();
     void pool_busy_counts_running_jobs();
     void pool_owner_may_drop_queued_jobs();
+    void pool_stop_now_ends_the_workers_after_their_running_jobs();
     void pool_worker_counts();
     void pool_that_cannot_start_a_worker_throws();
 
@@ -288,6 +289,28 @@ void tst_threads::pool_owner_may_drop_queued_jobs()
         QCOMPARE(pool.drop_queued(), std::int64_t(1));
         release.open();
     }
+    QCOMPARE(ran.load(), 0);
+}
+
+void tst_threads::pool_stop_now_ends_the_workers_after_their_running_jobs()
+{
+    std::atomic<int> ran{0};
+    std::atomic<bool> worker_told_to_stop{false};
+    gate release;
+    {
+        ost::thread_pool<void> pool(1);
+        pool.push([&](ost::thread& worker) {
+            release.wait();
+            worker_told_to_stop = worker.stop.load();
+        });
+        QTRY_COMPARE(pool.busy(), std::int64_t(1));
+        for (int index = 0; index < 5; ++index)
+            pool.push([&](ost::thread&) { ++ran; });
+        pool.stop_now();
+        QVERIFY(!pool.idle());
+        release.open();
+    }
+    QVERIFY(worker_told_to_stop.load());
     QCOMPARE(ran.load(), 0);
 }
 
