@@ -5,15 +5,15 @@
 
 FlowLayout::FlowLayout(QWidget* parent, int margin, int hSpacing, int vSpacing)
     : QLayout(parent)
-    , m_hSpace(hSpacing)
-    , m_vSpace(vSpacing)
+    , horizontal_spacing(hSpacing)
+    , vertical_spacing(vSpacing)
 {
     setContentsMargins(margin, margin, margin, margin);
 }
 
 FlowLayout::FlowLayout(int margin, int hSpacing, int vSpacing)
-    : m_hSpace(hSpacing)
-    , m_vSpace(vSpacing)
+    : horizontal_spacing(hSpacing)
+    , vertical_spacing(vSpacing)
 {
     setContentsMargins(margin, margin, margin, margin);
 }
@@ -26,7 +26,7 @@ FlowLayout::~FlowLayout()
 
 void FlowLayout::addItem(QLayoutItem* item)
 {
-    itemList.append(item);
+    items.append(item);
     show_added_widget(item->widget());
 }
 
@@ -49,32 +49,32 @@ void FlowLayout::show_added_widget(QWidget* widget)
 
 int FlowLayout::horizontalGap() const
 {
-    if (m_hSpace >= 0)
-        return m_hSpace;
-    return smartSpacing(QStyle::PM_LayoutHorizontalSpacing);
+    if (horizontal_spacing >= 0)
+        return horizontal_spacing;
+    return smart_spacing(QStyle::PM_LayoutHorizontalSpacing);
 }
 
 int FlowLayout::verticalGap() const
 {
-    if (m_vSpace >= 0)
-        return m_vSpace;
-    return smartSpacing(QStyle::PM_LayoutVerticalSpacing);
+    if (vertical_spacing >= 0)
+        return vertical_spacing;
+    return smart_spacing(QStyle::PM_LayoutVerticalSpacing);
 }
 
 int FlowLayout::count() const
 {
-    return itemList.size();
+    return items.size();
 }
 
 QLayoutItem* FlowLayout::itemAt(int index) const
 {
-    return itemList.value(index);
+    return items.value(index);
 }
 
 QLayoutItem* FlowLayout::takeAt(int index)
 {
-    if (index >= 0 && index < itemList.size())
-        return itemList.takeAt(index);
+    if (index >= 0 && index < items.size())
+        return items.takeAt(index);
     return nullptr;
 }
 
@@ -90,13 +90,13 @@ bool FlowLayout::hasHeightForWidth() const
 
 int FlowLayout::heightForWidth(int width) const
 {
-    return doLayout(QRect(0, 0, width, 0), true);
+    return do_layout(QRect(0, 0, width, 0), true);
 }
 
 void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    doLayout(rect, false);
+    do_layout(rect, false);
 }
 
 QSize FlowLayout::sizeHint() const
@@ -107,7 +107,7 @@ QSize FlowLayout::sizeHint() const
 QSize FlowLayout::minimumSize() const
 {
     QSize size;
-    for (const QLayoutItem* item : itemList)
+    for (const QLayoutItem* item : items)
         size = size.expandedTo(item->minimumSize());
     const int margin = common_margin();
     size += QSize(2 * margin, 2 * margin);
@@ -118,7 +118,7 @@ void FlowLayout::insertWidget(int index, QWidget* widget)
 {
     addChildWidget(widget);
     auto* item = new QWidgetItem(widget);
-    itemList.insert(qBound(0, index, itemList.size()), item);
+    items.insert(qBound(0, index, items.size()), item);
     invalidate();
 }
 
@@ -131,7 +131,7 @@ int FlowLayout::common_margin() const
     return -1;
 }
 
-int FlowLayout::itemGap(QLayoutItem* item, int stored_gap, Qt::Orientation orientation) const
+int FlowLayout::item_gap(QLayoutItem* item, int stored_gap, Qt::Orientation orientation) const
 {
     if (stored_gap != -1)
         return stored_gap;
@@ -142,7 +142,7 @@ int FlowLayout::itemGap(QLayoutItem* item, int stored_gap, Qt::Orientation orien
     return widget->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, orientation);
 }
 
-int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
+int FlowLayout::do_layout(const QRect& rect, bool test_only) const
 {
     int left = 0, top = 0, right = 0, bottom = 0;
     getContentsMargins(&left, &top, &right, &bottom);
@@ -153,10 +153,10 @@ int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
 
     const int stored_h = horizontalGap();
     const int stored_v = verticalGap();
-    for (QLayoutItem* item : itemList)
+    for (QLayoutItem* item : items)
     {
-        const int spaceX = itemGap(item, stored_h, Qt::Horizontal);
-        const int spaceY = itemGap(item, stored_v, Qt::Vertical);
+        const int spaceX = item_gap(item, stored_h, Qt::Horizontal);
+        const int spaceY = item_gap(item, stored_v, Qt::Vertical);
         const QSize hint = item->sizeHint();
         int nextX = x + hint.width() + spaceX;
         if (nextX - spaceX > effectiveRect.right() && lineHeight > 0)
@@ -167,7 +167,7 @@ int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
             lineHeight = 0;
         }
 
-        if (!testOnly)
+        if (!test_only)
             item->setGeometry(QRect(QPoint(x, y), hint));
 
         x = nextX;
@@ -176,7 +176,7 @@ int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
     return y + lineHeight - rect.y() + bottom;
 }
 
-int FlowLayout::smartSpacing(QStyle::PixelMetric pm) const
+int FlowLayout::smart_spacing(QStyle::PixelMetric pm) const
 {
     QObject* parent = this->parent();
     if (!parent)

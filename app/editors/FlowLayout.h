@@ -37,13 +37,13 @@ public:
 
 private:
     void show_added_widget(QWidget* widget);
-    int doLayout(const QRect& rect, bool testOnly) const;
-    int smartSpacing(QStyle::PixelMetric pm) const;
-    int itemGap(QLayoutItem* item, int stored_gap, Qt::Orientation orientation) const;
+    int do_layout(const QRect& rect, bool test_only) const;
+    int smart_spacing(QStyle::PixelMetric pm) const;
+    int item_gap(QLayoutItem* item, int stored_gap, Qt::Orientation orientation) const;
     // The common value of the four contents margins, or -1 when they differ.
     int common_margin() const;
 
-    QList<QLayoutItem*> itemList;
-    int m_hSpace;
-    int m_vSpace;
+    QList<QLayoutItem*> items;
+    int horizontal_spacing;
+    int vertical_spacing;
 };

@@ -5,7 +5,6 @@
 
 // STL
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace
@@ -16,15 +15,7 @@ struct pool_holder
 {
     ost::thread_pool<void> pool{2};
 
-    ~pool_holder()
-    {
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        pool.queue.clear();
-        pool.stop.store(true);
-        for (auto& worker : pool.workers)
-            worker->stop.store(true);
-        pool.wake.notify_all();
-    }
+    ~pool_holder() { pool.stop_now(); }
 };
 
 pool_holder holder;
@@ -33,18 +24,9 @@ pool_holder holder;
 ost::thread_pool<void>& thumbnail_pool = holder.pool;
 std::atomic<int> running_thumbnail_jobs{0};
 
-std::int64_t drop_queued_thumbnail_jobs()
-{
-    std::lock_guard<std::mutex> lock(thumbnail_pool.mutex);
-    thumbnail_pool.queue.clear();
-    return thumbnail_pool.busy.load();
-}
+std::int64_t drop_queued_thumbnail_jobs() { return thumbnail_pool.drop_queued(); }
 
-std::int64_t busy_thumbnail_jobs()
-{
-    std::lock_guard<std::mutex> lock(thumbnail_pool.mutex);
-    return thumbnail_pool.busy.load();
-}
+std::int64_t busy_thumbnail_jobs() { return thumbnail_pool.busy(); }
 
 bool wait_for_thumbnail_jobs(int rounds)
 {

@@ -114,6 +114,7 @@ private slots:
     void pool_destruction_drains_the_queue();
     void pool_busy_counts_running_jobs();
     void pool_owner_may_drop_queued_jobs();
+    void pool_stop_now_ends_the_workers_after_their_running_jobs();
     void pool_worker_counts();
     void pool_that_cannot_start_a_worker_throws();
 
@@ -229,12 +230,12 @@ void tst_threads::pool_wakes_a_waiting_worker_at_once()
     ost::thread_pool<void> pool(1);
     // The worker counts its wait under the mutex and only lets go of the
     // mutex inside the wait: once counted, a push finds it waiting.
-    QTRY_VERIFY(pool.waits.load() >= 1);
-    const std::uint64_t timed_out_before = pool.timed_out_waits.load();
+    QTRY_VERIFY(pool.waits() >= 1);
+    const std::uint64_t timed_out_before = pool.timed_out_waits();
     std::atomic<std::uint64_t> timed_out_at_run{0};
     std::atomic<bool> ran{false};
     pool.push([&](ost::thread&) {
-        timed_out_at_run = pool.timed_out_waits.load();
+        timed_out_at_run = pool.timed_out_waits();
         ran = true;
     });
     QTRY_VERIFY(ran.load());
@@ -265,15 +266,14 @@ void tst_threads::pool_busy_counts_running_jobs()
     gate release;
     std::atomic<std::int64_t> busy_inside{-1};
     pool.push([&](ost::thread&) {
-        busy_inside = pool.busy.load();
+        busy_inside = pool.busy();
         release.wait();
     });
     QTRY_VERIFY(busy_inside.load() >= 1);
-    QCOMPARE(pool.busy.load(), std::int64_t(1));
+    QCOMPARE(pool.busy(), std::int64_t(1));
     release.open();
-    QTRY_COMPARE(pool.busy.load(), std::int64_t(0));
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    QVERIFY(pool.queue.empty());
+    QTRY_COMPARE(pool.busy(), std::int64_t(0));
+    QVERIFY(pool.idle());
 }
 
 void tst_threads::pool_owner_may_drop_queued_jobs()
@@ -283,15 +283,34 @@ void tst_threads::pool_owner_may_drop_queued_jobs()
     {
         ost::thread_pool<void> pool(1);
         pool.push([&](ost::thread&) { release.wait(); });
-        QTRY_COMPARE(pool.busy.load(), std::int64_t(1));
+        QTRY_COMPARE(pool.busy(), std::int64_t(1));
         for (int index = 0; index < 5; ++index)
             pool.push([&](ost::thread&) { ++ran; });
-        {
-            std::lock_guard<std::mutex> lock(pool.mutex);
-            pool.queue.clear();
-        }
+        QCOMPARE(pool.drop_queued(), std::int64_t(1));
         release.open();
     }
+    QCOMPARE(ran.load(), 0);
+}
+
+void tst_threads::pool_stop_now_ends_the_workers_after_their_running_jobs()
+{
+    std::atomic<int> ran{0};
+    std::atomic<bool> worker_told_to_stop{false};
+    gate release;
+    {
+        ost::thread_pool<void> pool(1);
+        pool.push([&](ost::thread& worker) {
+            release.wait();
+            worker_told_to_stop = worker.stop.load();
+        });
+        QTRY_COMPARE(pool.busy(), std::int64_t(1));
+        for (int index = 0; index < 5; ++index)
+            pool.push([&](ost::thread&) { ++ran; });
+        pool.stop_now();
+        QVERIFY(!pool.idle());
+        release.open();
+    }
+    QVERIFY(worker_told_to_stop.load());
     QCOMPARE(ran.load(), 0);
 }
 
@@ -303,7 +322,8 @@ void tst_threads::pool_worker_counts()
         // No worker: queued jobs never run and go with the pool.
         ost::thread_pool<void> pool(0);
         pool.push([&](ost::thread&) { ++ran; });
-        QVERIFY(pool.workers.empty());
+        QCOMPARE(pool.worker_count(), std::size_t(0));
+        QVERIFY(!pool.idle());
     }
     QCOMPARE(ran.load(), 0);
 }

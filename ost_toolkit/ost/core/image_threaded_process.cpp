@@ -67,12 +67,7 @@ void run_bands(thread_pool<void>& pool, const QRect& rect, bool by_columns, int 
     {
         if (done->load() >= band_count)
             return;
-        bool pool_working;
-        {
-            std::lock_guard<std::mutex> lock(pool.mutex);
-            pool_working = !pool.queue.empty() || pool.busy.load() > 0;
-        }
-        std::this_thread::sleep_for(pool_working ? std::chrono::microseconds(100) : std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(pool.idle() ? std::chrono::milliseconds(1) : std::chrono::microseconds(100));
     }
 }
 }

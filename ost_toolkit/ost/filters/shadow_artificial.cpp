@@ -44,11 +44,6 @@ int length_of(int m, float fraction) {
 
 int lap_bytes(long long bytes) { return static_cast<int>(std::min<long long>(bytes, INT_MAX)); }
 
-bool pool_busy(thread_pool<void>& pool) {
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    return !pool.queue.empty() || pool.busy.load() > 0;
-}
-
 void shadow_body(thread_pool<void>& pool, const shadow_kernels& kernels, image_access<pixel_argb> view,
                  float strength, float shadow_blur, float mask_blur, float mask_offset, float mask_row_blur) {
     const int width = std::max(view.width, 0);
@@ -120,7 +115,7 @@ void shadow_body(thread_pool<void>& pool, const shadow_kernels& kernels, image_a
         }
     });
     // both jobs hold references into this frame: never leave before they end
-    while (pool_busy(pool))
+    while (!pool.idle())
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     total.lap("blur shadow and mask", 0);
     if (mask_failure)
