@@ -58,7 +58,11 @@ image_preview_list::image_preview_list(QWidget* parent)
     tile_layout->setContentsMargins(0, 0, 0, 0);
     tile_layout->addStretch(1);
     content->setFixedHeight(144);
-    content->setStyleSheet(QStringLiteral("background: none;border: none;"));
+    // The tiles' look is set here once: a sheet of each tile's own is parsed
+    // and kept per tile, which costs megabytes at thousands of tiles.
+    content->setStyleSheet(QStringLiteral(
+        "*{background: none;border: none;}"
+        "image_preview{background-color:rgb(47,47,47);color:rgb(198,213,210);border: none;}"));
     scroll_area->setWidget(content);
 
     setStyleSheet(QStringLiteral(
