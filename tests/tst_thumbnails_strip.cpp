@@ -183,6 +183,7 @@ private slots:
         const QRgb tile_background = qRgb(47, 47, 47);
         for (image_preview* tile : strip.previews())
             QCOMPARE(tile->grab().toImage().pixel(3, 3), tile_background);
+        QCOMPARE(strip.grab().toImage().pixel(900, 70), tile_background); // behind the last tile
 
         auto* placeholder = strip.findChild<placeholder_preview*>();
         image_preview* first = strip.previews().first();
