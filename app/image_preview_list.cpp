@@ -20,9 +20,6 @@
 // STL
 #include <algorithm>
 
-// glibc
-#include <malloc.h>
-
 namespace
 {
 int centre_x(const QWidget* widget)
@@ -309,12 +306,7 @@ void image_preview_list::job_ended(bool last)
     // Only the end that brought the count to 0 is relayed, and only while no
     // job has started since: two jobs ending together report once.
     if (last && running_thumbnail_jobs.load() == 0)
-    {
-        // The decoders' scratch memory, freed on the pool threads, goes back
-        // to the system rather than stay with the program after a batch.
-        malloc_trim(0);
         emit thumbnail_generation_done();
-    }
 }
 
 void image_preview_list::mousePressEvent(QMouseEvent* event)
