@@ -40,7 +40,7 @@ void exif_cache::set_tags(const QString& path, const ost::exif_tag_map& tags)
     std::map<QString, QString>& values = entries[path];
     for (const char* key : {"fstop", "iso", "focal_length", "lens", "camera", "image_w", "image_h", "rating",
                             "shutter_speed_decimal", "shutter_speed_fractional", "orientation", "user_comment"})
-        values[QString::fromLatin1(key)] = QString();
+        values[shared(QString::fromLatin1(key))] = QString();
 
     auto find = [&tags](const char* name) { return tags.find(QString::fromLatin1(name)); };
 
@@ -93,6 +93,7 @@ void exif_cache::set_tags(const QString& path, const ost::exif_tag_map& tags)
         values[QStringLiteral("orientation")] = it->second;
     if (auto it = find("UserComment"); it != tags.end())
         values[QStringLiteral("user_comment")] = it->second;
+    share_values(values);
 }
 
 QString exif_cache::shutter_speed_decimal_text(int numerator, int denominator)
@@ -128,6 +129,7 @@ void exif_cache::set_recording_date(const QString& path, const QString& date_tim
             values[QStringLiteral("rec_minute")] = time.section(QLatin1Char(':'), 1, 1);
             values[QStringLiteral("rec_second")] = time.section(QLatin1Char(':'), 2, 2);
         }
+        share_values(values);
         return;
     }
     const QDateTime modified = QFileInfo(path).lastModified();
@@ -136,12 +138,14 @@ void exif_cache::set_recording_date(const QString& path, const QString& date_tim
     values[QStringLiteral("rec_month")] = modified.isValid() ? two_digits(modified.date().month()) : QString();
     values[QStringLiteral("rec_day")] = modified.isValid() ? two_digits(modified.date().day()) : QString();
     set_time_from_file_locked(path);
+    share_values(values);
 }
 
 void exif_cache::set_recording_time_from_file(const QString& path)
 {
     std::lock_guard<std::mutex> guard(lock);
     set_time_from_file_locked(path);
+    share_values(entries[path]);
 }
 
 void exif_cache::set_time_from_file_locked(const QString& path)
@@ -157,7 +161,21 @@ void exif_cache::set_time_from_file_locked(const QString& path)
 void exif_cache::set_value(const QString& path, const QString& key, const QString& value)
 {
     std::lock_guard<std::mutex> guard(lock);
-    entries[path][key] = value;
+    entries[path][shared(key)] = shared(value);
+}
+
+QString exif_cache::shared(const QString& text)
+{
+    auto found = texts.constFind(text);
+    if (found == texts.constEnd())
+        found = texts.insert(text);
+    return *found;
+}
+
+void exif_cache::share_values(std::map<QString, QString>& values)
+{
+    for (auto& value : values)
+        value.second = shared(value.second);
 }
 
 QString exif_cache::value(const QString& path, const QString& key) const

@@ -4,6 +4,7 @@
 #include <ost/exiftool/exif_tag_map.h>
 
 // Qt
+#include <QSet>
 #include <QString>
 
 // STL
@@ -40,7 +41,11 @@ private:
     exif_cache() = default;
 
     void set_time_from_file_locked(const QString& path);
+    // Keys and values repeat from file to file: equal texts share one copy.
+    QString shared(const QString& text);
+    void share_values(std::map<QString, QString>& values);
 
     std::map<QString, std::map<QString, QString>> entries;
+    QSet<QString> texts;
     mutable std::mutex lock;
 };

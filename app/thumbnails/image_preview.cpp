@@ -40,7 +40,6 @@ image_preview::image_preview(const QString& file_name, const QString& file_path,
     , with_thumbnail(has_thumbnail)
 {
     setFixedSize(193, 144);
-    setStyleSheet(QStringLiteral("background-color:rgb(47,47,47);color:rgb(198,213,210);border: none;"));
     if (with_thumbnail)
     {
         record = std::make_shared<thumbnail_job_record>(path);

@@ -58,7 +58,15 @@ image_preview_list::image_preview_list(QWidget* parent)
     tile_layout->setContentsMargins(0, 0, 0, 0);
     tile_layout->addStretch(1);
     content->setFixedHeight(144);
-    content->setStyleSheet(QStringLiteral("background: none;border: none;"));
+    // The tiles' look is set here once: a sheet of each tile's own is parsed
+    // and kept per tile, which costs megabytes at thousands of tiles. The
+    // panel's border image would only fill the tiles and the strip, thousands
+    // of tiles wide, with its plain centre: a colour paints the same, faster.
+    content->setObjectName(QStringLiteral("tiles"));
+    content->setStyleSheet(QStringLiteral(
+        "*{background: none;border: none;border-image: none;}"
+        "QWidget#tiles{background-color:rgb(47,47,47);}"
+        "image_preview{background-color:rgb(47,47,47);color:rgb(198,213,210);border: none;}"));
     scroll_area->setWidget(content);
 
     setStyleSheet(QStringLiteral(
@@ -241,6 +249,10 @@ void image_preview_list::cancel_all()
 
 void image_preview_list::set_order(const QStringList& paths)
 {
+    // After a drag the tiles already stand in the new order; taking them out
+    // and back would lay out the whole strip once more.
+    if (not_lifted && paths.size() == tile_count() && current_order() == paths)
+        return;
     // Layout items are taken and put back as they are: adding a widget to a
     // layout again searches the layout for it, which costs a pass over all
     // tiles per tile.

@@ -233,6 +233,13 @@ int run_large(int count)
     for (image_preview* tile : strip->previews())
         thumbnail_bytes += tile->thumbnail().sizeInBytes();
 
+    // Time to attach a profiler to the sort and the drag that follow.
+    if (qEnvironmentVariableIsSet("BENCH_PAUSE_MS"))
+    {
+        std::printf("pausing before the sort changes\n");
+        std::fflush(stdout);
+        QTest::qWait(qEnvironmentVariableIntValue("BENCH_PAUSE_MS"));
+    }
     QComboBox* sort = window->findChild<custom_tableview_header*>()->sort_combobox;
     timer.restart();
     sort->setCurrentIndex(1);

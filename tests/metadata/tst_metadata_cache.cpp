@@ -112,6 +112,30 @@ private slots:
         QCOMPARE(cache->value(path, "has_data"), QStringLiteral("true"));
     }
 
+    // Thousands of files carry the same camera, date and keys: the cache keeps
+    // one copy of each text.
+    void equal_texts_are_kept_once()
+    {
+        auto cache = exif_cache::instance();
+        const QString first = fresh_path();
+        const QString second = fresh_path();
+        for (const QString& path : {first, second})
+        {
+            cache->set_tags(path, tags_of({{"Model", "Camera " + QString::number(7)}}));
+            cache->set_recording_date(path, QStringLiteral("2020:01:02 03:04:05"));
+        }
+        const std::map<QString, QString> a = cache->entry(first);
+        const std::map<QString, QString> b = cache->entry(second);
+        QCOMPARE(a, b);
+        for (auto it = a.begin(), other = b.begin(); it != a.end(); ++it, ++other)
+        {
+            QCOMPARE(it->first.constData(), other->first.constData());
+            if (!it->second.isEmpty())
+                QCOMPARE(it->second.constData(), other->second.constData());
+        }
+        QCOMPARE(a.at(QStringLiteral("camera")), QStringLiteral("Camera 7"));
+    }
+
     void recording_date_data()
     {
         QTest::addColumn<QString>("date_time");

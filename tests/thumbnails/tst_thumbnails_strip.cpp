@@ -170,6 +170,33 @@ private slots:
             QCOMPARE(changed.at(0).at(0).value<QList<QString>>(), expected);
     }
 
+    // Tiles and the placeholder of a dragged tile take the dark tile
+    // background from the strip.
+    void tiles_paint_the_tile_background()
+    {
+        image_preview_list strip;
+        strip.resize(1000, 165);
+        const QStringList paths = gif_paths(3);
+        strip.add_previews(paths);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        const QRgb tile_background = qRgb(47, 47, 47);
+        for (image_preview* tile : strip.previews())
+            QCOMPARE(tile->grab().toImage().pixel(3, 3), tile_background);
+        QCOMPARE(strip.grab().toImage().pixel(900, 70), tile_background); // behind the last tile
+
+        auto* placeholder = strip.findChild<placeholder_preview*>();
+        image_preview* first = strip.previews().first();
+        const QPoint start = first->mapTo(&strip, QPoint(90, 70));
+        auto at = [&](const QPoint& strip_point) { return first->mapFrom(&strip, strip_point); };
+        send_mouse(first, QEvent::MouseButtonPress, at(start), Qt::LeftButton);
+        send_mouse(first, QEvent::MouseMove, at(start + QPoint(50, 0)), Qt::LeftButton);
+        QTRY_VERIFY(placeholder->isVisible());
+        QCOMPARE(placeholder->grab().toImage().pixel(3, 3), tile_background);
+        QCOMPARE(first->grab().toImage().pixel(3, 3), tile_background);
+        send_mouse(first, QEvent::MouseButtonRelease, at(start + QPoint(50, 0)), Qt::NoButton);
+    }
+
     // Another button pressed and released while a tile is lifted changes
     // nothing: the drag goes on, later drags work, and a clear takes every tile.
     void second_button_during_a_drag()
