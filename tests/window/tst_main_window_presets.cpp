@@ -76,8 +76,10 @@ private:
                 files->reject();
                 return;
             }
+            // done() rather than accept(): accept() may be ignored while the
+            // dialog's model still reads the folder, which leaves it open.
             files->selectFile(file_path);
-            static_cast<QDialog*>(files)->accept();
+            static_cast<QDialog*>(files)->done(QDialog::Accepted);
         }
     }
 
