@@ -51,8 +51,7 @@ int main(int argc, char** argv)
         ost::message_box::critical(nullptr, title, text, QMessageBox::Ok, QMessageBox::NoButton);
     };
     app.main_window = new MainWindow(nullptr);
-    if (presets_model::preset_storage_unusable())
-    {
+    if (presets_model::preset_storage_unusable()) {
         shut_down(app);
         return 1;
     }

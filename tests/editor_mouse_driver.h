@@ -24,8 +24,7 @@ struct editor_mouse_driver
     QList<QLabel*> labels_with(const char* property) const
     {
         QList<QLabel*> result;
-        for (int i = 0; i < target->layout()->count(); ++i)
-        {
+        for (int i = 0; i < target->layout()->count(); ++i) {
             auto* label = qobject_cast<QLabel*>(target->layout()->itemAt(i)->widget());
             if (label && label->property(property).isValid())
                 result << label;

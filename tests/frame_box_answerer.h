@@ -14,8 +14,7 @@ class frame_box_answerer : public QObject
 {
 public:
     // Clicks `button` (or closes the box without an answer when NoButton).
-    explicit frame_box_answerer(QMessageBox::StandardButton button = QMessageBox::Ok)
-        : answer(button)
+    explicit frame_box_answerer(QMessageBox::StandardButton button = QMessageBox::Ok) : answer(button)
     {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, this, [this] { poll(); });
@@ -40,8 +39,7 @@ private:
         button_texts.clear();
         for (QAbstractButton* b : box->buttons())
             button_texts << b->text();
-        if (answer == QMessageBox::NoButton)
-        {
+        if (answer == QMessageBox::NoButton) {
             box->reject();
             return;
         }

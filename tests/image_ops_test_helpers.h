@@ -21,7 +21,7 @@ using cross_image = image_unified<image_crossbreed>;
 using free_image = image_unified<image_freeimage>;
 
 // Fills every pixel with random bytes from the seed, row by row.
-template<class Image>
+template <class Image>
 void randomise(Image& image, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -36,7 +36,7 @@ void randomise(Image& image, unsigned seed)
         }
 }
 
-template<class Image>
+template <class Image>
 Image random_image(int w, int h, unsigned seed = 1)
 {
     Image image(w, h, false);

@@ -56,7 +56,7 @@ private:
 };
 
 // The bytes of pixel (x, y), whatever the storage.
-template<class Impl>
+template <class Impl>
 std::vector<unsigned char> pixel_bytes(const ost::image_unified<Impl>& image, int x, int y)
 {
     const ost::image_plane plane = image.plane();
@@ -65,7 +65,7 @@ std::vector<unsigned char> pixel_bytes(const ost::image_unified<Impl>& image, in
     return std::vector<unsigned char>(at, at + bpp);
 }
 
-template<class Impl>
+template <class Impl>
 void set_pixel_bytes(ost::image_unified<Impl>& image, int x, int y, const std::vector<unsigned char>& bytes)
 {
     const ost::image_plane plane = image.writable_plane();
@@ -82,7 +82,7 @@ inline std::vector<unsigned char> numbered_pixel(int n, int bpp)
 }
 
 // All pixels of an image as a list of byte vectors, row by row.
-template<class Impl>
+template <class Impl>
 std::vector<std::vector<unsigned char>> all_pixels(const ost::image_unified<Impl>& image)
 {
     std::vector<std::vector<unsigned char>> result;

@@ -16,7 +16,7 @@
 inline QString fake_exiftool()
 {
     return qEnvironmentVariable("OST_SOURCE_DIR", QStringLiteral(OST_TEST_SOURCE_DIR)) +
-           QStringLiteral("/tests/fake_exiftool.pl");
+        QStringLiteral("/tests/fake_exiftool.pl");
 }
 
 // Runs the bridge against the fake in `mode` (see the fake's head comment)

@@ -14,11 +14,17 @@
 #include <utility>
 #include <vector>
 
-namespace reference {
+namespace reference
+{
 
-enum class isa { sse2, avx2 };
+enum class isa
+{
+    sse2,
+    avx2
+};
 
-struct picture {
+struct picture
+{
     int width = 0;
     int height = 0;
     int bpp = 1;
@@ -28,10 +34,14 @@ struct picture {
     picture(int w, int h, int b) : width(w), height(h), bpp(b), bytes(std::size_t(w) * h * b, 0) {}
     std::uint8_t& at(int x, int y, int c = 0) { return bytes[(std::size_t(y) * width + x) * bpp + c]; }
     std::uint8_t at(int x, int y, int c = 0) const { return bytes[(std::size_t(y) * width + x) * bpp + c]; }
-    bool operator==(const picture& o) const { return width == o.width && height == o.height && bpp == o.bpp && bytes == o.bytes; }
+    bool operator==(const picture& o) const
+    {
+        return width == o.width && height == o.height && bpp == o.bpp && bytes == o.bytes;
+    }
 };
 
-inline picture random_picture(int w, int h, int bpp, unsigned seed, int zero_percent = 0) {
+inline picture random_picture(int w, int h, int bpp, unsigned seed, int zero_percent = 0)
+{
     picture p(w, h, bpp);
     std::mt19937 gen(seed);
     for (std::size_t i = 0; i < p.bytes.size(); ++i) {
@@ -43,10 +53,15 @@ inline picture random_picture(int w, int h, int bpp, unsigned seed, int zero_per
     return p;
 }
 
-struct band { int first; int last; };
+struct band
+{
+    int first;
+    int last;
+};
 
 // first n-1 bands floor(len/n) long, the last takes the rest; empty ones dropped
-inline std::vector<band> cut(int first, int last, int n) {
+inline std::vector<band> cut(int first, int last, int n)
+{
     std::vector<band> bands;
     const int length = last - first + 1;
     if (length <= 0)
@@ -62,19 +77,30 @@ inline std::vector<band> cut(int first, int last, int n) {
     return bands;
 }
 
-inline int floor_div(int a, int b) {
+inline int floor_div(int a, int b)
+{
     return int(std::floor(double(a) / double(b)));
 }
 
-inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int clampi(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
-inline int trunc_to_int(float v) { return int(v); }
-inline int round_to_int(float v) { return int(std::nearbyintf(v)); }
+inline int trunc_to_int(float v)
+{
+    return int(v);
+}
+inline int round_to_int(float v)
+{
+    return int(std::nearbyintf(v));
+}
 
 // window sum of the 2r+1 clamped positions around `at` in a line of n values,
 // counted in 64 bits: the edge values times how often the window passes them
-template<class Value>
-long long line_window(Value value, int n, int at, int r) {
+template <class Value>
+long long line_window(Value value, int n, int at, int r)
+{
     const long long first = static_cast<long long>(at) - r;
     const long long last = static_cast<long long>(at) + r;
     long long s = 0;
@@ -86,28 +112,40 @@ long long line_window(Value value, int n, int at, int r) {
         s += value(int(i));
     return s;
 }
-inline long long row_window(const picture& p, int x, int y, int c, int r) {
+inline long long row_window(const picture& p, int x, int y, int c, int r)
+{
     return line_window([&](int i) { return p.at(i, y, c); }, p.width, x, r);
 }
-inline long long column_window(const picture& p, int x, int y, int c, int r) {
+inline long long column_window(const picture& p, int x, int y, int c, int r)
+{
     return line_window([&](int i) { return p.at(x, i, c); }, p.height, y, r);
 }
 
-enum class path { round_float, trunc_float, integer };
+enum class path
+{
+    round_float,
+    trunc_float,
+    integer
+};
 
-inline std::uint8_t box_value(long long sum, int r, path how) {
+inline std::uint8_t box_value(long long sum, int r, path how)
+{
     const long long window = 2LL * r + 1;
     const float f = 1.0f / float(window);
     switch (how) {
-    case path::round_float: return std::uint8_t(clampi(round_to_int(float(sum) * f), 0, 255));
-    case path::trunc_float: return std::uint8_t(trunc_to_int(float(sum) * f));
-    case path::integer: break;
+    case path::round_float:
+        return std::uint8_t(clampi(round_to_int(float(sum) * f), 0, 255));
+    case path::trunc_float:
+        return std::uint8_t(trunc_to_int(float(sum) * f));
+    case path::integer:
+        break;
     }
     return std::uint8_t(sum / window);
 }
 
 // rows of the band that the 8-row groups of the one-byte AVX2 rows pass cover
-inline std::vector<bool> box_avx2_row_groups(band b, int height) {
+inline std::vector<bool> box_avx2_row_groups(band b, int height)
+{
     std::vector<bool> grouped(std::size_t(height), false);
     const int last_start = 8 * floor_div(b.last - 7, 8);
     for (int g = b.first; g <= last_start; g += 8)
@@ -116,7 +154,8 @@ inline std::vector<bool> box_avx2_row_groups(band b, int height) {
     return grouped;
 }
 
-inline void box_rows(const picture& src, picture& dst, int r, isa set, int workers) {
+inline void box_rows(const picture& src, picture& dst, int r, isa set, int workers)
+{
     const std::vector<band> bands = src.bpp == 4 ? cut(0, src.height - 1, 1) : cut(0, src.height - 1, workers);
     for (band b : bands) {
         std::vector<bool> grouped(std::size_t(src.height), false);
@@ -131,7 +170,8 @@ inline void box_rows(const picture& src, picture& dst, int r, isa set, int worke
     }
 }
 
-inline void box_columns(const picture& src, picture& dst, int r, isa set, int workers) {
+inline void box_columns(const picture& src, picture& dst, int r, isa set, int workers)
+{
     const int group = set == isa::sse2 ? 16 : 32;
     for (band b : cut(0, src.width - 1, workers)) {
         const int n = b.last - b.first + 1;
@@ -145,7 +185,8 @@ inline void box_columns(const picture& src, picture& dst, int r, isa set, int wo
     }
 }
 
-inline picture box_blur(const picture& image, int r, bool rows, bool columns, isa set, int workers) {
+inline picture box_blur(const picture& image, int r, bool rows, bool columns, isa set, int workers)
+{
     if (r <= 0 || (!rows && !columns))
         return image;
     picture temporary = image;
@@ -159,12 +200,14 @@ inline picture box_blur(const picture& image, int r, bool rows, bool columns, is
 }
 
 // blur of transparent neighbours
-struct transparent_constants {
+struct transparent_constants
+{
     long long total;
     float k1, half, k2;
     long long middle;
     float l;
-    explicit transparent_constants(int r) {
+    explicit transparent_constants(int r)
+    {
         total = 510LL * r + 255;
         k1 = 255.0f / float(total);
         half = 0.5f * float(total);
@@ -174,7 +217,8 @@ struct transparent_constants {
     }
 };
 
-inline picture blur_transparent(const picture& image, int r, isa set, int workers) {
+inline picture blur_transparent(const picture& image, int r, isa set, int workers)
+{
     if (r <= 0)
         return image;
     const transparent_constants k(r);
@@ -184,12 +228,13 @@ inline picture blur_transparent(const picture& image, int r, isa set, int worker
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x)
                 temporary.at(x, y) = image.at(x, y) == 0
-                    ? 0 : std::uint8_t(clampi(trunc_to_int(float(row_window(image, x, y, 0, r)) * k.k1), 0, 255));
+                    ? 0
+                    : std::uint8_t(clampi(trunc_to_int(float(row_window(image, x, y, 0, r)) * k.k1), 0, 255));
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x)
                 if (temporary.at(x, y) != 0)
-                    result.at(x, y) = std::uint8_t(clampi(
-                        trunc_to_int((float(column_window(temporary, x, y, 0, r)) - k.half) * k.k2), 0, 255));
+                    result.at(x, y) = std::uint8_t(
+                        clampi(trunc_to_int((float(column_window(temporary, x, y, 0, r)) - k.half) * k.k2), 0, 255));
         return result;
     }
     auto alpha = [&](long long sum, bool vector) {
@@ -225,7 +270,8 @@ inline picture blur_transparent(const picture& image, int r, isa set, int worker
 }
 
 // erosion: zero where the clamped square holds a zero
-inline picture shrink(const picture& image, int r) {
+inline picture shrink(const picture& image, int r)
+{
     if (r <= 0)
         return image;
     picture result = image;
@@ -233,7 +279,8 @@ inline picture shrink(const picture& image, int r) {
         for (int x = 0; x < image.width; ++x) {
             bool zero = false;
             for (long long j = std::max(0LL, 0LL + y - r); j <= std::min(image.height - 1LL, 0LL + y + r) && !zero; ++j)
-                for (long long i = std::max(0LL, 0LL + x - r); i <= std::min(image.width - 1LL, 0LL + x + r) && !zero; ++i)
+                for (long long i = std::max(0LL, 0LL + x - r); i <= std::min(image.width - 1LL, 0LL + x + r) && !zero;
+                     ++i)
                     zero = image.at(int(i), int(j)) == 0;
             if (zero)
                 result.at(x, y) = 0;
@@ -243,7 +290,8 @@ inline picture shrink(const picture& image, int r) {
 
 // the drop shadow with the SSE2 steps; `set` chooses the box blur's bodies
 inline picture shadow(const picture& view, float strength, float shadow_blur, float mask_blur, float mask_offset,
-                      float mask_row_blur, isa set, int workers) {
+                      float mask_row_blur, isa set, int workers)
+{
     const int w = view.width, h = view.height;
     const int m = std::max(w, h);
     // lengths beyond int saturate
@@ -291,4 +339,4 @@ inline picture shadow(const picture& view, float strength, float shadow_blur, fl
     return result;
 }
 
-}  // namespace reference
+} // namespace reference

@@ -18,8 +18,7 @@
 class modal_answerer : public QObject
 {
 public:
-    explicit modal_answerer(std::function<void(QWidget*)> action)
-        : action(std::move(action))
+    explicit modal_answerer(std::function<void(QWidget*)> action) : action(std::move(action))
     {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, this, [this] {

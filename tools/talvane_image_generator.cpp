@@ -19,9 +19,9 @@
 
 namespace
 {
-const QColor ink(Qt::white);                // icons recoloured by set_icon
-const QColor light(198, 213, 210);          // the window's text colour
-const QColor accent(232, 156, 52);          // the logo's warm orange
+const QColor ink(Qt::white); // icons recoloured by set_icon
+const QColor light(198, 213, 210); // the window's text colour
+const QColor accent(232, 156, 52); // the logo's warm orange
 
 QString out_dir;
 bool all_ok = true;
@@ -36,8 +36,7 @@ QImage blank(int width, int height)
 void save(const QImage& image, const QString& name)
 {
     const QString path = out_dir + QLatin1Char('/') + name;
-    if (!image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG"))
-    {
+    if (!image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         all_ok = false;
     }
@@ -91,8 +90,7 @@ void aperture(QPainter& painter, QPointF centre, qreal radius, const QColor& col
     painter.drawEllipse(centre, radius, radius);
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
     const qreal inner = radius * 0.42;
-    for (int blade = 0; blade < 6; ++blade)
-    {
+    for (int blade = 0; blade < 6; ++blade) {
         const qreal a = qDegreesToRadians(60.0 * blade);
         const QPointF start = centre + QPointF(std::cos(a), std::sin(a)) * inner;
         const QPointF end = start + QPointF(std::cos(a + 2.2), std::sin(a + 2.2)) * radius * 1.1;
@@ -101,8 +99,7 @@ void aperture(QPainter& painter, QPointF centre, qreal radius, const QColor& col
     }
     painter.setPen(Qt::NoPen);
     QPainterPath hole;
-    for (int corner = 0; corner < 6; ++corner)
-    {
+    for (int corner = 0; corner < 6; ++corner) {
         const qreal a = qDegreesToRadians(60.0 * corner);
         const QPointF point = centre + QPointF(std::cos(a), std::sin(a)) * inner;
         corner == 0 ? hole.moveTo(point) : hole.lineTo(point);
@@ -119,8 +116,7 @@ void icons()
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
         const QPointF c(8.5, 8.5);
-        for (int tooth = 0; tooth < 8; ++tooth)
-        {
+        for (int tooth = 0; tooth < 8; ++tooth) {
             p.save();
             p.translate(c);
             p.rotate(45.0 * tooth);
@@ -219,15 +215,12 @@ void header_button(const QString& name, const QString& word, bool undo)
     const int width = 14 + 22 + 8 + text_width + 14;
     draw(name, width, 30, [&](QPainter& p) {
         p.setPen(stroke(ink, 2.2));
-        if (undo)
-        {
+        if (undo) {
             p.drawArc(QRectF(17, 7, 16, 16), -90 * 16, 200 * 16);
             p.drawLine(QPointF(25, 23), QPointF(20, 23));
             arrow_head(p, QPointF(14.5, 7.6), 180, 4.2);
             p.drawArc(QRectF(17, 7, 16, 16), 90 * 16, 20 * 16);
-        }
-        else
-        {
+        } else {
             p.drawLine(QPointF(14, 15), QPointF(30, 15));
             arrow_head(p, QPointF(36, 15), 0, 5);
             p.drawLine(QPointF(14, 9), QPointF(14, 21));
@@ -326,7 +319,8 @@ void previews()
         p.setPen(stroke(colour, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(50, 26, 45, 36), 3, 3);
-        p.drawPolyline(QPolygonF({QPointF(54, 56), QPointF(66, 42), QPointF(74, 50), QPointF(80, 45), QPointF(91, 56)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(54, 56), QPointF(66, 42), QPointF(74, 50), QPointF(80, 45), QPointF(91, 56)}));
         p.drawEllipse(QPointF(83, 35), 3, 3);
         p.setPen(stroke(QColor(150, 74, 64), 3));
         p.drawLine(QPointF(46, 68), QPointF(99, 20));
@@ -334,8 +328,7 @@ void previews()
     draw(QStringLiteral("preview_waiting.png"), 145, 96, [](QPainter& p) {
         p.fillRect(QRect(0, 0, 145, 96), QColor(52, 52, 52));
         p.setPen(Qt::NoPen);
-        for (int dot = 0; dot < 3; ++dot)
-        {
+        for (int dot = 0; dot < 3; ++dot) {
             p.setBrush(QColor(129, 136, 133, 110 + 60 * dot));
             p.drawEllipse(QPointF(58 + 14.5 * dot, 48), 4.5, 4.5);
         }
@@ -376,15 +369,13 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2)
-    {
+    if (argc != 2) {
         std::fprintf(stderr, "usage: %s <resources/images folder>\n", argv[0]);
         return 2;
     }
     out_dir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     for (const char* font_file : {"FreeSans.ttf", "FreeSansBold.ttf"})
-        if (QFontDatabase::addApplicationFont(out_dir + QLatin1Char('/') + QLatin1String(font_file)) < 0)
-        {
+        if (QFontDatabase::addApplicationFont(out_dir + QLatin1Char('/') + QLatin1String(font_file)) < 0) {
             std::fprintf(stderr, "cannot load %s from %s\n", font_file, qPrintable(out_dir));
             return 1;
         }

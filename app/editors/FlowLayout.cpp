@@ -4,16 +4,13 @@
 #include <QWidget>
 
 FlowLayout::FlowLayout(QWidget* parent, int margin, int hSpacing, int vSpacing)
-    : QLayout(parent)
-    , horizontal_spacing(hSpacing)
-    , vertical_spacing(vSpacing)
+    : QLayout(parent), horizontal_spacing(hSpacing), vertical_spacing(vSpacing)
 {
     setContentsMargins(margin, margin, margin, margin);
 }
 
 FlowLayout::FlowLayout(int margin, int hSpacing, int vSpacing)
-    : horizontal_spacing(hSpacing)
-    , vertical_spacing(vSpacing)
+    : horizontal_spacing(hSpacing), vertical_spacing(vSpacing)
 {
     setContentsMargins(margin, margin, margin, margin);
 }
@@ -153,14 +150,12 @@ int FlowLayout::do_layout(const QRect& rect, bool test_only) const
 
     const int stored_h = horizontalGap();
     const int stored_v = verticalGap();
-    for (QLayoutItem* item : items)
-    {
+    for (QLayoutItem* item : items) {
         const int spaceX = item_gap(item, stored_h, Qt::Horizontal);
         const int spaceY = item_gap(item, stored_v, Qt::Vertical);
         const QSize hint = item->sizeHint();
         int nextX = x + hint.width() + spaceX;
-        if (nextX - spaceX > effectiveRect.right() && lineHeight > 0)
-        {
+        if (nextX - spaceX > effectiveRect.right() && lineHeight > 0) {
             x = effectiveRect.x();
             y = y + lineHeight + spaceY;
             nextX = x + hint.width() + spaceX;
@@ -181,8 +176,7 @@ int FlowLayout::smart_spacing(QStyle::PixelMetric pm) const
     QObject* parent = this->parent();
     if (!parent)
         return -1;
-    if (parent->isWidgetType())
-    {
+    if (parent->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(parent);
         return widget->style()->pixelMetric(pm, nullptr, widget);
     }

@@ -3,10 +3,7 @@
 // Qt
 #include <QFocusEvent>
 
-ListViewExtended::ListViewExtended(QWidget* parent)
-    : QListView(parent)
-{
-}
+ListViewExtended::ListViewExtended(QWidget* parent) : QListView(parent) {}
 
 void ListViewExtended::focusInEvent(QFocusEvent* event)
 {

@@ -8,8 +8,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 
-custom_tableview_header::custom_tableview_header(QWidget* parent)
-    : QHeaderView(Qt::Horizontal, parent)
+custom_tableview_header::custom_tableview_header(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     auto* sort_label = new QLabel(tr("Current Name, Sorted by: "), this);
     sort_label->setStyleSheet(QStringLiteral("border-width: 0px;"));

@@ -55,13 +55,12 @@ QButtonGroup* exclusive_group(QObject* owner, QAbstractButton* first, QAbstractB
 }
 }
 
-dialog_settings::dialog_settings(QWidget* parent)
-    : QDialog(parent)
+dialog_settings::dialog_settings(QWidget* parent) : QDialog(parent)
 {
     setWindowModality(Qt::ApplicationModal);
     setStyleSheet(QStringLiteral("background-color:rgb(47,47,47);color:rgb(198,213,210);border-color:rgb(99,99,99);"));
-    setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                                     Qt::WindowContextHelpButtonHint));
+    setWindowFlags(windowFlags() &
+                   ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
     setSizeGripEnabled(false);
     setWindowTitle(tr("Settings"));
 
@@ -86,8 +85,8 @@ void dialog_settings::build_controls()
     focal_length_dot_radio = named(new ost::radio(tr("Dot (.)"), this), "focal_length_dot_radio");
     focal_length_dot_radio->setChecked(true);
     focal_length_group = exclusive_group(this, focal_length_dot_radio, focal_length_comma_radio);
-    focal_length_trailing_zeros_checkbox = named(
-        new ost::checkbox(tr("Remove trailing zeros from focal length"), this), "focal_length_trailing_zeros_checkbox");
+    focal_length_trailing_zeros_checkbox = named(new ost::checkbox(tr("Remove trailing zeros from focal length"), this),
+                                                 "focal_length_trailing_zeros_checkbox");
 
     labels.fstop = new QLabel(tr("Decimal separator for fstop:"), this);
     fstop_comma_radio = named(new ost::radio(tr("Comma (,)"), this), "fstop_comma_radio");

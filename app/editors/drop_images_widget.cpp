@@ -46,8 +46,7 @@ QSet<QString> unrepresentable_names_in(const QString& folder)
     DIR* listing = ::opendir(QFile::encodeName(folder).constData());
     if (!listing)
         return names;
-    while (const dirent* entry = ::readdir(listing))
-    {
+    while (const dirent* entry = ::readdir(listing)) {
         const QByteArray name(entry->d_name);
         if (!drop_images_widget::is_representable(name))
             names.insert(QFile::decodeName(name));
@@ -57,10 +56,7 @@ QSet<QString> unrepresentable_names_in(const QString& folder)
 }
 } // namespace
 
-drop_images_widget::drop_images_widget(QWidget* parent)
-    : QWidget(parent)
-{
-}
+drop_images_widget::drop_images_widget(QWidget* parent) : QWidget(parent) {}
 
 bool drop_images_widget::is_representable(const QByteArray& native)
 {
@@ -69,16 +65,14 @@ bool drop_images_widget::is_representable(const QByteArray& native)
 
 void drop_images_widget::add_candidates(const QByteArray& native_path, QStringList& candidates, int& left_out)
 {
-    if (!is_representable(native_path))
-    {
+    if (!is_representable(native_path)) {
         report_unrepresentable(native_path);
         ++left_out;
         return;
     }
     const QString path = QFile::decodeName(native_path);
     const QFileInfo info(path);
-    if (!info.isDir())
-    {
+    if (!info.isDir()) {
         candidates << path;
         return;
     }
@@ -89,8 +83,7 @@ void drop_images_widget::add_candidates(const QByteArray& native_path, QStringLi
     DIR* listing = ::opendir(native_folder.constData());
     if (!listing)
         return;
-    while (const dirent* entry = ::readdir(listing))
-    {
+    while (const dirent* entry = ::readdir(listing)) {
         const QByteArray name(entry->d_name);
         if (name.startsWith('.'))
             continue;
@@ -99,8 +92,7 @@ void drop_images_widget::add_candidates(const QByteArray& native_path, QStringLi
         if (::stat(native_file.constData(), &file_info) != 0 || !S_ISREG(file_info.st_mode) ||
             ::access(native_file.constData(), R_OK) != 0)
             continue;
-        if (!is_representable(name))
-        {
+        if (!is_representable(name)) {
             report_unrepresentable(native_file);
             ++left_out;
             continue;
@@ -113,8 +105,7 @@ void drop_images_widget::add_candidates(const QByteArray& native_path, QStringLi
 QStringList drop_images_widget::existing_files(const QStringList& candidates)
 {
     QStringList files;
-    for (const QString& candidate : candidates)
-    {
+    for (const QString& candidate : candidates) {
         if (QFileInfo(candidate).isFile())
             files << candidate;
         else
@@ -127,20 +118,16 @@ QStringList drop_images_widget::representable_paths(const QStringList& paths, in
 {
     QHash<QString, QSet<QString>> folders;
     QStringList kept;
-    for (const QString& path : paths)
-    {
+    for (const QString& path : paths) {
         const QFileInfo info(path);
         const QString folder = info.absolutePath();
         auto known = folders.find(folder);
         if (known == folders.end())
             known = folders.insert(folder, unrepresentable_names_in(folder));
-        if (known->contains(info.fileName()))
-        {
+        if (known->contains(info.fileName())) {
             report_unrepresentable(QFile::encodeName(path));
             ++left_out;
-        }
-        else
-        {
+        } else {
             kept << path;
         }
     }
@@ -177,12 +164,9 @@ void drop_images_widget::dropEvent(QDropEvent* event)
     QStringList candidates;
     int left_out = 0;
     const QMimeData* mime = event->mimeData();
-    if (mime && mime->hasUrls())
-    {
-        for (const QUrl& url : mime->urls())
-        {
-            if (!url.isLocalFile())
-            {
+    if (mime && mime->hasUrls()) {
+        for (const QUrl& url : mime->urls()) {
+            if (!url.isLocalFile()) {
                 std::cout << "[Info] " << url.toString().toStdString() << " is not a local file... skipping"
                           << std::endl;
                 continue;
@@ -193,8 +177,7 @@ void drop_images_widget::dropEvent(QDropEvent* event)
 
     emit files_dropped(existing_files(candidates));
     event->acceptProposedAction();
-    if (left_out > 0)
-    {
+    if (left_out > 0) {
         // After the drop has ended: the drag source waits while the drop runs.
         QTimer::singleShot(0, this, [this, left_out] { warn_left_out(window(), left_out); });
     }

@@ -1,19 +1,16 @@
 #include "editors/file_name_validator.h"
 
 file_name_validator::file_name_validator(QObject* parent)
-    : QValidator(parent)
-    , forbidden{QLatin1Char('/'), QLatin1Char(':'), QLatin1Char('\\'), QLatin1Char('*'), QLatin1Char('?'),
-                QLatin1Char('"'), QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('|')}
-{
-}
+    : QValidator(parent), forbidden{QLatin1Char('/'), QLatin1Char(':'), QLatin1Char('\\'),
+                                    QLatin1Char('*'), QLatin1Char('?'), QLatin1Char('"'),
+                                    QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('|')}
+{}
 
 QValidator::State file_name_validator::validate(QString& input, int& pos) const
 {
-    for (const QChar character : forbidden)
-    {
+    for (const QChar character : forbidden) {
         const int index = input.indexOf(character);
-        if (index >= 0)
-        {
+        if (index >= 0) {
             pos = index;
             return Invalid;
         }

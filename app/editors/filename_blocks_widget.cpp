@@ -74,25 +74,20 @@ presets_model::filename_block_type block_of(const QWidget* label)
 }
 }
 
-filename_blocks_widget::filename_blocks_widget(QWidget* parent)
-    : label_drag_editor(selected_property, parent)
-{
-}
+filename_blocks_widget::filename_blocks_widget(QWidget* parent) : label_drag_editor(selected_property, parent) {}
 
 QString filename_blocks_widget::block_text(int type, const QVariant& value)
 {
     if (type == presets_model::text)
         return value.toString();
-    if (type == presets_model::number)
-    {
+    if (type == presets_model::number) {
         if (value.userType() != qMetaTypeId<presets_model::number_block_type>())
             return QStringLiteral("(0)");
         const auto number = qvariant_cast<presets_model::number_block_type>(value);
         return QStringLiteral("%1(%2)").arg(number.first, QString::number(number.second));
     }
     const int variant = value.toInt();
-    for (const block_text_entry& entry : block_texts)
-    {
+    for (const block_text_entry& entry : block_texts) {
         if (entry.type == type && entry.variant == variant)
             return tr(entry.text);
     }
@@ -136,8 +131,7 @@ void filename_blocks_widget::set_blocks(const QList<presets_model::filename_bloc
 void filename_blocks_widget::remove_all_blocks()
 {
     const QList<QLabel*> labels = findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    for (QLabel* label : labels)
-    {
+    for (QLabel* label : labels) {
         if (label != drop_marker)
             delete label;
     }
@@ -172,8 +166,7 @@ void filename_blocks_widget::mouseDoubleClickEvent(QMouseEvent* event)
 
     bool ok = false;
     const QString text = ost::input_dialog::get_text(this, tr("Edit Block"), tr("New text:"), QLineEdit::Normal,
-                                                     block_of(label).second.toString(), &ok, Qt::Dialog,
-                                                     Qt::ImhNone);
+                                                     block_of(label).second.toString(), &ok, Qt::Dialog, Qt::ImhNone);
     // The label may have gone while the dialog ran.
     if (!ok || !label || is_released(label))
         return;

@@ -25,8 +25,7 @@ const QString label_drag_editor::label_sheet_selected = QStringLiteral(
     "border-style: solid;border-width: 1px; border-color:#000;border-radius: 5px;padding: 1px 2px 2px 1px;}");
 
 label_drag_editor::label_drag_editor(const char* selection_property, QWidget* parent)
-    : QWidget(parent)
-    , selection_property_name(selection_property)
+    : QWidget(parent), selection_property_name(selection_property)
 {
     flow_layout = new FlowLayout(this, -1, -1, -1);
     setLayout(flow_layout);
@@ -40,8 +39,7 @@ label_drag_editor::label_drag_editor(const char* selection_property, QWidget* pa
 
 void label_drag_editor::update_drop_marker(bool show)
 {
-    if (!show)
-    {
+    if (!show) {
         drop_marker->hide();
         flow_layout->removeWidget(drop_marker);
         flow_layout->update();
@@ -51,8 +49,7 @@ void label_drag_editor::update_drop_marker(bool show)
     if (flow_layout->indexOf(drop_marker) >= 0)
         flow_layout->removeWidget(drop_marker);
     QList<QWidget*> widgets;
-    for (int i = 0; i < flow_layout->count(); ++i)
-    {
+    for (int i = 0; i < flow_layout->count(); ++i) {
         if (QWidget* widget = flow_layout->itemAt(i)->widget())
             widgets << widget;
     }
@@ -84,12 +81,10 @@ QList<QWidget*> label_drag_editor::sort_by_position(QList<QWidget*> widgets)
 {
     std::reverse(widgets.begin(), widgets.end());
     // Stable insertion: a widget moves left only past neighbours it goes before.
-    for (int i = 1; i < widgets.size(); ++i)
-    {
+    for (int i = 1; i < widgets.size(); ++i) {
         QWidget* moving = widgets[i];
         int j = i;
-        while (j > 0 && label_position_less(moving, widgets[j - 1]))
-        {
+        while (j > 0 && label_position_less(moving, widgets[j - 1])) {
             widgets[j] = widgets[j - 1];
             --j;
         }
@@ -112,8 +107,7 @@ bool label_drag_editor::is_released(const QObject* object)
 QList<QLabel*> label_drag_editor::live_labels() const
 {
     QList<QLabel*> labels;
-    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-    {
+    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (label != drop_marker && !is_released(label))
             labels << label;
     }
@@ -123,8 +117,7 @@ QList<QLabel*> label_drag_editor::live_labels() const
 QList<QWidget*> label_drag_editor::labels_in_layout() const
 {
     QList<QWidget*> labels;
-    for (int i = 0; i < flow_layout->count(); ++i)
-    {
+    for (int i = 0; i < flow_layout->count(); ++i) {
         QWidget* widget = flow_layout->itemAt(i)->widget();
         if (widget && widget != drop_marker)
             labels << widget;
@@ -145,8 +138,7 @@ void label_drag_editor::set_selected(QWidget* label, bool selected)
 
 void label_drag_editor::deselect_labels(bool notify)
 {
-    for (QLabel* label : live_labels())
-    {
+    for (QLabel* label : live_labels()) {
         if (!is_selected(label))
             continue;
         if (notify)
@@ -164,13 +156,9 @@ void label_drag_editor::release_label(QWidget* label)
     label->deleteLater();
 }
 
-void label_drag_editor::label_pressed(QWidget*)
-{
-}
+void label_drag_editor::label_pressed(QWidget*) {}
 
-void label_drag_editor::label_deselected()
-{
-}
+void label_drag_editor::label_deselected() {}
 
 void label_drag_editor::mousePressEvent(QMouseEvent* event)
 {
@@ -180,13 +168,11 @@ void label_drag_editor::mousePressEvent(QMouseEvent* event)
         return;
 
     current_label = childAt(event->pos());
-    if (!current_label)
-    {
+    if (!current_label) {
         deselect_labels(true);
         return;
     }
-    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
-    {
+    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
         set_selected(current_label, !is_selected(current_label));
         current_label = nullptr;
         return;
@@ -201,8 +187,7 @@ void label_drag_editor::mouseMoveEvent(QMouseEvent* event)
     if (!current_label)
         return;
 
-    if (lift_pending)
-    {
+    if (lift_pending) {
         order_at_lift.clear();
         for (QWidget* label : labels_in_layout())
             order_at_lift << label;
@@ -218,11 +203,9 @@ void label_drag_editor::mouseMoveEvent(QMouseEvent* event)
 void label_drag_editor::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    if (!current_label)
-    {
+    if (!current_label) {
         // The dragged label went away during the drag: end the gesture.
-        if (!lift_pending)
-        {
+        if (!lift_pending) {
             update_drop_marker(false);
             lift_pending = true;
         }
@@ -230,17 +213,12 @@ void label_drag_editor::mouseReleaseEvent(QMouseEvent* event)
     }
 
     update_drop_marker(false);
-    if (lift_pending)
-    {
+    if (lift_pending) {
         deselect_labels(true);
         set_selected(current_label, true);
-    }
-    else if (current_label->geometry().intersects(rect()))
-    {
+    } else if (current_label->geometry().intersects(rect())) {
         drop_inside();
-    }
-    else
-    {
+    } else {
         release_label(current_label);
         labels_changed();
     }
@@ -252,8 +230,7 @@ void label_drag_editor::drop_inside()
 {
     // Every live child, the dragged label and the drop marker included.
     QList<QWidget*> widgets;
-    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-    {
+    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!is_released(label))
             widgets << label;
     }
@@ -281,10 +258,8 @@ void label_drag_editor::keyPressEvent(QKeyEvent* event)
         return;
 
     bool removed = false;
-    for (QLabel* label : live_labels())
-    {
-        if (is_selected(label))
-        {
+    for (QLabel* label : live_labels()) {
+        if (is_selected(label)) {
             release_label(label);
             removed = true;
         }

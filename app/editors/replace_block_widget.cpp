@@ -14,8 +14,7 @@ const char* const with_property = "replace_with";
 const char* const selected_property = "is_selected";
 }
 
-replace_block_widget::replace_block_widget(QWidget* parent)
-    : label_drag_editor(selected_property, parent)
+replace_block_widget::replace_block_widget(QWidget* parent) : label_drag_editor(selected_property, parent)
 {
     flow_layout->setContentsMargins(3, 3, 0, 0);
     flow_layout->setSpacing(0);
@@ -23,42 +22,34 @@ replace_block_widget::replace_block_widget(QWidget* parent)
 
 void replace_block_widget::add_replacement(const QString& what, const QString& with, bool quiet)
 {
-    if (replacement_map.contains(what))
-    {
+    if (replacement_map.contains(what)) {
         const QString current = replacement_map.value(what);
         if (current == with)
             return;
-        if (!quiet)
-        {
+        if (!quiet) {
             const QMessageBox::StandardButton answer = ost::message_box::question(
                 this, tr("Replace substitution?"),
                 tr("Do you want to replace the current substitution for '%1' ('%2') with '%3'?")
                     .arg(what, current, with),
                 QMessageBox::Yes | QMessageBox::No);
-            if (answer != QMessageBox::Yes)
-            {
+            if (answer != QMessageBox::Yes) {
                 emit blocks_changed();
                 return;
             }
             // The box ran an event loop; the pair may have gone meanwhile.
-            if (!replacement_map.contains(what))
-            {
+            if (!replacement_map.contains(what)) {
                 add_replacement(what, with, quiet);
                 return;
             }
         }
         replacement_map[what] = with;
-        for (QLabel* label : live_labels())
-        {
-            if (label->property(what_property).toString() == what)
-            {
+        for (QLabel* label : live_labels()) {
+            if (label->property(what_property).toString() == what) {
                 set_label_text(label, what, with);
                 break;
             }
         }
-    }
-    else
-    {
+    } else {
         replacement_map.insert(what, with);
         auto* label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
@@ -120,10 +111,8 @@ void replace_block_widget::labels_changed()
 void replace_block_widget::remove_replacement(const QString& what)
 {
     replacement_map.remove(what);
-    for (QLabel* label : live_labels())
-    {
-        if (label->property(what_property).toString() == what)
-        {
+    for (QLabel* label : live_labels()) {
+        if (label->property(what_property).toString() == what) {
             remove_label(label);
             break;
         }

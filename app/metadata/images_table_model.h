@@ -51,9 +51,9 @@ public:
     // counted.
     struct load_report
     {
-        int files_read = 0;              // requests made
-        int files_without_metadata = 0;  // of those, the ones ExifTool did not answer
-        ost::exiftool_failure failure = ost::exiftool_failure::none;  // why, for the latest
+        int files_read = 0; // requests made
+        int files_without_metadata = 0; // of those, the ones ExifTool did not answer
+        ost::exiftool_failure failure = ost::exiftool_failure::none; // why, for the latest
     };
     load_report take_load_report();
 
@@ -66,7 +66,12 @@ public:
 private:
     struct pending_change
     {
-        enum kind_type { add, remove, clear } kind;
+        enum kind_type
+        {
+            add,
+            remove,
+            clear
+        } kind;
         QStringList paths;
     };
 

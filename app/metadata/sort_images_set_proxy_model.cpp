@@ -29,8 +29,7 @@ sort_keys read_sort_keys(const exif_cache& cache, const QString& path)
     // Camera times carry no zone: compare them as wall-clock values, which a
     // local date-time would turn invalid inside a skipped summer-time hour.
     keys.recorded = QDateTime(QDate(number("rec_year"), number("rec_month"), number("rec_day")),
-                              QTime(number("rec_hour"), number("rec_minute"), number("rec_second"), 0),
-                              Qt::UTC);
+                              QTime(number("rec_hour"), number("rec_minute"), number("rec_second"), 0), Qt::UTC);
     return keys;
 }
 
@@ -110,8 +109,8 @@ bool sort_images_set_proxy_model::lessThan(const QModelIndex& left, const QModel
                 return user_positions.value(index.data(Qt::UserRole).toInt(), -1);
             auto found = memo.user_positions.find(index.row());
             if (found == memo.user_positions.end())
-                found = memo.user_positions.insert(index.row(),
-                                                   user_positions.value(index.data(Qt::UserRole).toInt(), -1));
+                found =
+                    memo.user_positions.insert(index.row(), user_positions.value(index.data(Qt::UserRole).toInt(), -1));
             return found.value();
         };
         return position(left) < position(right);

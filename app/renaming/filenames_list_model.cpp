@@ -66,8 +66,7 @@ QString transformed_extension(QString extension, int variant)
 } // namespace
 
 filenames_list_model::filenames_list_model(QAbstractItemModel* source, QObject* parent)
-    : QAbstractTableModel(parent)
-    , source(source)
+    : QAbstractTableModel(parent), source(source)
 {
     if (!source)
         return;
@@ -190,16 +189,26 @@ QString filenames_list_model::block_text(const presets_model::filename_block_typ
         const QString month = cache_value(entry, "rec_month");
         const QString day = cache_value(entry, "rec_day");
         switch (variant) {
-        case 1: return day;
-        case 2: return month;
-        case 3: return year;
-        case 4: return QStringLiteral("%1-%2-%3").arg(year, month, day);
-        case 5: return QStringLiteral("%1-%2-%3").arg(day, month, year);
-        case 6: return QStringLiteral("%1_%2_%3").arg(year, month, day);
-        case 7: return QStringLiteral("%1_%2_%3").arg(day, month, year);
-        case 8: return QStringLiteral("%1.%2.%3").arg(year, month, day);
-        case 9: return QStringLiteral("%1.%2.%3").arg(day, month, year);
-        default: return year.mid(2);
+        case 1:
+            return day;
+        case 2:
+            return month;
+        case 3:
+            return year;
+        case 4:
+            return QStringLiteral("%1-%2-%3").arg(year, month, day);
+        case 5:
+            return QStringLiteral("%1-%2-%3").arg(day, month, year);
+        case 6:
+            return QStringLiteral("%1_%2_%3").arg(year, month, day);
+        case 7:
+            return QStringLiteral("%1_%2_%3").arg(day, month, year);
+        case 8:
+            return QStringLiteral("%1.%2.%3").arg(year, month, day);
+        case 9:
+            return QStringLiteral("%1.%2.%3").arg(day, month, year);
+        default:
+            return year.mid(2);
         }
     }
     case presets_model::recording_time: {
@@ -209,22 +218,34 @@ QString filenames_list_model::block_text(const presets_model::filename_block_typ
         const QString hour = cache_value(entry, "rec_hour");
         const QString minute = cache_value(entry, "rec_minute");
         switch (variant) {
-        case 1: return hour;
-        case 2: return minute;
-        case 3: return cache_value(entry, "rec_second");
-        case 4: return QStringLiteral("%1-%2").arg(hour, minute);
-        case 5: return QStringLiteral("%1_%2").arg(hour, minute);
-        default: return QStringLiteral("%1.%2").arg(hour, minute);
+        case 1:
+            return hour;
+        case 2:
+            return minute;
+        case 3:
+            return cache_value(entry, "rec_second");
+        case 4:
+            return QStringLiteral("%1-%2").arg(hour, minute);
+        case 5:
+            return QStringLiteral("%1_%2").arg(hour, minute);
+        default:
+            return QStringLiteral("%1.%2").arg(hour, minute);
         }
     }
     case presets_model::filler:
         switch (variant) {
-        case 1: return QStringLiteral("_");
-        case 2: return QStringLiteral("-");
-        case 3: return QStringLiteral(".");
-        case 4: return QStringLiteral(",");
-        case 5: return QStringLiteral(" ");
-        default: return QString();
+        case 1:
+            return QStringLiteral("_");
+        case 2:
+            return QStringLiteral("-");
+        case 3:
+            return QStringLiteral(".");
+        case 4:
+            return QStringLiteral(",");
+        case 5:
+            return QStringLiteral(" ");
+        default:
+            return QString();
         }
     case presets_model::exif:
         return exif_text(variant, full_path);
@@ -273,9 +294,9 @@ QString filenames_list_model::exif_text(int variant, const QString& full_path) c
     case 8:
         if (settings.value(QStringLiteral("exif_fractional_shutter_speed"), true).toBool()) {
             QString fraction = cache_value(entry, "shutter_speed_fractional");
-            fraction.replace(QLatin1Char('/'),
-                             settings.value(QStringLiteral("exif_fractional_shutter_speed_char"), QStringLiteral("_"))
-                                 .toString());
+            fraction.replace(
+                QLatin1Char('/'),
+                settings.value(QStringLiteral("exif_fractional_shutter_speed_char"), QStringLiteral("_")).toString());
             return replace_invalid_characters(fraction);
         }
         return apply_decimal_separator(
@@ -294,8 +315,15 @@ QString filenames_list_model::replace_invalid_characters(QString value) const
     result.reserve(value.size());
     for (const QChar c : qAsConst(value)) {
         switch (c.unicode()) {
-        case u'/': case u':': case u'\\': case u'*': case u'?':
-        case u'"': case u'<': case u'>': case u'|':
+        case u'/':
+        case u':':
+        case u'\\':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|':
             result += with;
             break;
         default:
@@ -308,7 +336,8 @@ QString filenames_list_model::replace_invalid_characters(QString value) const
 QString filenames_list_model::limit_decimals(QString value, bool remove_trailing_zeros) const
 {
     bool is_number = false;
-    int digits = settings.value(QStringLiteral("exif_decimal_digits"), QStringLiteral("8")).toString().toInt(&is_number);
+    int digits =
+        settings.value(QStringLiteral("exif_decimal_digits"), QStringLiteral("8")).toString().toInt(&is_number);
     if (!is_number || digits < 0)
         digits = 0;
     const int dot = value.indexOf(QLatin1Char('.'));

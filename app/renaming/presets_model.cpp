@@ -43,7 +43,12 @@ void mark_corrupt(QDataStream& stream, const char* what)
 // that kind holds.
 bool read_block_value(QDataStream& stream, int kind, QVariant& value)
 {
-    enum class held { text, integer, number };
+    enum class held
+    {
+        text,
+        integer,
+        number
+    };
 
     quint32 type_id = 0;
     stream >> type_id;
@@ -76,9 +81,9 @@ bool read_block_value(QDataStream& stream, int kind, QVariant& value)
     }
 
     if (kind >= presets_model::text && kind <= presets_model::file_extension) {
-        const held expected = kind == presets_model::text     ? held::text
-                              : kind == presets_model::number ? held::number
-                                                              : held::integer;
+        const held expected = kind == presets_model::text ? held::text
+            : kind == presets_model::number               ? held::number
+                                                          : held::integer;
         if (type != expected) {
             mark_corrupt(stream, "a value that does not fit its kind");
             return false;
@@ -162,8 +167,7 @@ QDataStream& operator>>(QDataStream& stream, presets_model::preset_type& preset)
     return stream;
 }
 
-presets_model::presets_model(QObject* parent)
-    : QAbstractTableModel(parent)
+presets_model::presets_model(QObject* parent) : QAbstractTableModel(parent)
 {
     const bool needed = migration_needed();
     if (needed)
@@ -237,9 +241,8 @@ QString presets_model::preset_directory()
 {
     if (storage_unusable)
         return QString();
-    const QString location = storage_location
-                                 ? storage_location()
-                                 : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString location =
+        storage_location ? storage_location() : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const auto unusable = [](const QString& text) {
         const QString title = tr("Fatal Error!");
         if (fatal_error_reporter)
@@ -250,9 +253,10 @@ QString presets_model::preset_directory()
         return QString();
     };
     if (location.isEmpty())
-        return unusable(tr("Could not find preset storage location.\n"
-                           "QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) returned an empty value!\n"
-                           "The application will be shutdown."));
+        return unusable(
+            tr("Could not find preset storage location.\n"
+               "QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) returned an empty value!\n"
+               "The application will be shutdown."));
     const QString folder = location + QStringLiteral("/presets");
     QDir().mkpath(folder);
     if (!QFileInfo(folder).isDir())
@@ -349,8 +353,8 @@ bool presets_model::refuse_unwritable(const QString& name, const QString& path)
 {
     const int name_max = 255; // bytes in a file name
     if (QFile::encodeName(QFileInfo(path).fileName()).size() > name_max)
-        error_text = tr("The preset \"%1\" could not be saved: its name is too long for a file name.")
-                         .arg(shown_name(name));
+        error_text =
+            tr("The preset \"%1\" could not be saved: its name is too long for a file name.").arg(shown_name(name));
     else
         error_text = tr("The preset \"%1\" could not be saved: the file \"%2\" is not writable.")
                          .arg(shown_name(name), QDir::toNativeSeparators(path));
@@ -383,15 +387,23 @@ bool presets_model::readable_blocks(const preset_type& preset)
         const int type = block.second.userType();
         bool fits = false;
         switch (block.first) {
-        case text: fits = type == QMetaType::QString; break;
-        case number: fits = type == counter_id; break;
+        case text:
+            fits = type == QMetaType::QString;
+            break;
+        case number:
+            fits = type == counter_id;
+            break;
         case original_name:
         case recording_date:
         case recording_time:
         case filler:
         case exif:
-        case file_extension: fits = type == QMetaType::Int; break;
-        default: fits = type == QMetaType::QString || type == QMetaType::Int || type == counter_id; break;
+        case file_extension:
+            fits = type == QMetaType::Int;
+            break;
+        default:
+            fits = type == QMetaType::QString || type == QMetaType::Int || type == counter_id;
+            break;
         }
         if (!fits)
             return false;

@@ -85,10 +85,7 @@ bool move_without_replacing(const QString& from, const QString& to, rename_batch
 }
 } // namespace
 
-rename_batch::rename_batch(QObject* parent)
-    : QObject(parent)
-{
-}
+rename_batch::rename_batch(QObject* parent) : QObject(parent) {}
 
 QString rename_batch::new_name_problem(const QString& old_path, const QString& new_name, const QString& new_path)
 {
@@ -132,9 +129,10 @@ bool rename_batch::start(const QAbstractItemModel& names, const presets_model::p
     const bool lacks_extension =
         update_extension_warning ? update_extension_warning(recipe) : presets_model::lacks_extension_block(recipe);
     if (lacks_extension) {
-        const bool yes = ask_question && ask_question(tr("Rename files?"),
-                                                      tr("You did not specify a file extension for the renamed "
-                                                         "files. Continue?"));
+        const bool yes = ask_question &&
+            ask_question(tr("Rename files?"),
+                         tr("You did not specify a file extension for the renamed "
+                            "files. Continue?"));
         if (!yes)
             return false;
     }
@@ -157,8 +155,8 @@ bool rename_batch::start(const QAbstractItemModel& names, const presets_model::p
         planned.push_back({old_path, new_path});
     }
     if (invalid_count > 0) {
-        QString text = tr("Can't rename. %n new name(s) are not valid file names in the file's own folder:", "",
-                          invalid_count);
+        QString text =
+            tr("Can't rename. %n new name(s) are not valid file names in the file's own folder:", "", invalid_count);
         text += QLatin1Char('\n') + invalid.join(QLatin1Char('\n'));
         if (invalid_count > listed_names)
             text += QLatin1Char('\n') + tr("and %n more", "", invalid_count - listed_names);
@@ -171,7 +169,8 @@ bool rename_batch::start(const QAbstractItemModel& names, const presets_model::p
     for (const entry& planned_entry : planned) {
         if (!renamed_to.insert(planned_entry.new_path).second) {
             std::cout << "renamed_to already contains " << planned_entry.new_path.toUtf8().constData() << std::endl;
-            const QString text = tr("Can't rename. There are at least two file which would be renamed to the same name.");
+            const QString text =
+                tr("Can't rename. There are at least two file which would be renamed to the same name.");
             refuse(text, text);
             return false;
         }
@@ -206,7 +205,12 @@ void rename_batch::run()
         ++result.total;
         const int value = result.total;
         QMetaObject::invokeMethod(
-            this, [this, value] { if (set_progress) set_progress(value); }, Qt::QueuedConnection);
+            this,
+            [this, value] {
+                if (set_progress)
+                    set_progress(value);
+            },
+            Qt::QueuedConnection);
 
         wait_until_no_thumbnail_job_reads(old_path);
 

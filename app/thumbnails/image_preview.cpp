@@ -26,22 +26,26 @@ QPixmap stock_pixmap(const QString& path)
     return QPixmap(path);
 }
 
-QString no_preview_path() { return QStringLiteral(":/images/no_preview.png"); }
-QString waiting_path() { return QStringLiteral(":/images/preview_waiting.png"); }
-QString remove_icon_path() { return QStringLiteral(":/images/x.png"); }
+QString no_preview_path()
+{
+    return QStringLiteral(":/images/no_preview.png");
+}
+QString waiting_path()
+{
+    return QStringLiteral(":/images/preview_waiting.png");
+}
+QString remove_icon_path()
+{
+    return QStringLiteral(":/images/x.png");
+}
 }
 
 image_preview::image_preview(const QString& file_name, const QString& file_path, bool has_thumbnail, int index,
                              QWidget* parent)
-    : QWidget(parent)
-    , name(file_name)
-    , path(file_path)
-    , number(index)
-    , with_thumbnail(has_thumbnail)
+    : QWidget(parent), name(file_name), path(file_path), number(index), with_thumbnail(has_thumbnail)
 {
     setFixedSize(193, 144);
-    if (with_thumbnail)
-    {
+    if (with_thumbnail) {
         record = std::make_shared<thumbnail_job_record>(path);
         record->preview = this;
         thumbnail_job::push(record);
@@ -120,9 +124,7 @@ void image_preview::repaint_if_shown()
     if (!isVisible())
         return;
     QRect area = rect();
-    for (const QWidget* widget = this; !widget->isWindow() && widget->parentWidget();
-         widget = widget->parentWidget())
-    {
+    for (const QWidget* widget = this; !widget->isWindow() && widget->parentWidget(); widget = widget->parentWidget()) {
         area.translate(widget->pos());
         area &= widget->parentWidget()->rect();
         if (area.isEmpty())
@@ -155,12 +157,10 @@ void image_preview::mousePressEvent(QMouseEvent* event)
 
 void image_preview::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (remove_area().contains(event->localPos().toPoint()))
-    {
+    if (remove_area().contains(event->localPos().toPoint())) {
         event->accept();
         emit x_clicked(this);
-    }
-    else
+    } else
         event->ignore();
 }
 
@@ -196,8 +196,7 @@ void image_preview::paintEvent(QPaintEvent*)
         painter.drawPixmap(area.topLeft(), stock_pixmap(no_preview_path()));
     else if (is_waiting)
         painter.drawPixmap(area.topLeft(), stock_pixmap(waiting_path()));
-    else
-    {
+    else {
         // Only the top 145 x 96 pixels: a 4:3 landscape thumbnail is taller.
         const QPoint corner(area_left + thumb_offset_x, area_top + thumb_offset_y);
         const QRect source(0, 0, qMin(145, thumb.width()), qMin(96, thumb.height()));

@@ -37,8 +37,7 @@ void sort_by_centre(QList<QWidget*>& widgets)
 }
 }
 
-image_preview_list::image_preview_list(QWidget* parent)
-    : QWidget(parent)
+image_preview_list::image_preview_list(QWidget* parent) : QWidget(parent)
 {
     scroll_area = new QScrollArea;
     scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -63,10 +62,10 @@ image_preview_list::image_preview_list(QWidget* parent)
     // panel's border image would only fill the tiles and the strip, thousands
     // of tiles wide, with its plain centre: a colour paints the same, faster.
     content->setObjectName(QStringLiteral("tiles"));
-    content->setStyleSheet(QStringLiteral(
-        "*{background: none;border: none;border-image: none;}"
-        "QWidget#tiles{background-color:rgb(47,47,47);}"
-        "image_preview{background-color:rgb(47,47,47);color:rgb(198,213,210);border: none;}"));
+    content->setStyleSheet(
+        QStringLiteral("*{background: none;border: none;border-image: none;}"
+                       "QWidget#tiles{background-color:rgb(47,47,47);}"
+                       "image_preview{background-color:rgb(47,47,47);color:rgb(198,213,210);border: none;}"));
     scroll_area->setWidget(content);
 
     setStyleSheet(QStringLiteral(
@@ -89,7 +88,7 @@ bool image_preview_list::is_thumbnail_suffix(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("tif") ||
-           suffix == QLatin1String("tiff") || suffix == QLatin1String("png");
+        suffix == QLatin1String("tiff") || suffix == QLatin1String("png");
 }
 
 int image_preview_list::tile_count() const
@@ -109,8 +108,7 @@ QList<QWidget*> image_preview_list::widgets_before_stretch() const
 QList<image_preview*> image_preview_list::previews() const
 {
     QList<image_preview*> tiles;
-    for (QWidget* widget : widgets_before_stretch())
-    {
+    for (QWidget* widget : widgets_before_stretch()) {
         auto* tile = qobject_cast<image_preview*>(widget);
         if (tile && tile != placeholder)
             tiles.append(tile);
@@ -139,15 +137,13 @@ void image_preview_list::add_preview(const QString& path, int position)
     tile_layout->insertWidget(position, tile);
     // Shown now, already near its slot, rather than by the queued show the
     // layout asks for: a tile shown at the strip's start would be painted.
-    if (content->isVisible())
-    {
+    if (content->isVisible()) {
         tile->move(position * tile->width(), 0);
         tile->show();
     }
     connect(tile, &image_preview::x_clicked, this,
             [this](image_preview* clicked) { emit image_deleted(clicked->file_path()); });
-    if (const auto record = tile->job_record())
-    {
+    if (const auto record = tile->job_record()) {
         QPointer<image_preview_list> strip(this);
         record->on_end = [strip](bool last) {
             if (strip)
@@ -180,8 +176,7 @@ void image_preview_list::remove_preview(const QString& path)
     QList<image_preview*> tiles = previews();
     if (dragged && !not_lifted)
         tiles.append(dragged); // lifted out of the layout by a drag
-    for (image_preview* tile : tiles)
-    {
+    for (image_preview* tile : tiles) {
         if (tile->file_path() != path)
             continue;
         tile_paths.removeAll(path);
@@ -199,8 +194,7 @@ void image_preview_list::remove_preview_at(int position)
     if (position < 0 || position >= tile_count())
         return;
     QLayoutItem* item = tile_layout->takeAt(position);
-    if (auto* tile = qobject_cast<image_preview*>(item->widget()); tile && tile != placeholder)
-    {
+    if (auto* tile = qobject_cast<image_preview*>(item->widget()); tile && tile != placeholder) {
         tile_paths.removeAll(tile->file_path());
         known_paths.remove(tile->file_path());
         if (dragged == tile)
@@ -230,8 +224,7 @@ void image_preview_list::clear()
 
 void image_preview_list::abandon_drag()
 {
-    if (!not_lifted)
-    {
+    if (!not_lifted) {
         tile_layout->removeWidget(placeholder);
         placeholder->hide();
         tile_layout->removeWidget(drop_marker);
@@ -264,8 +257,7 @@ void image_preview_list::set_order(const QStringList& paths)
     QHash<QString, QLayoutItem*> tiles;
     tiles.reserve(items.size());
     QVector<QLayoutItem*> others; // the placeholder and the marker of a drag
-    for (QLayoutItem* item : items)
-    {
+    for (QLayoutItem* item : items) {
         auto* tile = qobject_cast<image_preview*>(item->widget());
         if (tile && tile != placeholder)
             tiles.insert(tile->file_path(), item);
@@ -276,10 +268,8 @@ void image_preview_list::set_order(const QStringList& paths)
         if (QLayoutItem* item = tiles.take(path))
             tile_layout->addItem(item);
     // Tiles the list does not name keep their order behind the named ones.
-    if (!tiles.isEmpty())
-    {
-        for (QLayoutItem* item : items)
-        {
+    if (!tiles.isEmpty()) {
+        for (QLayoutItem* item : items) {
             auto* tile = qobject_cast<image_preview*>(item->widget());
             if (tile && tile != placeholder && tiles.value(tile->file_path()) == item)
                 tile_layout->addItem(item);
@@ -293,8 +283,7 @@ void image_preview_list::set_order(const QStringList& paths)
 
 void image_preview_list::renumber()
 {
-    for (int position = 0; position < tile_count(); ++position)
-    {
+    for (int position = 0; position < tile_count(); ++position) {
         auto* tile = qobject_cast<image_preview*>(tile_layout->itemAt(position)->widget());
         if (tile && tile != placeholder)
             tile->index_changed(position);
@@ -312,8 +301,7 @@ void image_preview_list::job_ended(bool last)
 void image_preview_list::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (dragged)
-    {
+    if (dragged) {
         // Another button while a tile is held changes nothing.
         if (event->buttons() & drag_button)
             return;
@@ -323,8 +311,7 @@ void image_preview_list::mousePressEvent(QMouseEvent* event)
     }
     dragged = nullptr;
     auto* tile = qobject_cast<image_preview*>(childAt(event->pos()));
-    if (tile && tile != placeholder)
-    {
+    if (tile && tile != placeholder) {
         dragged = tile;
         drag_button = event->button();
         last_x = qRound(event->localPos().x());
@@ -335,10 +322,8 @@ void image_preview_list::mousePressEvent(QMouseEvent* event)
 
 void image_preview_list::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragged && event->buttons() != Qt::NoButton)
-    {
-        if (not_lifted)
-        {
+    if (dragged && event->buttons() != Qt::NoButton) {
+        if (not_lifted) {
             order_before_drag = current_order();
             const int old_index = tile_layout->indexOf(dragged);
             tile_layout->removeWidget(dragged);
@@ -353,8 +338,7 @@ void image_preview_list::mouseMoveEvent(QMouseEvent* event)
         const int mouse_y = qRound(event->localPos().y());
         QPoint position = dragged->pos() + QPoint(mouse_x - last_x, mouse_y - last_y);
         const int value = scroll_area->horizontalScrollBar()->value();
-        if (value != scroll_value)
-        {
+        if (value != scroll_value) {
             position.rx() += value - scroll_value;
             scroll_value = value;
         }
@@ -372,8 +356,7 @@ void image_preview_list::mouseMoveEvent(QMouseEvent* event)
         for (QWidget* widget : widgets_before_stretch())
             if (widget != drop_marker && centre_x(widget) < marker_centre)
                 ++target;
-        if (current != target)
-        {
+        if (current != target) {
             if (current >= 0)
                 delete tile_layout->takeAt(current);
             if (drop_marker->parentWidget() != content)
@@ -392,8 +375,7 @@ void image_preview_list::mouseReleaseEvent(QMouseEvent* event)
     // Nothing held, or the release of another button than the one holding it.
     if (!dragged || (event->buttons() & drag_button))
         return;
-    if (not_lifted)
-    {
+    if (not_lifted) {
         dragged = nullptr;
         return;
     }

@@ -4,10 +4,7 @@
 #include <QPainter>
 #include <QPen>
 
-placeholder_preview::placeholder_preview(QWidget* parent)
-    : image_preview(QString(), QString(), false, -1, parent)
-{
-}
+placeholder_preview::placeholder_preview(QWidget* parent) : image_preview(QString(), QString(), false, -1, parent) {}
 
 void placeholder_preview::imitate(const QString& file_name, int index, const QRect& frame)
 {

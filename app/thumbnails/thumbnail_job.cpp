@@ -68,12 +68,10 @@ void run(const std::shared_ptr<thumbnail_job_record>& record)
 
     QString orientation;
     const std::shared_ptr<exif_cache> cache = exif_cache::instance();
-    for (int round = 1; round <= metadata_rounds; ++round)
-    {
+    for (int round = 1; round <= metadata_rounds; ++round) {
         const std::map<QString, QString> entry = cache->entry(record->path);
         const auto has_data = entry.find(QStringLiteral("has_data"));
-        if (has_data != entry.end() && has_data->second == QLatin1String("true"))
-        {
+        if (has_data != entry.end() && has_data->second == QLatin1String("true")) {
             const auto found = entry.find(QStringLiteral("orientation"));
             if (found != entry.end())
                 orientation = found->second;
@@ -82,8 +80,7 @@ void run(const std::shared_ptr<thumbnail_job_record>& record)
         std::this_thread::sleep_for(std::chrono::milliseconds(metadata_interval_ms));
         if (record->cancelled.load())
             return end_job(record);
-        if (round == metadata_rounds)
-        {
+        if (round == metadata_rounds) {
             std::fputs("Could not get exif data. Maybe needs more tries/timeout?\n", stdout);
             std::fflush(stdout);
         }
@@ -114,14 +111,12 @@ void run(const std::shared_ptr<thumbnail_job_record>& record)
 
 QImage scale_for_tile(const QImage& image, int& offset_x, int& offset_y)
 {
-    if (image.isNull())
-    {
+    if (image.isNull()) {
         offset_x = image_width / 2;
         offset_y = 0;
         return QImage();
     }
-    if (image.width() > image.height())
-    {
+    if (image.width() > image.height()) {
         const QImage scaled = image.scaledToWidth(image_width, Qt::FastTransformation);
         offset_x = 0;
         offset_y = (image_height - scaled.height()) / 2;

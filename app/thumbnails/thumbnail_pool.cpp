@@ -24,9 +24,15 @@ pool_holder holder;
 ost::thread_pool<void>& thumbnail_pool = holder.pool;
 std::atomic<int> running_thumbnail_jobs{0};
 
-std::int64_t drop_queued_thumbnail_jobs() { return thumbnail_pool.drop_queued(); }
+std::int64_t drop_queued_thumbnail_jobs()
+{
+    return thumbnail_pool.drop_queued();
+}
 
-std::int64_t busy_thumbnail_jobs() { return thumbnail_pool.busy(); }
+std::int64_t busy_thumbnail_jobs()
+{
+    return thumbnail_pool.busy();
+}
 
 bool wait_for_thumbnail_jobs(int rounds)
 {

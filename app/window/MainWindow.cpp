@@ -94,8 +94,7 @@ QScrollArea* make_editor_area(QWidget* parent, const QSize& minimum)
 }
 }
 
-MainWindow::MainWindow(QWidget* parent)
-    : ost::main_window(parent)
+MainWindow::MainWindow(QWidget* parent) : ost::main_window(parent)
 {
     application_log = ost::application_log::instance();
     init_image_resources();
@@ -177,42 +176,60 @@ ost::combobox* MainWindow::make_block_combobox(QStringListModel* items)
 
 void MainWindow::fill_combobox_models()
 {
-    fill(original_name_items, {{0, tr("Filename")},
-                               {1, tr("Original filename")},
-                               {2, tr("Original filename without numbers")},
-                               {3, tr("Only numbers from original filename")}});
-    fill(date_items, {{0, tr("Recording Date")}, {1, tr("DD")}, {2, tr("MM")}, {3, tr("YYYY")},
-                      {4, tr("YYYY-MM-DD")}, {5, tr("DD-MM-YYYY")}, {6, tr("YYYY_MM_DD")}, {7, tr("DD_MM_YYYY")},
-                      {8, tr("YYYY.MM.DD")}, {9, tr("DD.MM.YYYY")}, {10, tr("YY")}});
-    fill(time_items, {{0, tr("Recording Time")}, {1, tr("(HH)")}, {2, tr("(MM)")}, {3, tr("(SS)")},
-                      {4, tr("(HH-MM)")}, {5, tr("(HH_MM)")}, {6, tr("(HH.MM)")}});
-    fill(filler_items, {{0, tr("Filler")}, {1, tr("_")}, {2, tr("-")}, {3, tr(".")}, {4, tr(",")},
-                        {5, tr("'space'")}});
-    fill(exif_items, {{0, tr("Exif")},
-                      {1, tr("fstop")},
-                      {2, tr("iso")},
-                      {3, tr("focal_length")},
-                      {4, tr("lens")},
-                      {5, tr("camera")},
-                      {6, tr("resolution (a x b)")},
-                      {7, tr("resolution (MP)")},
-                      {8, tr("shutter speed (s)")},
-                      {9, tr("user comment")}});
-    fill(extension_items, {{0, tr("File Extension")},
-                           {1, tr("keep as is")},
-                           {2, tr("convert suffix to uppercase")},
-                           {3, tr("convert suffix to lowercase")},
-                           {4, tr("change .jpeg to .jpg")},
-                           {5, tr("change .jpg to .jpeg")},
-                           {6, tr("change .tiff to .tif")},
-                           {7, tr("change .tif to .tiff")}});
-    fill(sort_order_items, {{0, tr("0-9, A-Z (Filename)")},
-                            {1, tr("Z-A, 9-0 (Filename)")},
-                            {2, tr("Recording Date (Exif) Increasing")},
-                            {3, tr("Recording Date (Exif) Decreasing")},
-                            {4, tr("Stars Decreasing (Same amount -> Filename)")},
-                            {5, tr("Stars Increasing (Same amount -> Filename)")},
-                            {6, tr("User defined")}});
+    fill(original_name_items,
+         {{0, tr("Filename")},
+          {1, tr("Original filename")},
+          {2, tr("Original filename without numbers")},
+          {3, tr("Only numbers from original filename")}});
+    fill(date_items,
+         {{0, tr("Recording Date")},
+          {1, tr("DD")},
+          {2, tr("MM")},
+          {3, tr("YYYY")},
+          {4, tr("YYYY-MM-DD")},
+          {5, tr("DD-MM-YYYY")},
+          {6, tr("YYYY_MM_DD")},
+          {7, tr("DD_MM_YYYY")},
+          {8, tr("YYYY.MM.DD")},
+          {9, tr("DD.MM.YYYY")},
+          {10, tr("YY")}});
+    fill(time_items,
+         {{0, tr("Recording Time")},
+          {1, tr("(HH)")},
+          {2, tr("(MM)")},
+          {3, tr("(SS)")},
+          {4, tr("(HH-MM)")},
+          {5, tr("(HH_MM)")},
+          {6, tr("(HH.MM)")}});
+    fill(filler_items, {{0, tr("Filler")}, {1, tr("_")}, {2, tr("-")}, {3, tr(".")}, {4, tr(",")}, {5, tr("'space'")}});
+    fill(exif_items,
+         {{0, tr("Exif")},
+          {1, tr("fstop")},
+          {2, tr("iso")},
+          {3, tr("focal_length")},
+          {4, tr("lens")},
+          {5, tr("camera")},
+          {6, tr("resolution (a x b)")},
+          {7, tr("resolution (MP)")},
+          {8, tr("shutter speed (s)")},
+          {9, tr("user comment")}});
+    fill(extension_items,
+         {{0, tr("File Extension")},
+          {1, tr("keep as is")},
+          {2, tr("convert suffix to uppercase")},
+          {3, tr("convert suffix to lowercase")},
+          {4, tr("change .jpeg to .jpg")},
+          {5, tr("change .jpg to .jpeg")},
+          {6, tr("change .tiff to .tif")},
+          {7, tr("change .tif to .tiff")}});
+    fill(sort_order_items,
+         {{0, tr("0-9, A-Z (Filename)")},
+          {1, tr("Z-A, 9-0 (Filename)")},
+          {2, tr("Recording Date (Exif) Increasing")},
+          {3, tr("Recording Date (Exif) Decreasing")},
+          {4, tr("Stars Decreasing (Same amount -> Filename)")},
+          {5, tr("Stars Increasing (Same amount -> Filename)")},
+          {6, tr("User defined")}});
 }
 
 QHBoxLayout* MainWindow::build_header_buttons()
@@ -566,8 +583,7 @@ void MainWindow::connect_block_comboboxes()
     const std::pair<ost::combobox*, int> boxes[] = {{original_name_combobox, 2}, {date_combobox, 3},
                                                     {time_combobox, 4},          {filler_combobox, 5},
                                                     {exif_combobox, 6},          {extension_combobox, 7}};
-    for (const auto& [combobox, block_type] : boxes)
-    {
+    for (const auto& [combobox, block_type] : boxes) {
         QComboBox* box = combobox;
         const int type = block_type;
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), box,
@@ -577,9 +593,8 @@ void MainWindow::connect_block_comboboxes()
 
 void MainWindow::create_shortcuts()
 {
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
-                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)})
-    {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
@@ -588,10 +603,9 @@ void MainWindow::create_shortcuts()
         });
     }
 
-    const std::pair<int, int> fillers[] = {{1, Qt::Key_Underscore}, {2, Qt::Key_Minus}, {3, Qt::Key_Period},
-                                           {4, Qt::Key_Comma},      {5, Qt::Key_Space}};
-    for (const auto& [variant, key] : fillers)
-    {
+    const std::pair<int, int> fillers[] = {
+        {1, Qt::Key_Underscore}, {2, Qt::Key_Minus}, {3, Qt::Key_Period}, {4, Qt::Key_Comma}, {5, Qt::Key_Space}};
+    for (const auto& [variant, key] : fillers) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
         filler_shortcuts[variant] = shortcut;
         shortcut->setContext(Qt::ApplicationShortcut);
@@ -706,8 +720,7 @@ void MainWindow::setup_renamer()
             rename_progress_dialog->setValue(value);
     };
     renamer->close_progress = [this] {
-        if (rename_progress_dialog)
-        {
+        if (rename_progress_dialog) {
             rename_progress_dialog->close();
             rename_progress_dialog->deleteLater();
             rename_progress_dialog = nullptr;
@@ -753,8 +766,7 @@ void MainWindow::save_last_file_load_path()
 
 void MainWindow::files_dropped(QStringList files)
 {
-    if (is_adding_files)
-    {
+    if (is_adding_files) {
         // A file-open event during the loading: added behind the running batch.
         files_waiting.append(files);
         return;
@@ -766,8 +778,7 @@ void MainWindow::files_dropped(QStringList files)
 
     QPointer<MainWindow> self(this);
     QStringList batch = files;
-    while (!batch.isEmpty())
-    {
+    while (!batch.isEmpty()) {
         preview_strip->add_previews(batch);
         images->add_files(batch);
         if (!self)
@@ -788,8 +799,7 @@ void MainWindow::files_dropped(QStringList files)
     warn_if_metadata_unavailable();
 
     run_deferred_actions();
-    if (close_pending)
-    {
+    if (close_pending) {
         close_pending = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
@@ -802,29 +812,26 @@ void MainWindow::warn_if_metadata_unavailable()
     const images_table_model::load_report report = images->take_load_report();
     if (report.files_without_metadata == 0)
         return;
-    const QString text =
-        report.failure == ost::exiftool_failure::not_started
-            ? tr("ExifTool could not be started, so recording dates, star ratings and camera "
-                 "values of these files are missing.\n\nInstall ExifTool (on Debian the package "
-                 "libimage-exiftool-perl) and add the files again.")
-            : tr("ExifTool stopped while reading the metadata, so recording dates, star ratings and camera "
-                 "values of %1 of the %2 files added are missing. Names built from recording dates use the "
-                 "file times for them.\n\nClear the list and add the files again to read their metadata.")
-                  .arg(report.files_without_metadata)
-                  .arg(report.files_read);
+    const QString text = report.failure == ost::exiftool_failure::not_started
+        ? tr("ExifTool could not be started, so recording dates, star ratings and camera "
+             "values of these files are missing.\n\nInstall ExifTool (on Debian the package "
+             "libimage-exiftool-perl) and add the files again.")
+        : tr("ExifTool stopped while reading the metadata, so recording dates, star ratings and camera "
+             "values of %1 of the %2 files added are missing. Names built from recording dates use the "
+             "file times for them.\n\nClear the list and add the files again to read their metadata.")
+              .arg(report.files_without_metadata)
+              .arg(report.files_read);
     ost::message_box::warning(this, tr("Metadata not available"), text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void MainWindow::when_not_loading(deferred_kind kind, const QString& key, const std::function<void()>& action)
 {
-    if (!is_adding_files)
-    {
+    if (!is_adding_files) {
         action();
         return;
     }
     for (int position = 0; position < deferred_actions.size(); ++position)
-        if (deferred_actions[position].kind == kind && deferred_actions[position].key == key)
-        {
+        if (deferred_actions[position].kind == kind && deferred_actions[position].key == key) {
             deferred_actions.removeAt(position);
             break;
         }
@@ -839,8 +846,7 @@ void MainWindow::when_not_loading(deferred_kind kind, const std::function<void()
 void MainWindow::run_deferred_actions()
 {
     QPointer<MainWindow> self(this);
-    while (self && !is_adding_files && !deferred_actions.isEmpty())
-    {
+    while (self && !is_adding_files && !deferred_actions.isEmpty()) {
         const std::function<void()> action = deferred_actions.takeFirst().run;
         action();
     }
@@ -864,11 +870,9 @@ void MainWindow::on_button_load_images_clicked()
 
 bool MainWindow::event(QEvent* e)
 {
-    if (e->type() == QEvent::FileOpen)
-    {
+    if (e->type() == QEvent::FileOpen) {
         int left_out = 0;
-        const QStringList files =
-            drop_images_widget::files_of_path(static_cast<QFileOpenEvent*>(e)->file(), left_out);
+        const QStringList files = drop_images_widget::files_of_path(static_cast<QFileOpenEvent*>(e)->file(), left_out);
         QPointer<MainWindow> self(this);
         files_dropped(files);
         if (self)
@@ -921,8 +925,7 @@ void MainWindow::on_sort_choice_changed(int order)
 
 void MainWindow::on_button_clear_image_list_clicked()
 {
-    if (is_adding_files)
-    {
+    if (is_adding_files) {
         // No reason to read files that go anyway: the loading ends at the
         // next file and the clear follows.
         images->cancel_loading();
@@ -940,13 +943,11 @@ void MainWindow::on_button_clear_image_list_clicked()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (renamer->is_running())
-    {
+    if (renamer->is_running()) {
         event->ignore();
         return;
     }
-    if (is_adding_files)
-    {
+    if (is_adding_files) {
         // The loading ends at the next file, below this event; the close
         // follows then.
         images->cancel_loading();
@@ -956,11 +957,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
 
-    if (!thumbnail_wait_dialog)
-    {
+    if (!thumbnail_wait_dialog) {
         stop_thumbnail_jobs();
-        if (!wait_for_thumbnail_jobs(5))
-        {
+        if (!wait_for_thumbnail_jobs(5)) {
             thumbnail_wait_dialog = new ost::progress_dialog(this);
             thumbnail_wait_dialog->setWindowFlags(thumbnail_wait_dialog->windowFlags() ^ Qt::WindowCloseButtonHint ^
                                                   Qt::WindowContextHelpButtonHint);
@@ -977,8 +976,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
             });
         }
     }
-    if (busy_thumbnail_jobs() > 0)
-    {
+    if (busy_thumbnail_jobs() > 0) {
         // The window goes from the screen now, but it is destroyed only once
         // the jobs have ended: events keep running meanwhile, so the dialog
         // is drawn and the strip's relay can hide it and close again.
@@ -1079,8 +1077,7 @@ void MainWindow::on_button_edit_text_block_clicked()
 {
     // The label may go while the dialog runs (a clear of the recipe).
     QPointer<QWidget> label(block_editor->current_label);
-    if (!label)
-    {
+    if (!label) {
         print_line(QStringLiteral("label is null"));
         return;
     }
@@ -1089,7 +1086,7 @@ void MainWindow::on_button_edit_text_block_clicked()
         return;
     bool ok = false;
     const QString text = ost::input_dialog::get_text(this, tr("Edit Block"), tr("New text:"), QLineEdit::Normal,
-                                       block.second.toString(), &ok);
+                                                     block.second.toString(), &ok);
     if (!ok || !label)
         return;
     label->setProperty("filename_block", QVariant::fromValue(presets_model::filename_block_type(0, text)));
@@ -1131,9 +1128,8 @@ void MainWindow::on_button_create_preset_clicked()
     preset.replacements = replacement_editor->replacements();
     bool ok = false;
     const QString name = ost::input_dialog::get_text(this, tr("Name preset"), tr("Preset name:"), QLineEdit::Normal,
-                                       presets->default_preset_name(), &ok);
-    if (!ok || name.isEmpty())
-    {
+                                                     presets->default_preset_name(), &ok);
+    if (!ok || name.isEmpty()) {
         ost::message_box::critical(this, tr("No preset name"),
                                    tr("The presets name is empty. Please specify a name for the preset."),
                                    QMessageBox::Ok, QMessageBox::NoButton);
@@ -1176,8 +1172,8 @@ void MainWindow::on_button_rename_preset_clicked()
     if (!selected_preset(preset, false))
         return;
     bool ok = false;
-    const QString new_name = ost::input_dialog::get_text(this, tr("Rename preset"), tr("New preset name:"), QLineEdit::Normal,
-                                           preset.name, &ok);
+    const QString new_name = ost::input_dialog::get_text(this, tr("Rename preset"), tr("New preset name:"),
+                                                         QLineEdit::Normal, preset.name, &ok);
     if (!ok || new_name.isEmpty() || new_name == preset.name)
         return;
     if (presets->has_preset(new_name) && !confirm_overwrite(new_name))
@@ -1188,13 +1184,12 @@ void MainWindow::on_button_rename_preset_clicked()
 
 void MainWindow::on_button_import_preset_clicked()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Import preset"), QString(),
-                                                      QStringLiteral("Preset files (*.kzr)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Import preset"), QString(), QStringLiteral("Preset files (*.kzr)"));
     if (path.isEmpty())
         return;
     const presets_model::preset_type preset = presets_model::load_preset_file(path);
-    if (preset.name.isEmpty())
-    {
+    if (preset.name.isEmpty()) {
         ost::message_box::critical(this, tr("Invalid preset file"),
                                    tr("This preset file can't be read.\nPlease check the file permissions and that "
                                       "the file actually contains a preset."),
@@ -1212,8 +1207,7 @@ void MainWindow::on_button_export_preset_clicked()
     presets_model::preset_type preset;
     if (!selected_preset(preset, false))
         return;
-    const QString path =
-        QFileDialog::getSaveFileName(this, tr("Export preset"), QString(), tr("Preset files (*.kzr)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Export preset"), QString(), tr("Preset files (*.kzr)"));
     if (!path.isEmpty())
         presets->export_preset(preset.name, path);
 }

@@ -21,8 +21,7 @@ void install_translators(QApplication& app, const QString& lang)
         {QStringLiteral(":/translations/") + lang, QString()},
         {QStringLiteral(":/translations/toolkit_") + lang, QString()},
     };
-    for (const auto& source : sources)
-    {
+    for (const auto& source : sources) {
         auto* translator = new QTranslator(&app);
         translator->load(source.file, source.folder);
         QCoreApplication::installTranslator(translator);

@@ -24,8 +24,7 @@ constexpr int height = 4000;
 
 void invert_rows(std::uint32_t* pixels, int first_row, int last_row)
 {
-    for (int y = first_row; y <= last_row; ++y)
-    {
+    for (int y = first_row; y <= last_row; ++y) {
         std::uint32_t* row = pixels + std::size_t(y) * width;
         for (int x = 0; x < width; ++x)
             row[x] ^= 0x00ffffffu;
@@ -36,8 +35,7 @@ template <class Pass>
 double best_seconds(int repetitions, Pass pass)
 {
     double best = 1e9;
-    for (int run = 0; run < repetitions; ++run)
-    {
+    for (int run = 0; run < repetitions; ++run) {
         const auto start = std::chrono::steady_clock::now();
         pass();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -57,7 +55,8 @@ int main(int argc, char* argv[])
 
     // Warm-up: touches every page and creates the runner's pool.
     invert_rows(pixels, 0, height - 1);
-    ost::image_threaded_process(rect, [pixels](QRect band) { invert_rows(pixels, band.top(), band.bottom()); }, false);
+    ost::image_threaded_process(
+        rect, [pixels](QRect band) { invert_rows(pixels, band.top(), band.bottom()); }, false);
 
     const double single = best_seconds(repetitions, [&] { invert_rows(pixels, 0, height - 1); });
     const double banded = best_seconds(repetitions, [&] {

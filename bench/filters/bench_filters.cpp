@@ -25,7 +25,8 @@
 #include <functional>
 #include <random>
 
-namespace {
+namespace
+{
 
 const int width = 6000;
 const int height = 4000;
@@ -35,7 +36,8 @@ using simple1 = ost::image_unified<ost::image_simple<1, unsigned char>>;
 using simple4 = ost::image_unified<ost::image_simple<4, unsigned char>>;
 
 // Best of `runs` timings of `work`, each after `prepare`, in seconds.
-double best_of(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+double best_of(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
+{
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
         prepare();
@@ -47,21 +49,24 @@ double best_of(int runs, const std::function<void()>& prepare, const std::functi
     return best;
 }
 
-void report(const char* what, double seconds, double baseline = 0) {
+void report(const char* what, double seconds, double baseline = 0)
+{
     std::printf("  %-34s %9.1f MPix/s", what, megapixels / seconds);
     if (baseline > 0)
         std::printf("   x%.2f", baseline / seconds);
     std::printf("\n");
 }
 
-template<class Image>
-void fill(Image& img, const std::vector<unsigned char>& bytes) {
+template <class Image>
+void fill(Image& img, const std::vector<unsigned char>& bytes)
+{
     std::memcpy(img.writable_plane().data, bytes.data(), bytes.size());
 }
 
-}  // namespace
+} // namespace
 
-int main() {
+int main()
+{
     // Keep freed blocks in the heap: each call's temporary image then reuses
     // memory that is already mapped, as OpenCV's preallocated target does.
     // (A fresh 96 MB block costs 24,000 page faults per call.)
@@ -107,10 +112,12 @@ int main() {
                 {
                     cv::Mat source(height, width, bpp == 1 ? CV_8UC1 : CV_8UC4, bpp == 1 ? grey.data() : colour.data());
                     cv::Mat target(height, width, bpp == 1 ? CV_8UC1 : CV_8UC4);
-                    opencv = best_of(3, [] {}, [&] {
-                        cv::blur(source, target, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1),
-                                 cv::BORDER_REPLICATE);
-                    });
+                    opencv = best_of(
+                        3, [] {},
+                        [&] {
+                            cv::blur(source, target, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1),
+                                     cv::BORDER_REPLICATE);
+                        });
                 }
 #endif
                 if (avx2) {
@@ -127,12 +134,15 @@ int main() {
                 if (workers == 8 && radius == 5) {
                     reference::picture in(width, height, bpp);
                     in.bytes = bpp == 1 ? grey : colour;
-                    const double scalar = best_of(1, [] {}, [&] {
-                        volatile auto out = reference::box_blur(in, radius, true, true,
-                                                                avx2 ? reference::isa::avx2 : reference::isa::sse2, workers)
-                                                .bytes[0];
-                        (void)out;
-                    });
+                    const double scalar = best_of(
+                        1, [] {},
+                        [&] {
+                            volatile auto out =
+                                reference::box_blur(in, radius, true, true,
+                                                    avx2 ? reference::isa::avx2 : reference::isa::sse2, workers)
+                                    .bytes[0];
+                            (void)out;
+                        });
                     report("scalar reference (1 thread)", scalar, opencv);
                 }
                 if (opencv > 0)
@@ -140,20 +150,22 @@ int main() {
             }
             std::printf("shrink from transparent, radius %d, %d worker(s):\n", radius, workers);
             auto prepare = [&] { fill(grey_image, mask); };
-            const double sse2 = best_of(3, prepare, [&] { ost::shrink_from_transparent_bpp1_sse2_simple1(grey_image, radius); });
+            const double sse2 =
+                best_of(3, prepare, [&] { ost::shrink_from_transparent_bpp1_sse2_simple1(grey_image, radius); });
             double fastest = sse2, opencv = 0;
 #ifdef OST_BENCH_WITH_OPENCV
             {
                 cv::Mat source(height, width, CV_8UC1, mask.data());
                 cv::Mat target(height, width, CV_8UC1);
-                const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * radius + 1, 2 * radius + 1));
-                opencv = best_of(3, [] {}, [&] {
-                    cv::erode(source, target, kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
-                });
+                const cv::Mat kernel =
+                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * radius + 1, 2 * radius + 1));
+                opencv = best_of(
+                    3, [] {}, [&] { cv::erode(source, target, kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE); });
             }
 #endif
             if (avx2) {
-                fastest = best_of(3, prepare, [&] { ost::shrink_from_transparent_bpp1_avx2_simple1(grey_image, radius); });
+                fastest =
+                    best_of(3, prepare, [&] { ost::shrink_from_transparent_bpp1_avx2_simple1(grey_image, radius); });
                 report("AVX2 body", fastest, opencv);
             }
             report("SSE2 body", sse2, opencv);

@@ -55,8 +55,7 @@ int main(int argc, char* argv[])
     step.start();
     log->tick();
     longest_ms = step.nsecsElapsed() / 1e6;
-    while (!log->entry(QCoreApplication::applicationName()).text.endsWith(QLatin1String("last line\n")))
-    {
+    while (!log->entry(QCoreApplication::applicationName()).text.endsWith(QLatin1String("last line\n"))) {
         step.restart();
         QCoreApplication::processEvents();
         longest_ms = std::max(longest_ms, step.nsecsElapsed() / 1e6);

@@ -23,7 +23,7 @@ constexpr int width = 6000;
 constexpr int height = 4000;
 constexpr int runs = 7;
 
-template<class F>
+template <class F>
 double median_seconds(F&& work)
 {
     std::vector<double> seconds;
@@ -56,7 +56,8 @@ int main()
         int code;
         qreal angle;
         const char* name;
-    } turns[] = {{3, 180, "code 3 (rotate 180)"}, {6, -90, "code 6 (90 counter-clockwise)"}, {8, 90, "code 8 (90 clockwise)"}};
+    } turns[] = {
+        {3, 180, "code 3 (rotate 180)"}, {6, -90, "code 6 (90 counter-clockwise)"}, {8, 90, "code 8 (90 clockwise)"}};
     for (const auto& turn : turns) {
         const QTransform transform = QTransform().rotate(turn.angle);
         // Same pixels both ways, checked once.
@@ -77,16 +78,16 @@ int main()
         crossbreed_image band_source = ost::to_crossbreed(source);
         const bool transposed = turn.code >= 5;
         crossbreed_image destination(transposed ? height : width, transposed ? width : height, true);
-        const auto kernel = ost::image_storage_traits<ost::image_crossbreed>::orientation_kernel(turn.code, band_source,
-                                                                                                 destination);
+        const auto kernel =
+            ost::image_storage_traits<ost::image_crossbreed>::orientation_kernel(turn.code, band_source, destination);
         const double band_seconds = median_seconds([&] {
             if (transposed)
                 ost::image_threaded_process(destination, destination.rect(), kernel, false);
             else
                 ost::image_threaded_process(band_source, band_source.rect(), kernel, false);
         });
-        std::printf("%-30s %12.0f %12.0f %8.2fx %12.0f\n", turn.name, megapixels / ost_seconds,
-                    megapixels / qt_seconds, qt_seconds / ost_seconds, megapixels / band_seconds);
+        std::printf("%-30s %12.0f %12.0f %8.2fx %12.0f\n", turn.name, megapixels / ost_seconds, megapixels / qt_seconds,
+                    qt_seconds / ost_seconds, megapixels / band_seconds);
     }
     return 0;
 }

@@ -40,7 +40,10 @@ double best_seconds(const std::function<void()>& work)
     return best;
 }
 
-double megapixels_per_second(double seconds) { return double(width) * height / 1e6 / seconds; }
+double megapixels_per_second(double seconds)
+{
+    return double(width) * height / 1e6 / seconds;
+}
 
 }
 
@@ -61,7 +64,8 @@ int main(int argc, char** argv)
     auto print = [out](const char* text) { std::fputs(text, out); };
 
     char line[256];
-    std::snprintf(line, sizeof line, "Rotation by 17 degrees, bilinear, %dx%d ARGB32 (ratio: against Qt)\n", width, height);
+    std::snprintf(line, sizeof line, "Rotation by 17 degrees, bilinear, %dx%d ARGB32 (ratio: against Qt)\n", width,
+                  height);
     print(line);
     const double qt_rotate = best_seconds([&] {
         volatile int keep = photo.transformed(QTransform().rotate(17.0), Qt::SmoothTransformation).width();
@@ -74,8 +78,8 @@ int main(int argc, char** argv)
     std::snprintf(line, sizeof line, "  %-42s %8.1f MPix/s  %6.2fx\n", "QImage::transformed (smooth)",
                   megapixels_per_second(qt_rotate), 1.0);
     print(line);
-    std::snprintf(line, sizeof line, "  %-42s %8.1f MPix/s  %6.2fx\n", "rotated, SSE2 body", megapixels_per_second(sse2),
-                  qt_rotate / sse2);
+    std::snprintf(line, sizeof line, "  %-42s %8.1f MPix/s  %6.2fx\n", "rotated, SSE2 body",
+                  megapixels_per_second(sse2), qt_rotate / sse2);
     print(line);
     if (has_avx2) {
         std::snprintf(line, sizeof line, "  %-42s %8.1f MPix/s  %6.2fx  (%.2fx SSE2)\n", "rotated, AVX2 body",
@@ -95,7 +99,8 @@ int main(int argc, char** argv)
 #ifdef OST_BENCH_WITH_OPENCV
     const cv::Mat source(height, width, CV_8UC4, photo.bits(), std::size_t(photo.bytesPerLine()));
     cv::Mat target;
-    const double opencv = best_seconds([&] { cv::resize(source, target, cv::Size(width / 3, height / 3), 0, 0, cv::INTER_AREA); });
+    const double opencv =
+        best_seconds([&] { cv::resize(source, target, cv::Size(width / 3, height / 3), 0, 0, cv::INTER_AREA); });
     reference = opencv;
     std::snprintf(line, sizeof line, "  %-42s %8.1f MPix/s  %6.2fx\n", "cv::resize (INTER_AREA)",
                   megapixels_per_second(opencv), 1.0);

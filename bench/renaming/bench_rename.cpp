@@ -58,8 +58,7 @@ int main(int argc, char* argv[])
         QString(),
         {presets_model::filename_block_type(presets_model::text, QStringLiteral("IMG_")),
          presets_model::filename_block_type(
-                                presets_model::number,
-                                QVariant::fromValue(presets_model::number_block_type(QStringLiteral("00001"), 1))),
+             presets_model::number, QVariant::fromValue(presets_model::number_block_type(QStringLiteral("00001"), 1))),
          presets_model::filename_block_type(presets_model::file_extension, 3)},
         {}};
     names.set_preset(recipe);

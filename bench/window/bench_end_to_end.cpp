@@ -53,8 +53,7 @@ QStringList make_photos(const QString& folder, int count)
     QDir().mkpath(folder);
     QStringList paths;
     QStringList missing;
-    for (int number = 0; number < count; ++number)
-    {
+    for (int number = 0; number < count; ++number) {
         const QString path = QStringLiteral("%1/photo_%2.jpg").arg(folder).arg(number, 4, 10, QLatin1Char('0'));
         paths.append(path);
         if (!QFileInfo::exists(path))
@@ -65,8 +64,7 @@ QStringList make_photos(const QString& folder, int count)
     std::printf("making %d photos of 3000 x 2000 in %s ...\n", int(missing.size()), qPrintable(folder));
     std::fflush(stdout);
     QImage image(3000, 2000, QImage::Format_RGB32);
-    for (int index = 0; index < missing.size(); ++index)
-    {
+    for (int index = 0; index < missing.size(); ++index) {
         QLinearGradient gradient(0, 0, 3000, 2000);
         gradient.setColorAt(0, QColor::fromHsv((index * 37) % 360, 160, 220));
         gradient.setColorAt(1, QColor::fromHsv((index * 37 + 90) % 360, 200, 60));
@@ -102,8 +100,7 @@ QStringList make_small_photos(const QString& folder, int count)
 {
     QDir().mkpath(folder);
     QList<QByteArray> templates;
-    for (int index = 0; index < 16; ++index)
-    {
+    for (int index = 0; index < 16; ++index) {
         const QString path = QStringLiteral("%1/template_%2.jpg").arg(folder).arg(index);
         QImage image(160, 120, QImage::Format_RGB32);
         QLinearGradient gradient(0, 0, 160, 120);
@@ -127,8 +124,7 @@ QStringList make_small_photos(const QString& folder, int count)
         QFile::remove(path);
     }
     QStringList paths;
-    for (int number = 0; number < count; ++number)
-    {
+    for (int number = 0; number < count; ++number) {
         const QString path = QStringLiteral("%1/photo_%2.jpg").arg(folder).arg(number, 5, 10, QLatin1Char('0'));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
@@ -137,7 +133,6 @@ QStringList make_small_photos(const QString& folder, int count)
     }
     return paths;
 }
-
 
 void send_mouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons)
 {
@@ -160,8 +155,7 @@ int run_strip(int count)
     strip.add_previews(paths);
     QCoreApplication::processEvents();
     std::printf("strip, %d tiles added:    %8.1f ms\n", count, milliseconds(timer));
-    for (int round = 0; round < 3; ++round)
-    {
+    for (int round = 0; round < 3; ++round) {
         std::reverse(paths.begin(), paths.end());
         timer.restart();
         strip.set_order(paths);
@@ -173,8 +167,7 @@ int run_strip(int count)
     auto at = [&](const QPoint& strip_point) { return first->mapFrom(&strip, strip_point); };
     timer.restart();
     send_mouse(first, QEvent::MouseButtonPress, at(start), Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step)
-    {
+    for (int step = 1; step <= 4; ++step) {
         send_mouse(first, QEvent::MouseMove, at(start + QPoint(60 * step, 0)), Qt::LeftButton);
         QCoreApplication::processEvents();
     }
@@ -234,8 +227,7 @@ int run_large(int count)
         thumbnail_bytes += tile->thumbnail().sizeInBytes();
 
     // Time to attach a profiler to the sort and the drag that follow.
-    if (qEnvironmentVariableIsSet("BENCH_PAUSE_MS"))
-    {
+    if (qEnvironmentVariableIsSet("BENCH_PAUSE_MS")) {
         std::printf("pausing before the sort changes\n");
         std::fflush(stdout);
         QTest::qWait(qEnvironmentVariableIntValue("BENCH_PAUSE_MS"));
@@ -255,8 +247,7 @@ int run_large(int count)
     auto at = [&](const QPoint& strip_point) { return first->mapFrom(strip, strip_point); };
     timer.restart();
     send_mouse(first, QEvent::MouseButtonPress, at(start), Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step)
-    {
+    for (int step = 1; step <= 4; ++step) {
         send_mouse(first, QEvent::MouseMove, at(start + QPoint(60 * step, 0)), Qt::LeftButton);
         QCoreApplication::processEvents();
     }
@@ -305,8 +296,7 @@ int main(int argc, char** argv)
 
     if (argc > 1 && qstrcmp(argv[1], "strip") == 0)
         return run_strip(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000);
-    if (argc > 1 && qstrcmp(argv[1], "large") == 0)
-    {
+    if (argc > 1 && qstrcmp(argv[1], "large") == 0) {
         const int large_count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000;
         const int result = run_large(large_count);
         ost::exiftool::shutdown_if_running();
@@ -358,8 +348,7 @@ int main(int argc, char** argv)
     timer.restart();
     std::atomic<int> next{0};
     auto decode = [&] {
-        for (int index = next++; index < paths.size(); index = next++)
-        {
+        for (int index = next++; index < paths.size(); index = next++) {
             QImageReader reader(paths[index]);
             reader.setAutoTransform(false);
             const QImage image = reader.read();

@@ -20,8 +20,7 @@ QImage button_skin(QColor fill, QColor bevel_top, QColor bevel_left, bool soft_c
 {
     QImage image = blank(9, 9);
     for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 9; ++x)
-        {
+        for (int x = 0; x < 9; ++x) {
             QColor colour = fill;
             if (x == 0 || y == 0 || x == 8 || y == 8)
                 colour = Qt::black;
@@ -41,8 +40,7 @@ QImage half_opacity(const QImage& source)
 {
     QImage image = source.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-        {
+        for (int x = 0; x < image.width(); ++x) {
             QColor colour = image.pixelColor(x, y);
             colour.setAlpha(colour.alpha() * 128 / 255);
             image.setPixelColor(x, y, colour);
@@ -56,8 +54,7 @@ QImage checkbox(bool checked)
     QPainter painter(&image);
     painter.fillRect(0, 0, 16, 16, QColor(99, 99, 99));
     painter.fillRect(1, 1, 14, 14, QColor(21, 21, 21));
-    if (checked)
-    {
+    if (checked) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(QColor(185, 198, 193), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.setPen(pen);
@@ -79,8 +76,7 @@ QImage radio(QColor ring, QColor inner, bool checked)
     painter.drawEllipse(centre, 5.0, 5.0);
     painter.setBrush(inner);
     painter.drawEllipse(centre, 4.0, 4.0);
-    if (checked)
-    {
+    if (checked) {
         painter.setBrush(ring);
         painter.drawEllipse(centre, 2.5, 2.5);
     }
@@ -162,7 +158,8 @@ std::map<QString, QImage> ost::draw_gui_images()
     images["radio/disabled_unchecked.png"] = radio(ring_disabled, QColor(79, 79, 79), false);
     images["radio/disabled_checked.png"] = radio(ring_disabled, QColor(79, 79, 79), true);
 
-    images["combobox/arrow.png"] = triangle(24, QColor(194, 194, 194), QPolygonF({QPointF(8, 10), QPointF(16, 10), QPointF(12, 14.5)}));
+    images["combobox/arrow.png"] =
+        triangle(24, QColor(194, 194, 194), QPolygonF({QPointF(8, 10), QPointF(16, 10), QPointF(12, 14.5)}));
 
     images["panel/border.png"] = panel_border(false);
     images["panel/border_topless.png"] = panel_border(true);

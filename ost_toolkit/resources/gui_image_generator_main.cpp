@@ -13,18 +13,15 @@
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2)
-    {
+    if (argc != 2) {
         std::cerr << "usage: " << argv[0] << " <output folder>\n";
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    for (const auto& [name, image] : ost::draw_gui_images())
-    {
+    for (const auto& [name, image] : ost::draw_gui_images()) {
         const QString path = folder.filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!image.save(path, "PNG"))
-        {
+        if (!image.save(path, "PNG")) {
             std::cerr << "can't write " << path.toStdString() << "\n";
             return 1;
         }

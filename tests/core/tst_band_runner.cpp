@@ -107,7 +107,8 @@ void tst_band_runner::initTestCase()
     // The image-less pool is made at its first run with the count of that
     // run; eight workers leave room for the concurrency test below.
     core_count_option eight(8);
-    ost::image_threaded_process(QRect(0, 0, 1, 1), [](QRect) {}, false);
+    ost::image_threaded_process(
+        QRect(0, 0, 1, 1), [](QRect) {}, false);
 }
 
 void tst_band_runner::bands_cover_the_rectangle_once_data()
@@ -117,8 +118,10 @@ void tst_band_runner::bands_cover_the_rectangle_once_data()
     QTest::addColumn<int>("workers");
     QTest::addColumn<QList<int>>("band_lengths"); // of the non-empty bands, in cut order
 
-    QTest::newRow("1000 rows by 8") << QRect(0, 0, 3, 1000) << false << 8 << QList<int>{125, 125, 125, 125, 125, 125, 125, 125};
-    QTest::newRow("1003 rows by 8") << QRect(0, 0, 3, 1003) << false << 8 << QList<int>{125, 125, 125, 125, 125, 125, 125, 128};
+    QTest::newRow("1000 rows by 8") << QRect(0, 0, 3, 1000) << false << 8
+                                    << QList<int>{125, 125, 125, 125, 125, 125, 125, 125};
+    QTest::newRow("1003 rows by 8") << QRect(0, 0, 3, 1003) << false << 8
+                                    << QList<int>{125, 125, 125, 125, 125, 125, 125, 128};
     QTest::newRow("fewer rows than workers") << QRect(2, 5, 4, 3) << false << 8 << QList<int>{3};
     QTest::newRow("one pixel") << QRect(7, 9, 1, 1) << false << 4 << QList<int>{1};
     QTest::newRow("one pixel by columns") << QRect(7, 9, 1, 1) << true << 4 << QList<int>{1};
@@ -139,14 +142,14 @@ void tst_band_runner::bands_cover_the_rectangle_once()
 
     core_count_option option(workers);
     band_log log;
-    ost::image_threaded_process(rect, [&](QRect band) { log.add(band); }, by_columns);
+    ost::image_threaded_process(
+        rect, [&](QRect band) { log.add(band); }, by_columns);
 
     std::sort(log.bands.begin(), log.bands.end(), [by_columns](const QRect& a, const QRect& b) {
         return by_columns ? a.left() < b.left() : a.top() < b.top();
     });
     QList<int> lengths;
-    for (const QRect& band : log.bands)
-    {
+    for (const QRect& band : log.bands) {
         lengths << (by_columns ? band.width() : band.height());
         // Every band spans the other dimension of the rectangle whole.
         if (by_columns)
@@ -161,8 +164,7 @@ void tst_band_runner::bands_cover_the_rectangle_once()
 
     const auto visits = coverage(log.bands);
     QCOMPARE(int(visits.size()), rect.isEmpty() ? 0 : rect.width() * rect.height());
-    for (const auto& cell : visits)
-    {
+    for (const auto& cell : visits) {
         QVERIFY(rect.contains(cell.first.first, cell.first.second));
         QCOMPARE(cell.second, 1);
     }
@@ -175,7 +177,8 @@ void tst_band_runner::band_count_defaults_to_hardware_threads()
     QVERIFY(hardware > 0);
     QCOMPARE(ost::detail::band_worker_count(), hardware);
     band_log log;
-    ost::image_threaded_process(QRect(0, 0, 2, hardware * 10), [&](QRect band) { log.add(band); }, false);
+    ost::image_threaded_process(
+        QRect(0, 0, 2, hardware * 10), [&](QRect band) { log.add(band); }, false);
     QCOMPARE(int(log.bands.size()), hardware);
 
     core_count_option zero(0);
@@ -187,7 +190,8 @@ void tst_band_runner::fixed_form_runs_once_on_one_worker()
     core_count_option many(6);
     band_log log;
     for (int run = 0; run < 3; ++run)
-        ost::image_threaded_process<1>(QRect(1, 2, 30, 40), [&](QRect band) { log.add(band); }, run == 1);
+        ost::image_threaded_process<1>(
+            QRect(1, 2, 30, 40), [&](QRect band) { log.add(band); }, run == 1);
     QCOMPARE(log.bands.size(), std::size_t(3));
     for (const QRect& band : log.bands)
         QCOMPARE(band, QRect(1, 2, 30, 40));
@@ -299,8 +303,7 @@ void tst_band_runner::pixel_ranges()
     std::sort(ranges.begin(), ranges.end());
     const int rows_per_range = height / workers;
     int expected_first = 0;
-    for (int index = 0; index < workers; ++index)
-    {
+    for (int index = 0; index < workers; ++index) {
         const int expected_end = index == workers - 1 ? height : expected_first + rows_per_range;
         QCOMPARE(ranges[std::size_t(index)], std::make_pair(expected_first, expected_end));
         expected_first = expected_end;

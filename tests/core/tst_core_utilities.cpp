@@ -108,13 +108,10 @@ private slots:
 void tst_core_utilities::assertion_passes_and_throws_its_text()
 {
     ost::assertion(true, "src/f", 12, "void g()", "x>0");
-    try
-    {
+    try {
         ost::assertion(false, "src/f", 12, "void g()", "x>0");
         QFAIL("no throw");
-    }
-    catch (const std::string& text)
-    {
+    } catch (const std::string& text) {
         QCOMPARE(QString::fromStdString(text), QStringLiteral("assert \"x>0\" failed at src/f:12 in void g()\n"));
     }
 }
@@ -122,12 +119,9 @@ void tst_core_utilities::assertion_passes_and_throws_its_text()
 void tst_core_utilities::exception_reports_on_stderr()
 {
     stream_capture error_output(std::cerr);
-    try
-    {
+    try {
         throw ost::exception("ERROR: unsupported image conversion.");
-    }
-    catch (const std::exception& caught)
-    {
+    } catch (const std::exception& caught) {
         QCOMPARE(QString(caught.what()), QStringLiteral("ERROR: unsupported image conversion."));
     }
     QCOMPARE(error_output.text(), std::string("ERROR: unsupported image conversion.\n"));
@@ -151,7 +145,8 @@ void tst_core_utilities::timer_named_with_bytes_reports_throughput()
         timer.start -= 2000000000; // two seconds ago
     }
     const QString text = QString::fromStdString(output.text());
-    QVERIFY2(QRegularExpression("^2(\\.\\d*)? \\t<- pack \\t0\\.\\d+ GB/s\\n$").match(text).hasMatch(), qPrintable(text));
+    QVERIFY2(QRegularExpression("^2(\\.\\d*)? \\t<- pack \\t0\\.\\d+ GB/s\\n$").match(text).hasMatch(),
+             qPrintable(text));
 }
 
 void tst_core_utilities::timer_unnamed_with_laps_and_bytes()
@@ -230,18 +225,19 @@ void tst_core_utilities::split_calls_per_piece()
     QCOMPARE(pieces, (QStringList{"x", "", "y", ""}));
 
     int calls = 0;
-    ost::split(std::string(), ';', [&](ost::array<char>&) { ++calls; }, 0);
+    ost::split(
+        std::string(), ';', [&](ost::array<char>&) { ++calls; }, 0);
     QCOMPARE(calls, 0);
 
-    QVERIFY_EXCEPTION_THROWN(ost::split("a", ';', std::function<void(ost::array<char>&)>(), 0),
-                             std::bad_function_call);
+    QVERIFY_EXCEPTION_THROWN(ost::split("a", ';', std::function<void(ost::array<char>&)>(), 0), std::bad_function_call);
 }
 
 void tst_core_utilities::split_never_frees_the_callers_text()
 {
     const std::string text = "first,second";
     // Marking a piece of the caller's text as owned must not free it.
-    ost::split(text, ',', [](ost::array<char>& piece) { piece.owned = true; }, 0);
+    ost::split(
+        text, ',', [](ost::array<char>& piece) { piece.owned = true; }, 0);
     QCOMPARE(text, std::string("first,second"));
 
     // A piece function may hand over a buffer of its own.
@@ -291,16 +287,19 @@ void tst_core_utilities::build_revisions()
     const std::map<std::string, std::string> table = ost::component_revisions();
     QCOMPARE(table.size(), std::size_t(3));
     QCOMPARE(table.at("application"), ost::build_revision());
-    QCOMPARE(ost::component_revisions_text(), std::string("Component: application\tVersion: aafe023\n"
-                                                          "Component: ost_infrastructure\tVersion: f28dc36\n"
-                                                          "Component: ost_toolkit\tVersion: 1de70b0\n"));
+    QCOMPARE(ost::component_revisions_text(),
+             std::string("Component: application\tVersion: aafe023\n"
+                         "Component: ost_infrastructure\tVersion: f28dc36\n"
+                         "Component: ost_toolkit\tVersion: 1de70b0\n"));
 }
 
 void tst_core_utilities::qstring_stream_writes_utf8()
 {
     std::ostringstream out;
     out << QString::fromUtf8("Grüße €") << '!';
-    QCOMPARE(out.str(), std::string("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC!"));
+    QCOMPARE(out.str(),
+             std::string("Gr\xC3\xBC\xC3\x9F"
+                         "e \xE2\x82\xAC!"));
 }
 
 void tst_core_utilities::utf_conversions()
@@ -367,16 +366,12 @@ void tst_core_utilities::utf16_surrogates()
     QCOMPARE(ptr, text + 4);
     QCOMPARE(ost::utf16_to_unicode_character(ptr, 1), std::uint32_t(0)); // high surrogate at the end
     QCOMPARE(ptr, text + 4);
-    try
-    {
+    try {
         ost::utf16_to_unicode_character(ptr, 2);
         QFAIL("no throw");
-    }
-    catch (const std::string& message)
-    {
+    } catch (const std::string& message) {
         QVERIFY(message.find("assert \"0xDC00<=ptr[1]&&ptr[1]<=0xDFFF\" failed at ") == 0);
-        QVERIFY(message.find(" in uint32_t ost::utf16_to_unicode_character(wchar_t*&, size_t)\n") !=
-                std::string::npos);
+        QVERIFY(message.find(" in uint32_t ost::utf16_to_unicode_character(wchar_t*&, size_t)\n") != std::string::npos);
     }
 }
 
@@ -430,15 +425,24 @@ void tst_core_utilities::parse_date_layouts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected"); // local date, 01:00
-    QTest::newRow("DD.MM.YYYY") << "24.12.2019" << "2019-12-24";
-    QTest::newRow("YYYY-MM-DD") << "2019-12-24" << "2019-12-24";
-    QTest::newRow("MM/DD/YYYY") << "12/24/2019" << "2019-12-24";
-    QTest::newRow("YY-MM-DD") << "19-12-24" << "2019-12-24";
-    QTest::newRow("DD.MM.YY 69") << "24.12.69" << "2069-12-24";
-    QTest::newRow("DD.MM.YY 70") << "24.12.70" << "1970-12-24";
-    QTest::newRow("MM/DD/YY") << "12/24/19" << "2019-12-24";
-    QTest::newRow("month 1x reads 1") << "2019-1x-24" << "2019-01-24";
-    QTest::newRow("unknown length 8") << "20191224" << "1999-11-30";
+    QTest::newRow("DD.MM.YYYY") << "24.12.2019"
+                                << "2019-12-24";
+    QTest::newRow("YYYY-MM-DD") << "2019-12-24"
+                                << "2019-12-24";
+    QTest::newRow("MM/DD/YYYY") << "12/24/2019"
+                                << "2019-12-24";
+    QTest::newRow("YY-MM-DD") << "19-12-24"
+                              << "2019-12-24";
+    QTest::newRow("DD.MM.YY 69") << "24.12.69"
+                                 << "2069-12-24";
+    QTest::newRow("DD.MM.YY 70") << "24.12.70"
+                                 << "1970-12-24";
+    QTest::newRow("MM/DD/YY") << "12/24/19"
+                              << "2019-12-24";
+    QTest::newRow("month 1x reads 1") << "2019-1x-24"
+                                      << "2019-01-24";
+    QTest::newRow("unknown length 8") << "20191224"
+                                      << "1999-11-30";
 }
 
 void tst_core_utilities::parse_date_layouts()
@@ -556,17 +560,23 @@ namespace
 ost::packet packet_of_kind(int kind)
 {
     ost::packet data;
-    switch (kind)
-    {
-    case 0: data.int32s = {1, 2}; break;
-    case 1: data.int32s = {7}; break;
-    case 2: data.strings = {"ab"}; break;
+    switch (kind) {
+    case 0:
+        data.int32s = {1, 2};
+        break;
+    case 1:
+        data.int32s = {7};
+        break;
+    case 2:
+        data.strings = {"ab"};
+        break;
     case 3:
         data.strings = {"z"};
         data.doubles = {1.0};
         data.int8s = {-1};
         break;
-    default: break;
+    default:
+        break;
     }
     return data;
 }
@@ -611,8 +621,7 @@ void tst_core_utilities::packet_truncated_input_stays_inside()
 {
     // Payloads and counts reaching past the end: dropped, nothing read beyond.
     for (const char* bytes : {"05 01 00", "15 03 01 00 00 00", "0C 05 00 00 00 61", "0B FF FF FF FF FF FF FF FF 61",
-                              "0C FF FF FF FF", "11", "0A 00"})
-    {
+                              "0C FF FF FF FF", "11", "0A 00"}) {
         const std::string raw = from_hex(bytes);
         ost::packet data;
         data.from_bytes(raw);

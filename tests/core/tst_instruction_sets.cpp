@@ -60,7 +60,7 @@ void tst_instruction_sets::probe_agrees_with_cpuid()
     QCOMPARE(probed.avx2, features.avx2 && features.os_saves_avx());
     // A set the processor lacks faults inside its own probe and says so.
     const int missing = int(!features.sse3) + int(!features.ssse3) + int(!features.sse41) + int(!features.sse42) +
-                        int(features.os_saves_avx() && !features.avx) + int(features.os_saves_avx() && !features.avx2);
+        int(features.os_saves_avx() && !features.avx) + int(features.os_saves_avx() && !features.avx2);
     QCOMPARE(int(QString::fromStdString(output.text()).count("SIGNAL 4\n")), missing);
 }
 
@@ -139,8 +139,8 @@ void tst_instruction_sets::vector_text_data()
     QTest::addColumn<int>("d");
     QTest::addColumn<QString>("text");
     QTest::newRow("1 2 3 4") << 1 << 2 << 3 << 4 << "0x01000000,0x02000000,0x03000000,0x04000000 1,2,3,4";
-    QTest::newRow("bytes in memory order") << 0x12345678 << 0 << 0 << -1
-                                           << "0x78563412,0x00000000,0x00000000,0xFFFFFFFF 305419896,0,0,4294967295";
+    QTest::newRow("bytes in memory order")
+        << 0x12345678 << 0 << 0 << -1 << "0x78563412,0x00000000,0x00000000,0xFFFFFFFF 305419896,0,0,4294967295";
 }
 
 void tst_instruction_sets::vector_text()
@@ -163,8 +163,9 @@ void tst_instruction_sets::vector_text_256()
     alignas(32) const int zeros[8] = {};
     __m256i vector;
     std::memcpy(&vector, zeros, sizeof vector);
-    QCOMPARE(ost::simd_text(vector), std::string("0x00000000,0x00000000,0x00000000,0x00000000,0x00000000,0x00000000,"
-                                                 "0x00000000,0x00000000 0,0,0,0,0,0,0,0"));
+    QCOMPARE(ost::simd_text(vector),
+             std::string("0x00000000,0x00000000,0x00000000,0x00000000,0x00000000,0x00000000,"
+                         "0x00000000,0x00000000 0,0,0,0,0,0,0,0"));
 }
 
 QTEST_GUILESS_MAIN(tst_instruction_sets)

@@ -84,13 +84,10 @@ int pool_child()
     const rlimit address_space{limit, limit};
     if (setrlimit(RLIMIT_AS, &address_space) != 0)
         return 3;
-    try
-    {
+    try {
         ost::thread_pool<void> pool(200);
         std::cout << "not refused" << std::endl;
-    }
-    catch (const std::system_error&)
-    {
+    } catch (const std::system_error&) {
         // Every started worker has ended: only this thread is left.
         std::cout << "refused, threads left: " << status_value("Threads:") << std::endl;
     }
@@ -475,8 +472,7 @@ void tst_threads::exit_waits_for_a_running_function()
 
 int main(int argc, char* argv[])
 {
-    if (argc == 2 && QByteArray(argv[1]) == "--exit-child")
-    {
+    if (argc == 2 && QByteArray(argv[1]) == "--exit-child") {
         // main returns while the function still runs: exit must wait for it.
         ost::async([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -48,8 +48,7 @@ struct editor_fixture : editor_mouse_driver
 
     QLabel* drop_marker() const
     {
-        for (QLabel* label : editor->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-        {
+        for (QLabel* label : editor->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!label->property("filename_block").isValid())
                 return label;
         }
@@ -69,8 +68,7 @@ struct editor_fixture : editor_mouse_driver
     QStringList selected_texts() const
     {
         QStringList result;
-        for (QLabel* label : labels())
-        {
+        for (QLabel* label : labels()) {
             if (is_selected(label))
                 result << label->text();
         }

@@ -22,11 +22,17 @@
 
 namespace
 {
-const QStringList all_keys = {
-    "exif_focal_length_use_comma", "exif_focal_length_remove_trailing_zeros", "exif_fstop_use_comma",
-    "exif_fstop_remove_trailing_zeros", "exif_shutter_speed_use_comma", "exif_fractional_shutter_speed",
-    "exif_fractional_shutter_speed_char", "replace_in_file_extension", "exif_replace_invalid_with",
-    "exif_decimal_digits", "lang"};
+const QStringList all_keys = {"exif_focal_length_use_comma",
+                              "exif_focal_length_remove_trailing_zeros",
+                              "exif_fstop_use_comma",
+                              "exif_fstop_remove_trailing_zeros",
+                              "exif_shutter_speed_use_comma",
+                              "exif_fractional_shutter_speed",
+                              "exif_fractional_shutter_speed_char",
+                              "replace_in_file_extension",
+                              "exif_replace_invalid_with",
+                              "exif_decimal_digits",
+                              "lang"};
 
 template <class Widget>
 Widget* control(QDialog& dialog, const char* name)
@@ -80,18 +86,15 @@ private slots:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_folder.path());
     }
 
-    void init()
-    {
-        QSettings().clear();
-    }
+    void init() { QSettings().clear(); }
 
     void fresh_store()
     {
         dialog_settings dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
         QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
-        QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                                          Qt::WindowContextHelpButtonHint)));
+        QVERIFY(!(dialog.windowFlags() &
+                  (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
         QVERIFY(!dialog.isSizeGripEnabled());
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
 
@@ -242,8 +245,7 @@ private slots:
         type_into(digits, QStringLiteral("x-0"));
         QCOMPARE(digits->text(), QStringLiteral("0"));
 
-        for (const char* name : {"fraction_char_field", "replace_invalid_field"})
-        {
+        for (const char* name : {"fraction_char_field", "replace_invalid_field"}) {
             auto* single = field(dialog, name);
             type_into(single, QStringLiteral("?"));
             QCOMPARE(single->text(), QString());

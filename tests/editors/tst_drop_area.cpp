@@ -32,10 +32,7 @@ namespace
 class cout_capture
 {
 public:
-    cout_capture()
-        : previous(std::cout.rdbuf(buffer.rdbuf()))
-    {
-    }
+    cout_capture() : previous(std::cout.rdbuf(buffer.rdbuf())) {}
     ~cout_capture() { std::cout.rdbuf(previous); }
     QString text() const { return QString::fromStdString(buffer.str()); }
 
@@ -61,9 +58,10 @@ void write_native(const QString& folder, const QByteArray& name)
     ::close(fd);
 }
 
-const QByteArray latin1_name("caf\xE9.jpg");                  // from an old archive
-const QByteArray replacement_name("caf\xEF\xBF\xBD.jpg");      // a real U+FFFD in the name
-const QByteArray byte_order_mark_name("\xEF\xBB\xBF" "b.jpg"); // decodes to b.jpg
+const QByteArray latin1_name("caf\xE9.jpg"); // from an old archive
+const QByteArray replacement_name("caf\xEF\xBF\xBD.jpg"); // a real U+FFFD in the name
+const QByteArray byte_order_mark_name("\xEF\xBB\xBF"
+                                      "b.jpg"); // decodes to b.jpg
 }
 
 class tst_drop_area : public QObject
@@ -73,10 +71,7 @@ class tst_drop_area : public QObject
 private:
     // Straight to the widget's handlers: QApplication routes drops to the
     // drag manager's current target, which only a real drag sets.
-    static void deliver(QWidget& widget, QEvent* event)
-    {
-        static_cast<QObject&>(widget).event(event);
-    }
+    static void deliver(QWidget& widget, QEvent* event) { static_cast<QObject&>(widget).event(event); }
 
     // Drops the URLs on the widget; returns whether the drop was accepted.
     static bool drop(drop_images_widget& widget, const QList<QUrl>& urls)
@@ -123,8 +118,7 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("photos"));
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
         QStringList expected;
-        for (const char* name : {"a.jpg", "b.png", "c.tif"})
-        {
+        for (const char* name : {"a.jpg", "b.png", "c.tif"}) {
             expected << QDir(folder).absoluteFilePath(QLatin1String(name));
             write_file(expected.last());
         }
@@ -152,7 +146,8 @@ private slots:
 
         QCOMPARE(spy.count(), 1);
         QCOMPARE(emitted(spy), QStringList());
-        QCOMPARE(output.text(), QStringLiteral("[Info] https://example.com/photo.jpg is not a local file... skipping\n"));
+        QCOMPARE(output.text(),
+                 QStringLiteral("[Info] https://example.com/photo.jpg is not a local file... skipping\n"));
     }
 
     void mix_of_file_link_and_missing_path()
@@ -165,15 +160,17 @@ private slots:
         drop_images_widget widget;
         QSignalSpy spy(&widget, &drop_images_widget::files_dropped);
         cout_capture output;
-        QVERIFY(drop(widget, {QUrl(QStringLiteral("http://example.com/x.jpg")), QUrl::fromLocalFile(file),
-                              QUrl::fromLocalFile(missing), QUrl::fromLocalFile(file)}));
+        QVERIFY(drop(widget,
+                     {QUrl(QStringLiteral("http://example.com/x.jpg")), QUrl::fromLocalFile(file),
+                      QUrl::fromLocalFile(missing), QUrl::fromLocalFile(file)}));
 
         QCOMPARE(spy.count(), 1);
         // Duplicates are left to the models.
         QCOMPARE(emitted(spy), QStringList({file, file}));
-        QCOMPARE(output.text(), QStringLiteral("[Info] http://example.com/x.jpg is not a local file... skipping\n"
-                                               "[Info] Ignoring %1: Not a file!\n")
-                                    .arg(missing));
+        QCOMPARE(output.text(),
+                 QStringLiteral("[Info] http://example.com/x.jpg is not a local file... skipping\n"
+                                "[Info] Ignoring %1: Not a file!\n")
+                     .arg(missing));
     }
 
     void drop_without_urls_emits_an_empty_list()
@@ -211,8 +208,9 @@ private slots:
 
         QStringList files = emitted(spy);
         files.sort();
-        QCOMPARE(files, QStringList({folder + QStringLiteral("/b.jpg"),
-                                     folder + QLatin1Char('/') + QFile::decodeName(replacement_name)}));
+        QCOMPARE(files,
+                 QStringList({folder + QStringLiteral("/b.jpg"),
+                              folder + QLatin1Char('/') + QFile::decodeName(replacement_name)}));
         for (const QByteArray& name : {latin1_name, byte_order_mark_name})
             QVERIFY(output.text().contains(QStringLiteral("[Info] Ignoring %1: its name cannot be represented\n")
                                                .arg(QFile::decodeName(QFile::encodeName(folder) + '/' + name))));

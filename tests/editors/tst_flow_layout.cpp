@@ -42,8 +42,7 @@ private:
         {
             host = std::make_unique<QWidget>();
             layout = new FlowLayout(host.get(), margin, gap, gap);
-            for (const QSize& size : sizes)
-            {
+            for (const QSize& size : sizes) {
                 auto* widget = new QWidget(host.get());
                 widget->setFixedSize(size);
                 layout->addWidget(widget);
@@ -68,20 +67,20 @@ private slots:
         QTest::addColumn<int>("height");
 
         QTest::newRow("third item wraps") << 0 << QList<QSize>{{40, 20}, {40, 20}, {40, 20}} << QRect(0, 0, 100, 50)
-                                         << QList<QPoint>{{0, 0}, {46, 0}, {0, 26}} << 46;
+                                          << QList<QPoint>{{0, 0}, {46, 0}, {0, 26}} << 46;
         QTest::newRow("margins and offset rectangle")
             << 5 << QList<QSize>{{40, 20}, {40, 20}, {40, 20}} << QRect(10, 20, 110, 50)
             << QList<QPoint>{{15, 25}, {61, 25}, {15, 51}} << 56;
-        QTest::newRow("item wider than the row") << 0 << QList<QSize>{{150, 20}} << QRect(0, 0, 100, 50)
-                                                << QList<QPoint>{{0, 0}} << 20;
+        QTest::newRow("item wider than the row")
+            << 0 << QList<QSize>{{150, 20}} << QRect(0, 0, 100, 50) << QList<QPoint>{{0, 0}} << 20;
         QTest::newRow("wide item starts its own row")
             << 0 << QList<QSize>{{40, 20}, {150, 30}, {40, 20}} << QRect(0, 0, 100, 50)
             << QList<QPoint>{{0, 0}, {0, 26}, {0, 62}} << 82;
         QTest::newRow("row as high as its tallest item")
             << 0 << QList<QSize>{{30, 10}, {30, 25}, {30, 10}} << QRect(0, 0, 70, 50)
             << QList<QPoint>{{0, 0}, {36, 0}, {0, 31}} << 41;
-        QTest::newRow("two items just fit") << 0 << QList<QSize>{{40, 20}, {40, 20}} << QRect(0, 0, 87, 50)
-                                           << QList<QPoint>{{0, 0}, {46, 0}} << 20;
+        QTest::newRow("two items just fit")
+            << 0 << QList<QSize>{{40, 20}, {40, 20}} << QRect(0, 0, 87, 50) << QList<QPoint>{{0, 0}, {46, 0}} << 20;
     }
 
     void arrangement()
@@ -94,8 +93,7 @@ private slots:
 
         fixture f(margin, 6, sizes);
         f.layout->setGeometry(rect);
-        for (int i = 0; i < positions.size(); ++i)
-        {
+        for (int i = 0; i < positions.size(); ++i) {
             QCOMPARE(f.widgets[i]->pos(), positions[i]);
             QCOMPARE(f.widgets[i]->size(), sizes[i]);
         }
@@ -130,7 +128,8 @@ private slots:
         layout->setGeometry(QRect(0, 0, 300, 50));
         const int host_gap = host->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, host.get());
         QCOMPARE(layout->horizontalGap(), host_gap);
-        QCOMPARE(layout->verticalGap(), host->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, host.get()));
+        QCOMPARE(layout->verticalGap(),
+                 host->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, host.get()));
         QCOMPARE(second->pos(), QPoint(40 + host_gap, 0));
 
         // Without a parent the item's widget gives them.
@@ -142,7 +141,8 @@ private slots:
         parentless.addItem(new QWidgetItem(first));
         parentless.addItem(new QWidgetItem(second));
         parentless.setGeometry(QRect(0, 0, 300, 50));
-        const int item_gap = second->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal);
+        const int item_gap =
+            second->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal);
         QCOMPARE(second->pos(), QPoint(40 + item_gap, 0));
     }
 

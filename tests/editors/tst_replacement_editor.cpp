@@ -50,8 +50,7 @@ struct editor_fixture : editor_mouse_driver
     QStringList selected_texts() const
     {
         QStringList result;
-        for (QLabel* label : labels())
-        {
+        for (QLabel* label : labels()) {
             if (label->property("is_selected").toBool())
                 result << label->text();
         }

@@ -22,8 +22,7 @@ QStandardItemModel* names_model(QObject* parent, const QString& caption)
 {
     auto* model = new QStandardItemModel(3, 2, parent);
     model->setHorizontalHeaderLabels({caption + QStringLiteral(" old"), caption + QStringLiteral(" new")});
-    for (int row = 0; row < 3; ++row)
-    {
+    for (int row = 0; row < 3; ++row) {
         model->setItem(row, 0, new QStandardItem(QStringLiteral("IMG_%1.jpg").arg(row)));
         model->setItem(row, 1, new QStandardItem(QStringLiteral("photo_%1.jpg").arg(row)));
     }

@@ -33,7 +33,7 @@ void capture_messages(QtMsgType type, const QMessageLogContext& context, const Q
 QString fake_exiftool()
 {
     return qEnvironmentVariable("OST_SOURCE_DIR", QStringLiteral(OST_TEST_SOURCE_DIR)) +
-           QStringLiteral("/tests/fake_exiftool.pl");
+        QStringLiteral("/tests/fake_exiftool.pl");
 }
 
 void clear_captured()
@@ -199,15 +199,17 @@ private slots:
     {
         const QString file = path("write.jpg");
         QVERIFY(photo_fixture::make_photo(file, {}));
-        QVERIFY(ost::exiftool::write_tags(file, {{QStringLiteral("Artist"), QStringLiteral("A. Person")},
-                                                 {QStringLiteral("Rating"), QStringLiteral("5")}}));
+        QVERIFY(ost::exiftool::write_tags(file,
+                                          {{QStringLiteral("Artist"), QStringLiteral("A. Person")},
+                                           {QStringLiteral("Rating"), QStringLiteral("5")}}));
         ost::exif_tag_map tags = ost::exiftool::read_tags(file, false, false);
         QCOMPARE(tags["Artist"], QStringLiteral("A. Person"));
         QCOMPARE(tags["Rating"], QStringLiteral("5"));
 
         // Nothing is sent when one tag would move the file or break the request.
-        QVERIFY(!ost::exiftool::write_tags(file, {{QStringLiteral("Artist"), QStringLiteral("B")},
-                                                  {QStringLiteral("FileName"), QStringLiteral("moved.jpg")}}));
+        QVERIFY(!ost::exiftool::write_tags(file,
+                                           {{QStringLiteral("Artist"), QStringLiteral("B")},
+                                            {QStringLiteral("FileName"), QStringLiteral("moved.jpg")}}));
         QVERIFY(!ost::exiftool::write_tags(file, {{QStringLiteral("Artist"), QStringLiteral("B\n-execute")}}));
         QVERIFY(QFile::exists(file));
         QVERIFY(!QFile::exists(path("moved.jpg")));

@@ -55,9 +55,8 @@ private slots:
         QTest::newRow("CRLF") << QByteArrayList{"-A=1\r\n{ready1}\r\n"} << 1 << 0 << QByteArray("-A=1\r\n")
                               << QByteArray();
         QTest::newRow("empty answer") << QByteArrayList{"{ready3}\n"} << 3 << 0 << QByteArray() << QByteArray();
-        QTest::newRow("split across reads")
-            << QByteArrayList{"-A=", "1\n-B=2", "\n"} + QByteArrayList{"{ready12}\n"} << 12 << 3
-            << QByteArray("-A=1\n-B=2\n") << QByteArray();
+        QTest::newRow("split across reads") << QByteArrayList{"-A=", "1\n-B=2", "\n"} + QByteArrayList{"{ready12}\n"}
+                                            << 12 << 3 << QByteArray("-A=1\n-B=2\n") << QByteArray();
         QTest::newRow("marker split") << QByteArrayList{"-A=1\n{rea", "dy4", "}", "\n"} << 4 << 3
                                       << QByteArray("-A=1\n") << QByteArray();
         QTest::newRow("split between CR and LF")
@@ -71,9 +70,8 @@ private slots:
             << QByteArray("-UserComment=a {ready7}\n-FileName=x{ready7}\n") << QByteArray();
         QTest::newRow("marker text in a line of its own text")
             << QByteArrayList{"{ready8}x\n{ready8}\n"} << 8 << 0 << QByteArray("{ready8}x\n") << QByteArray();
-        QTest::newRow("marker of another id then ours")
-            << QByteArrayList{"{ready2}\n-A=1\n", "{ready9}\n"} << 9 << 1 << QByteArray("{ready2}\n-A=1\n")
-            << QByteArray();
+        QTest::newRow("marker of another id then ours") << QByteArrayList{"{ready2}\n-A=1\n", "{ready9}\n"} << 9 << 1
+                                                        << QByteArray("{ready2}\n-A=1\n") << QByteArray();
     }
     void framing()
     {
@@ -128,13 +126,13 @@ private slots:
         QTest::newRow("value with =") << QByteArray("-Comment=a=b=c\n") << QStringList{"Comment|a=b=c"};
         QTest::newRow("empty value") << QByteArray("-Lens=\n") << QStringList{"Lens|"};
         QTest::newRow("no =") << QByteArray("-Lens\nsome text\n-ISO=100\n") << QStringList{"ISO|100"};
-        QTest::newRow("duplicate key, later wins")
-            << QByteArray("-Rating=1\n-Rating=5\n") << QStringList{"Rating|5"};
+        QTest::newRow("duplicate key, later wins") << QByteArray("-Rating=1\n-Rating=5\n") << QStringList{"Rating|5"};
         QTest::newRow("CRLF and blanks trimmed")
             << QByteArray("-Model=  Cam X  \r\n- ISO =200\r\n") << QStringList{"ISO|200", "Model|Cam X"};
         QTest::newRow("empty lines") << QByteArray("\n\n-A=1\n\n") << QStringList{"A|1"};
         QTest::newRow("stops at NUL") << QByteArray("-A=1\n-B=2\0\n-C=3\n", 17) << QStringList{"A|1", "B|2"};
-        QTest::newRow("UTF-8") << QByteArray("-Artist=J\xc3\xb6rg\n") << QStringList{QString::fromUtf8("Artist|J\xc3\xb6rg")};
+        QTest::newRow("UTF-8") << QByteArray("-Artist=J\xc3\xb6rg\n")
+                               << QStringList{QString::fromUtf8("Artist|J\xc3\xb6rg")};
         QTest::newRow("empty") << QByteArray() << QStringList();
     }
     void parse()
@@ -178,24 +176,40 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("plain") << "Artist" << "Someone" << true;
-        QTest::newRow("group and number") << "EXIF:Orientation#" << "6" << true;
-        QTest::newRow("dash in name") << "XMP-dc:Title" << "t" << true;
-        QTest::newRow("empty value") << "Artist" << "" << true;
-        QTest::newRow("empty name") << "" << "x" << false;
-        QTest::newRow("blank in name") << "Art ist" << "x" << false;
-        QTest::newRow("operator in name") << "Artist<" << "x" << false;
-        QTest::newRow("option as name") << "@" << "x" << false;
-        QTest::newRow("line feed in value") << "Artist" << "a\n-execute" << false;
-        QTest::newRow("carriage return in value") << "Artist" << "a\rb" << false;
+        QTest::newRow("plain") << "Artist"
+                               << "Someone" << true;
+        QTest::newRow("group and number") << "EXIF:Orientation#"
+                                          << "6" << true;
+        QTest::newRow("dash in name") << "XMP-dc:Title"
+                                      << "t" << true;
+        QTest::newRow("empty value") << "Artist"
+                                     << "" << true;
+        QTest::newRow("empty name") << ""
+                                    << "x" << false;
+        QTest::newRow("blank in name") << "Art ist"
+                                       << "x" << false;
+        QTest::newRow("operator in name") << "Artist<"
+                                          << "x" << false;
+        QTest::newRow("option as name") << "@"
+                                        << "x" << false;
+        QTest::newRow("line feed in value") << "Artist"
+                                            << "a\n-execute" << false;
+        QTest::newRow("carriage return in value") << "Artist"
+                                                  << "a\rb" << false;
         QTest::newRow("NUL in value") << "Artist" << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))
                                       << false;
-        QTest::newRow("FileName") << "FileName" << "x.jpg" << false;
-        QTest::newRow("filename lower case") << "filename" << "x.jpg" << false;
-        QTest::newRow("Directory with group") << "System:Directory" << "/tmp" << false;
-        QTest::newRow("SymLink") << "SymLink" << "/tmp/l" << false;
-        QTest::newRow("HardLink with #") << "File:HardLink#" << "/tmp/l" << false;
-        QTest::newRow("TestName") << "TESTNAME" << "y.jpg" << false;
+        QTest::newRow("FileName") << "FileName"
+                                  << "x.jpg" << false;
+        QTest::newRow("filename lower case") << "filename"
+                                             << "x.jpg" << false;
+        QTest::newRow("Directory with group") << "System:Directory"
+                                              << "/tmp" << false;
+        QTest::newRow("SymLink") << "SymLink"
+                                 << "/tmp/l" << false;
+        QTest::newRow("HardLink with #") << "File:HardLink#"
+                                         << "/tmp/l" << false;
+        QTest::newRow("TestName") << "TESTNAME"
+                                  << "y.jpg" << false;
     }
     void writable_tags()
     {

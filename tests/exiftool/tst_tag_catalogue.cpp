@@ -121,10 +121,10 @@ private slots:
     void list_counts_by_first_character()
     {
         const std::map<char, int> expected = {
-            {'A', 1396}, {'B', 430}, {'C', 1676}, {'D', 922}, {'E', 489}, {'F', 804}, {'G', 398},
-            {'H', 263},  {'I', 728}, {'J', 59},   {'K', 121}, {'L', 597}, {'M', 969}, {'N', 300},
-            {'O', 418},  {'P', 1230}, {'Q', 40},  {'R', 1712}, {'S', 1458}, {'T', 748}, {'U', 252},
-            {'V', 316},  {'W', 416}, {'X', 59},   {'Y', 51},  {'Z', 39},  {'i', 4}};
+            {'A', 1396}, {'B', 430},  {'C', 1676}, {'D', 922},  {'E', 489},  {'F', 804}, {'G', 398},
+            {'H', 263},  {'I', 728},  {'J', 59},   {'K', 121},  {'L', 597},  {'M', 969}, {'N', 300},
+            {'O', 418},  {'P', 1230}, {'Q', 40},   {'R', 1712}, {'S', 1458}, {'T', 748}, {'U', 252},
+            {'V', 316},  {'W', 416},  {'X', 59},   {'Y', 51},   {'Z', 39},   {'i', 4}};
         std::map<char, int> counted;
         for (std::string_view name : names())
             ++counted[name.front()];
@@ -157,17 +157,41 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("member");
-        for (const char* name :
-             {"FNumber", "ISO", "FocalLength", "Model", "LensModel", "Lens", "ExifImageWidth", "ExifImageHeight",
-              "ImageWidth", "ImageHeight", "Rating", "ShutterSpeed", "Orientation", "UserComment", "DateTimeOriginal",
-              "Software", "CreatorTool", "Make", "Directory", "FileAccessDate", "FileSize", "FileType",
-              "ThumbnailImage", "ThumbnailLength", "ThumbnailOffset", "PhotoshopThumbnail", "PreviewImage",
-              "ICC_Profile", "ExifToolVersion", "OS", "LateralChromaticAberrationCorrectionAlreadyApplied"})
+        for (const char* name : {"FNumber",
+                                 "ISO",
+                                 "FocalLength",
+                                 "Model",
+                                 "LensModel",
+                                 "Lens",
+                                 "ExifImageWidth",
+                                 "ExifImageHeight",
+                                 "ImageWidth",
+                                 "ImageHeight",
+                                 "Rating",
+                                 "ShutterSpeed",
+                                 "Orientation",
+                                 "UserComment",
+                                 "DateTimeOriginal",
+                                 "Software",
+                                 "CreatorTool",
+                                 "Make",
+                                 "Directory",
+                                 "FileAccessDate",
+                                 "FileSize",
+                                 "FileType",
+                                 "ThumbnailImage",
+                                 "ThumbnailLength",
+                                 "ThumbnailOffset",
+                                 "PhotoshopThumbnail",
+                                 "PreviewImage",
+                                 "ICC_Profile",
+                                 "ExifToolVersion",
+                                 "OS",
+                                 "LateralChromaticAberrationCorrectionAlreadyApplied"})
             QTest::newRow(name) << QString::fromLatin1(name) << true;
-        for (const char* name :
-             {"FileName", "SourceFile", "FileCreateDate", "FileModifyDate", "LookUuid",
-              "LookParametersToneCurvePV2012Blue", "LookParametersToneCurvePV2012Green",
-              "LookParametersToneCurvePV2012Red", "make", "MAKE", "-Make", "EXIF:Make", "IFD0:Make"})
+        for (const char* name : {"FileName", "SourceFile", "FileCreateDate", "FileModifyDate", "LookUuid",
+                                 "LookParametersToneCurvePV2012Blue", "LookParametersToneCurvePV2012Green",
+                                 "LookParametersToneCurvePV2012Red", "make", "MAKE", "-Make", "EXIF:Make", "IFD0:Make"})
             QTest::newRow(name) << QString::fromLatin1(name) << false;
     }
     void list_membership()
@@ -180,13 +204,23 @@ private slots:
 
     void filter_own_look_names_partly_in_list()
     {
-        const std::vector<std::string_view> look = {
-            "LookAmount", "LookGroup", "LookName", "LookParametersCameraProfile",
-            "LookParametersConvertToGrayscale", "LookParametersLookTable", "LookParametersProcessVersion",
-            "LookParametersToneCurvePV2012", "LookParametersToneCurvePV2012Blue",
-            "LookParametersToneCurvePV2012Green", "LookParametersToneCurvePV2012Red", "LookParametersVersion",
-            "LookSupportsAmount", "LookSupportsMonochrome", "LookSupportsOutputReferred", "LookUuid",
-            "OverrideLookVignette"};
+        const std::vector<std::string_view> look = {"LookAmount",
+                                                    "LookGroup",
+                                                    "LookName",
+                                                    "LookParametersCameraProfile",
+                                                    "LookParametersConvertToGrayscale",
+                                                    "LookParametersLookTable",
+                                                    "LookParametersProcessVersion",
+                                                    "LookParametersToneCurvePV2012",
+                                                    "LookParametersToneCurvePV2012Blue",
+                                                    "LookParametersToneCurvePV2012Green",
+                                                    "LookParametersToneCurvePV2012Red",
+                                                    "LookParametersVersion",
+                                                    "LookSupportsAmount",
+                                                    "LookSupportsMonochrome",
+                                                    "LookSupportsOutputReferred",
+                                                    "LookUuid",
+                                                    "OverrideLookVignette"};
         QCOMPARE(std::count_if(look.begin(), look.end(), is_member), std::ptrdiff_t(13));
     }
 
@@ -234,16 +268,16 @@ private slots:
         QTest::addColumn<bool>("keep_file_name");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("empty") << QStringList() << false << QStringList();
-        QTest::newRow("nothing listed")
-            << QStringList{"make", "SourceFile", "MyOwnTag"} << false << QStringList{"MyOwnTag", "SourceFile", "make"};
-        QTest::newRow("list, case and file names")
-            << QStringList{"Make", "FileName", "FileModifyDate", "make"} << false
-            << QStringList{"FileModifyDate", "make"};
+        QTest::newRow("nothing listed") << QStringList{"make", "SourceFile", "MyOwnTag"} << false
+                                        << QStringList{"MyOwnTag", "SourceFile", "make"};
+        QTest::newRow("list, case and file names") << QStringList{"Make", "FileName", "FileModifyDate", "make"} << false
+                                                   << QStringList{"FileModifyDate", "make"};
         QTest::newRow("keep file name keeps FileName only")
             << QStringList{"Make", "FileName", "Directory", "FileModifyDate"} << true
             << QStringList{"FileModifyDate", "FileName"};
         QTest::newRow("look and thumbnail names")
-            << QStringList{"LookUuid", "LookParametersToneCurvePV2012Red", "ThumbnailLength", "ThumbnailOffset",
+            << QStringList{"LookUuid",           "LookParametersToneCurvePV2012Red",
+                           "ThumbnailLength",    "ThumbnailOffset",
                            "PhotoshopThumbnail", "MyOwnTag"}
             << true << QStringList{"MyOwnTag"};
         QTest::newRow("group prefix is not a member") << QStringList{"EXIF:Make"} << false << QStringList{"EXIF:Make"};

@@ -29,31 +29,41 @@
 using reference::isa;
 using reference::picture;
 
-namespace {
+namespace
+{
 
 using simple1 = ost::image_unified<ost::image_simple<1, unsigned char>>;
 using simple4 = ost::image_unified<ost::image_simple<4, unsigned char>>;
 using crossbreed = ost::image_unified<ost::image_crossbreed>;
 
-bool has_avx2() {
+bool has_avx2()
+{
     // the record as probed, whatever a test forced
     static const bool probed = ost::instruction_sets::get().avx2;
     return probed;
 }
 
-std::vector<isa> instruction_sets_here() {
+std::vector<isa> instruction_sets_here()
+{
     std::vector<isa> sets{isa::sse2};
     if (has_avx2())
         sets.push_back(isa::avx2);
     return sets;
 }
 
-const char* name_of(isa set) { return set == isa::sse2 ? "sse2" : "avx2"; }
+const char* name_of(isa set)
+{
+    return set == isa::sse2 ? "sse2" : "avx2";
+}
 
-void set_workers(int n) { ost::option_registry::set_value("custom_core_count", n); }
+void set_workers(int n)
+{
+    ost::option_registry::set_value("custom_core_count", n);
+}
 
-template<class Image>
-Image make_image(const picture& p) {
+template <class Image>
+Image make_image(const picture& p)
+{
     Image img(p.width, p.height, false);
     const ost::image_plane plane = img.writable_plane();
     for (int y = 0; y < p.height; ++y)
@@ -61,8 +71,9 @@ Image make_image(const picture& p) {
     return img;
 }
 
-template<class Image>
-picture read_image(const Image& img, int bpp) {
+template <class Image>
+picture read_image(const Image& img, int bpp)
+{
     const ost::image_plane plane = img.plane();
     picture p(img.size().width(), img.size().height(), bpp);
     for (int y = 0; y < p.height; ++y)
@@ -71,29 +82,31 @@ picture read_image(const Image& img, int bpp) {
 }
 
 // First difference as text, for a readable failure.
-QByteArray difference(const picture& got, const picture& want) {
+QByteArray difference(const picture& got, const picture& want)
+{
     if (got.width != want.width || got.height != want.height)
         return "size differs";
     for (int y = 0; y < got.height; ++y)
         for (int x = 0; x < got.width; ++x)
             for (int c = 0; c < got.bpp; ++c)
                 if (got.at(x, y, c) != want.at(x, y, c))
-                    return QByteArray("pixel ") + QByteArray::number(x) + "," + QByteArray::number(y) + " channel "
-                        + QByteArray::number(c) + ": got " + QByteArray::number(got.at(x, y, c)) + ", want "
-                        + QByteArray::number(want.at(x, y, c));
+                    return QByteArray("pixel ") + QByteArray::number(x) + "," + QByteArray::number(y) + " channel " +
+                        QByteArray::number(c) + ": got " + QByteArray::number(got.at(x, y, c)) + ", want " +
+                        QByteArray::number(want.at(x, y, c));
     return QByteArray();
 }
 
-#define COMPARE_PICTURES(got, want, context)                                                        \
-    do {                                                                                            \
-        const QByteArray diff = difference(got, want);                                              \
-        if (!diff.isEmpty())                                                                        \
-            QFAIL((QByteArray(context) + ": " + diff).constData());                                 \
+#define COMPARE_PICTURES(got, want, context)                                                                           \
+    do {                                                                                                               \
+        const QByteArray diff = difference(got, want);                                                                 \
+        if (!diff.isEmpty())                                                                                           \
+            QFAIL((QByteArray(context) + ": " + diff).constData());                                                    \
     } while (0)
 
 using box_body = std::function<void(int radius, bool rows, bool columns)>;
 
-struct size_case {
+struct size_case
+{
     int width;
     int height;
 };
@@ -101,26 +114,30 @@ const size_case sizes[] = {{1, 1}, {5, 3}, {7, 9}, {33, 17}, {70, 41}};
 const int radii[] = {1, 2, 5, 40};
 const int worker_counts[] = {1, 3, 8};
 
-QByteArray context_of(const char* kind, int w, int h, int r, int workers, isa set) {
-    return QByteArray(kind) + " " + QByteArray::number(w) + "x" + QByteArray::number(h) + " r=" + QByteArray::number(r)
-        + " workers=" + QByteArray::number(workers) + " " + name_of(set);
+QByteArray context_of(const char* kind, int w, int h, int r, int workers, isa set)
+{
+    return QByteArray(kind) + " " + QByteArray::number(w) + "x" + QByteArray::number(h) +
+        " r=" + QByteArray::number(r) + " workers=" + QByteArray::number(workers) + " " + name_of(set);
 }
 
 // Runs a body on a fresh image of kind Image and returns the pixels.
-template<class Image, class Body>
-picture run_body(const picture& input, Body body) {
+template <class Image, class Body>
+picture run_body(const picture& input, Body body)
+{
     Image img = make_image<Image>(input);
     body(img);
     return read_image(img, input.bpp);
 }
 
-}  // namespace
+} // namespace
 
-class tst_filters : public QObject {
+class tst_filters : public QObject
+{
     Q_OBJECT
 
 private slots:
-    void cleanup() {
+    void cleanup()
+    {
         ost::detail::force_no_avx2(false);
         ost::option_registry::remove_value("custom_core_count");
     }
@@ -163,7 +180,8 @@ private slots:
 
 // ---- box blur ---------------------------------------------------------------
 
-void tst_filters::box_blur_bodies_match_reference_data() {
+void tst_filters::box_blur_bodies_match_reference_data()
+{
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("bpp");
@@ -172,12 +190,16 @@ void tst_filters::box_blur_bodies_match_reference_data() {
             QTest::addRow("%dx%d bpp%d", s.width, s.height, bpp) << s.width << s.height << bpp;
 }
 
-void tst_filters::box_blur_bodies_match_reference() {
+void tst_filters::box_blur_bodies_match_reference()
+{
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(int, bpp);
     const picture input = reference::random_picture(width, height, bpp, unsigned(width * 131 + height * 7 + bpp));
-    struct pass { bool rows, columns; };
+    struct pass
+    {
+        bool rows, columns;
+    };
     for (isa set : instruction_sets_here())
         for (int workers : worker_counts) {
             set_workers(workers);
@@ -188,21 +210,27 @@ void tst_filters::box_blur_bodies_match_reference() {
                                                           width, height, r, workers, set);
                     const bool avx2 = set == isa::avx2;
                     if (bpp == 1) {
-                        COMPARE_PICTURES(run_body<simple1>(input, [&](simple1& img) {
-                                             avx2 ? ost::blur_box_bpp1_avx2(img, r, p.rows, p.columns)
-                                                  : ost::blur_box_bpp1_sse2(img, r, p.rows, p.columns);
-                                         }),
+                        COMPARE_PICTURES(run_body<simple1>(input,
+                                                           [&](simple1& img) {
+                                                               avx2
+                                                                   ? ost::blur_box_bpp1_avx2(img, r, p.rows, p.columns)
+                                                                   : ost::blur_box_bpp1_sse2(img, r, p.rows, p.columns);
+                                                           }),
                                          want, "simple1 " + context);
                     } else {
-                        COMPARE_PICTURES(run_body<simple4>(input, [&](simple4& img) {
-                                             avx2 ? ost::blur_box_bpp4_avx2_simple4(img, r, p.rows, p.columns)
-                                                  : ost::blur_box_bpp4_sse2_simple4(img, r, p.rows, p.columns);
-                                         }),
-                                         want, "simple4 " + context);
-                        COMPARE_PICTURES(run_body<crossbreed>(input, [&](crossbreed& img) {
-                                             avx2 ? ost::blur_box_bpp4_avx2_crossbreed(img, r, p.rows, p.columns)
-                                                  : ost::blur_box_bpp4_sse2_crossbreed(img, r, p.rows, p.columns);
-                                         }),
+                        COMPARE_PICTURES(
+                            run_body<simple4>(input,
+                                              [&](simple4& img) {
+                                                  avx2 ? ost::blur_box_bpp4_avx2_simple4(img, r, p.rows, p.columns)
+                                                       : ost::blur_box_bpp4_sse2_simple4(img, r, p.rows, p.columns);
+                                              }),
+                            want, "simple4 " + context);
+                        COMPARE_PICTURES(run_body<crossbreed>(
+                                             input,
+                                             [&](crossbreed& img) {
+                                                 avx2 ? ost::blur_box_bpp4_avx2_crossbreed(img, r, p.rows, p.columns)
+                                                      : ost::blur_box_bpp4_sse2_crossbreed(img, r, p.rows, p.columns);
+                                             }),
                                          want, "crossbreed " + context);
                     }
                 }
@@ -211,16 +239,20 @@ void tst_filters::box_blur_bodies_match_reference() {
 
 // ---- blur of transparent neighbours -------------------------------------------
 
-void tst_filters::blur_transparent_bodies_match_reference_data() { box_blur_bodies_match_reference_data(); }
+void tst_filters::blur_transparent_bodies_match_reference_data()
+{
+    box_blur_bodies_match_reference_data();
+}
 
-void tst_filters::blur_transparent_bodies_match_reference() {
+void tst_filters::blur_transparent_bodies_match_reference()
+{
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(int, bpp);
     // a third of the values zero, so both guards are exercised
     picture input = reference::random_picture(width, height, bpp, unsigned(width * 17 + height + bpp), 33);
     for (int i = 0; i < int(input.bytes.size()) / 3; ++i)
-        input.bytes[std::size_t(i)] = 255;  // and an opaque block at the top
+        input.bytes[std::size_t(i)] = 255; // and an opaque block at the top
     for (isa set : instruction_sets_here())
         for (int workers : worker_counts) {
             set_workers(workers);
@@ -229,33 +261,43 @@ void tst_filters::blur_transparent_bodies_match_reference() {
                 const QByteArray context = context_of("blur_transparent", width, height, r, workers, set);
                 const bool avx2 = set == isa::avx2;
                 if (bpp == 1) {
-                    COMPARE_PICTURES(run_body<simple1>(input, [&](simple1& img) {
-                                         avx2 ? ost::blur_transparent_adjacent_bpp1_avx2_simple1(img, r)
-                                              : ost::blur_transparent_adjacent_bpp1_sse2_simple1(img, r);
-                                     }),
-                                     want, "simple1 " + context);
+                    COMPARE_PICTURES(
+                        run_body<simple1>(input,
+                                          [&](simple1& img) {
+                                              avx2 ? ost::blur_transparent_adjacent_bpp1_avx2_simple1(img, r)
+                                                   : ost::blur_transparent_adjacent_bpp1_sse2_simple1(img, r);
+                                          }),
+                        want, "simple1 " + context);
                 } else {
-                    COMPARE_PICTURES(run_body<simple4>(input, [&](simple4& img) {
-                                         avx2 ? ost::blur_transparent_adjacent_bpp4_avx2_simple4(img, r)
-                                              : ost::blur_transparent_adjacent_bpp4_sse2_simple4(img, r);
-                                     }),
-                                     want, "simple4 " + context);
-                    COMPARE_PICTURES(run_body<crossbreed>(input, [&](crossbreed& img) {
-                                         avx2 ? ost::blur_transparent_adjacent_bpp4_avx2_crossbreed(img, r)
-                                              : ost::blur_transparent_adjacent_bpp4_sse2_crossbreed(img, r);
-                                     }),
-                                     want, "crossbreed " + context);
+                    COMPARE_PICTURES(
+                        run_body<simple4>(input,
+                                          [&](simple4& img) {
+                                              avx2 ? ost::blur_transparent_adjacent_bpp4_avx2_simple4(img, r)
+                                                   : ost::blur_transparent_adjacent_bpp4_sse2_simple4(img, r);
+                                          }),
+                        want, "simple4 " + context);
+                    COMPARE_PICTURES(
+                        run_body<crossbreed>(input,
+                                             [&](crossbreed& img) {
+                                                 avx2 ? ost::blur_transparent_adjacent_bpp4_avx2_crossbreed(img, r)
+                                                      : ost::blur_transparent_adjacent_bpp4_sse2_crossbreed(img, r);
+                                             }),
+                        want, "crossbreed " + context);
                     // the four-byte shrink computes the same
-                    COMPARE_PICTURES(run_body<simple4>(input, [&](simple4& img) {
-                                         avx2 ? ost::shrink_from_transparent_bpp4_avx2_simple4(img, r)
-                                              : ost::shrink_from_transparent_bpp4_sse2_simple4(img, r);
-                                     }),
+                    COMPARE_PICTURES(run_body<simple4>(input,
+                                                       [&](simple4& img) {
+                                                           avx2
+                                                               ? ost::shrink_from_transparent_bpp4_avx2_simple4(img, r)
+                                                               : ost::shrink_from_transparent_bpp4_sse2_simple4(img, r);
+                                                       }),
                                      want, "shrink simple4 " + context);
-                    COMPARE_PICTURES(run_body<crossbreed>(input, [&](crossbreed& img) {
-                                         avx2 ? ost::shrink_from_transparent_bpp4_avx2_crossbreed(img, r)
-                                              : ost::shrink_from_transparent_bpp4_sse2_crossbreed(img, r);
-                                     }),
-                                     want, "shrink crossbreed " + context);
+                    COMPARE_PICTURES(
+                        run_body<crossbreed>(input,
+                                             [&](crossbreed& img) {
+                                                 avx2 ? ost::shrink_from_transparent_bpp4_avx2_crossbreed(img, r)
+                                                      : ost::shrink_from_transparent_bpp4_sse2_crossbreed(img, r);
+                                             }),
+                        want, "shrink crossbreed " + context);
                 }
             }
         }
@@ -263,14 +305,16 @@ void tst_filters::blur_transparent_bodies_match_reference() {
 
 // ---- shrink -----------------------------------------------------------------
 
-void tst_filters::shrink_bodies_match_reference_data() {
+void tst_filters::shrink_bodies_match_reference_data()
+{
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     for (const size_case& s : sizes)
         QTest::addRow("%dx%d", s.width, s.height) << s.width << s.height;
 }
 
-void tst_filters::shrink_bodies_match_reference() {
+void tst_filters::shrink_bodies_match_reference()
+{
     QFETCH(int, width);
     QFETCH(int, height);
     // sparse zeros, so that something survives the small radii
@@ -282,10 +326,12 @@ void tst_filters::shrink_bodies_match_reference() {
             set_workers(workers);
             for (int r : radii) {
                 const picture want = reference::shrink(input, r);
-                COMPARE_PICTURES(run_body<simple1>(input, [&](simple1& img) {
-                                     set == isa::avx2 ? ost::shrink_from_transparent_bpp1_avx2_simple1(img, r)
-                                                      : ost::shrink_from_transparent_bpp1_sse2_simple1(img, r);
-                                 }),
+                COMPARE_PICTURES(run_body<simple1>(input,
+                                                   [&](simple1& img) {
+                                                       set == isa::avx2
+                                                           ? ost::shrink_from_transparent_bpp1_avx2_simple1(img, r)
+                                                           : ost::shrink_from_transparent_bpp1_sse2_simple1(img, r);
+                                                   }),
                                  want, context_of("shrink", width, height, r, workers, set));
             }
         }
@@ -296,7 +342,8 @@ void tst_filters::shrink_bodies_match_reference() {
 // Every radius has a result: positions beyond int and window sums beyond 32
 // bits (255 x (2r + 1) passes INT_MAX above r = 4,210,751) are computed
 // exactly, and the pixels the vector code would compute keep its rounding.
-void tst_filters::huge_radii_match_reference_data() {
+void tst_filters::huge_radii_match_reference_data()
+{
     QTest::addColumn<int>("radius");
     QTest::addColumn<int>("bpp");
     for (int r : {ost::filter_detail::max_vector_radius, ost::filter_detail::max_vector_radius + 1, 5000000,
@@ -305,7 +352,8 @@ void tst_filters::huge_radii_match_reference_data() {
             QTest::addRow("r=%d bpp%d", r, bpp) << r << bpp;
 }
 
-void tst_filters::huge_radii_match_reference() {
+void tst_filters::huge_radii_match_reference()
+{
     QFETCH(int, radius);
     QFETCH(int, bpp);
     const int r = radius;
@@ -319,45 +367,60 @@ void tst_filters::huge_radii_match_reference() {
                 set_workers(workers);
                 const bool avx2 = set == isa::avx2;
                 const QByteArray context = context_of("huge", s.width, s.height, r, workers, set);
-                struct pass { bool rows, columns; };
+                struct pass
+                {
+                    bool rows, columns;
+                };
                 for (pass p : {pass{true, true}, pass{true, false}, pass{false, true}}) {
                     const picture want = reference::box_blur(input, r, p.rows, p.columns, set, workers);
                     if (bpp == 1)
-                        COMPARE_PICTURES(run_body<simple1>(input, [&](simple1& img) {
-                                             avx2 ? ost::blur_box_bpp1_avx2(img, r, p.rows, p.columns)
-                                                  : ost::blur_box_bpp1_sse2(img, r, p.rows, p.columns);
-                                         }),
+                        COMPARE_PICTURES(run_body<simple1>(input,
+                                                           [&](simple1& img) {
+                                                               avx2
+                                                                   ? ost::blur_box_bpp1_avx2(img, r, p.rows, p.columns)
+                                                                   : ost::blur_box_bpp1_sse2(img, r, p.rows, p.columns);
+                                                           }),
                                          want, "box " + context);
                     else
-                        COMPARE_PICTURES(run_body<crossbreed>(input, [&](crossbreed& img) {
-                                             avx2 ? ost::blur_box_bpp4_avx2_crossbreed(img, r, p.rows, p.columns)
-                                                  : ost::blur_box_bpp4_sse2_crossbreed(img, r, p.rows, p.columns);
-                                         }),
+                        COMPARE_PICTURES(run_body<crossbreed>(
+                                             input,
+                                             [&](crossbreed& img) {
+                                                 avx2 ? ost::blur_box_bpp4_avx2_crossbreed(img, r, p.rows, p.columns)
+                                                      : ost::blur_box_bpp4_sse2_crossbreed(img, r, p.rows, p.columns);
+                                             }),
                                          want, "box " + context);
                 }
                 const picture soft = reference::blur_transparent(input, r, set, workers);
                 if (bpp == 1) {
-                    COMPARE_PICTURES(run_body<simple1>(input, [&](simple1& img) {
-                                         avx2 ? ost::blur_transparent_adjacent_bpp1_avx2_simple1(img, r)
-                                              : ost::blur_transparent_adjacent_bpp1_sse2_simple1(img, r);
-                                     }),
-                                     soft, "transparent " + context);
-                    COMPARE_PICTURES(run_body<simple1>(input, [&](simple1& img) {
-                                         avx2 ? ost::shrink_from_transparent_bpp1_avx2_simple1(img, r)
-                                              : ost::shrink_from_transparent_bpp1_sse2_simple1(img, r);
-                                     }),
+                    COMPARE_PICTURES(
+                        run_body<simple1>(input,
+                                          [&](simple1& img) {
+                                              avx2 ? ost::blur_transparent_adjacent_bpp1_avx2_simple1(img, r)
+                                                   : ost::blur_transparent_adjacent_bpp1_sse2_simple1(img, r);
+                                          }),
+                        soft, "transparent " + context);
+                    COMPARE_PICTURES(run_body<simple1>(input,
+                                                       [&](simple1& img) {
+                                                           avx2
+                                                               ? ost::shrink_from_transparent_bpp1_avx2_simple1(img, r)
+                                                               : ost::shrink_from_transparent_bpp1_sse2_simple1(img, r);
+                                                       }),
                                      reference::shrink(input, r), "shrink " + context);
                 } else {
-                    COMPARE_PICTURES(run_body<simple4>(input, [&](simple4& img) {
-                                         avx2 ? ost::blur_transparent_adjacent_bpp4_avx2_simple4(img, r)
-                                              : ost::blur_transparent_adjacent_bpp4_sse2_simple4(img, r);
-                                     }),
-                                     soft, "transparent " + context);
-                    COMPARE_PICTURES(run_body<crossbreed>(input, [&](crossbreed& img) {
-                                         avx2 ? ost::shrink_from_transparent_bpp4_avx2_crossbreed(img, r)
-                                              : ost::shrink_from_transparent_bpp4_sse2_crossbreed(img, r);
-                                     }),
-                                     soft, "shrink " + context);
+                    COMPARE_PICTURES(
+                        run_body<simple4>(input,
+                                          [&](simple4& img) {
+                                              avx2 ? ost::blur_transparent_adjacent_bpp4_avx2_simple4(img, r)
+                                                   : ost::blur_transparent_adjacent_bpp4_sse2_simple4(img, r);
+                                          }),
+                        soft, "transparent " + context);
+                    COMPARE_PICTURES(
+                        run_body<crossbreed>(input,
+                                             [&](crossbreed& img) {
+                                                 avx2 ? ost::shrink_from_transparent_bpp4_avx2_crossbreed(img, r)
+                                                      : ost::shrink_from_transparent_bpp4_sse2_crossbreed(img, r);
+                                             }),
+                        soft, "shrink " + context);
                 }
             }
     }
@@ -365,12 +428,13 @@ void tst_filters::huge_radii_match_reference() {
 
 // ---- the worked examples -------------------------------------------------------
 
-void tst_filters::blur_transparent_cases_data() {
+void tst_filters::blur_transparent_cases_data()
+{
     QTest::addColumn<int>("bpp");
     QTest::addColumn<int>("radius");
     QTest::addColumn<int>("width");
     QTest::addColumn<QVector<int>>("input");
-    QTest::addColumn<QVector<int>>("expected");  // bytes, or alphas
+    QTest::addColumn<QVector<int>>("expected"); // bytes, or alphas
     QTest::newRow("one byte 0 255 255") << 1 << 1 << 3 << QVector<int>{0, 255, 255} << QVector<int>{0, 85, 255};
     QTest::newRow("four bytes 0 255 255") << 4 << 1 << 3 << QVector<int>{0, 255, 255} << QVector<int>{0, 0, 255};
     QTest::newRow("one byte single 100") << 1 << 1 << 1 << QVector<int>{100} << QVector<int>{0};
@@ -379,10 +443,9 @@ void tst_filters::blur_transparent_cases_data() {
                                        << QVector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0};
     QTest::newRow("four bytes isolated") << 4 << 1 << 3 << QVector<int>{0, 0, 0, 0, 255, 0, 0, 0, 0}
                                          << QVector<int>{0, 0, 0, 0, 255, 0, 0, 0, 0};
-    QTest::newRow("one byte block") << 1 << 2 << 6
-                                    << QVector<int>{0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255,
-                                                    0, 0, 255, 255, 255, 255, 0, 0, 255, 255, 255, 255}
-                                    << QVector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 51, 51,
+    QTest::newRow("one byte block") << 1 << 2 << 6 << QVector<int>{0, 0, 0,   0,   0,   0,   0, 0, 255, 255, 255, 255,
+                                                                   0, 0, 255, 255, 255, 255, 0, 0, 255, 255, 255, 255}
+                                    << QVector<int>{0, 0, 0, 0,  0,   0,   0, 0, 0,  0,   51,  51,
                                                     0, 0, 0, 71, 153, 153, 0, 0, 51, 153, 255, 255};
     for (int w : {1, 5, 40})
         for (int bpp : {1, 4}) {
@@ -396,7 +459,8 @@ void tst_filters::blur_transparent_cases_data() {
         }
 }
 
-void tst_filters::blur_transparent_cases() {
+void tst_filters::blur_transparent_cases()
+{
     QFETCH(int, bpp);
     QFETCH(int, radius);
     QFETCH(int, width);
@@ -440,20 +504,20 @@ void tst_filters::blur_transparent_cases() {
         }
 }
 
-void tst_filters::shrink_cases_data() {
+void tst_filters::shrink_cases_data()
+{
     QTest::addColumn<int>("width");
     QTest::addColumn<QVector<int>>("input");
     QTest::addColumn<QVector<int>>("expected");
     QTest::newRow("0 5 7 9") << 4 << QVector<int>{0, 5, 7, 9} << QVector<int>{0, 0, 7, 9};
-    QTest::newRow("corner zero") << 5
-                                 << QVector<int>{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0}
+    QTest::newRow("corner zero") << 5 << QVector<int>{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0}
                                  << QVector<int>{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0, 0, 9, 9, 9, 0, 0};
-    QTest::newRow("centre zero") << 3 << QVector<int>{255, 255, 255, 255, 0, 255, 255, 255, 255}
-                                 << QVector<int>(9, 0);
+    QTest::newRow("centre zero") << 3 << QVector<int>{255, 255, 255, 255, 0, 255, 255, 255, 255} << QVector<int>(9, 0);
     QTest::newRow("no zero") << 3 << QVector<int>{1, 2, 3, 4, 5, 6} << QVector<int>{1, 2, 3, 4, 5, 6};
 }
 
-void tst_filters::shrink_cases() {
+void tst_filters::shrink_cases()
+{
     QFETCH(int, width);
     QFETCH(QVector<int>, input);
     QFETCH(QVector<int>, expected);
@@ -475,7 +539,8 @@ void tst_filters::shrink_cases() {
         }
 }
 
-void tst_filters::uniform_images_data() {
+void tst_filters::uniform_images_data()
+{
     QTest::addColumn<int>("bpp");
     QTest::addColumn<int>("radius");
     QTest::addColumn<int>("value");
@@ -487,7 +552,8 @@ void tst_filters::uniform_images_data() {
 
 // A uniform image stays uniform under the box blur: on the SIMD path
 // round(S x f) is the value; the scalar paths may truncate one level below.
-void tst_filters::uniform_images() {
+void tst_filters::uniform_images()
+{
     QFETCH(int, bpp);
     QFETCH(int, radius);
     QFETCH(int, value);
@@ -496,13 +562,16 @@ void tst_filters::uniform_images() {
     for (isa set : instruction_sets_here()) {
         set_workers(3);
         const picture want = reference::box_blur(in, radius, true, true, set, 3);
-        picture got = bpp == 1 ? run_body<simple1>(in, [&](simple1& img) {
-            set == isa::avx2 ? ost::blur_box_bpp1_avx2(img, radius, true, true) : ost::blur_box_bpp1_sse2(img, radius, true, true);
-        })
+        picture got = bpp == 1 ? run_body<simple1>(in,
+                                                   [&](simple1& img) {
+                                                       set == isa::avx2
+                                                           ? ost::blur_box_bpp1_avx2(img, radius, true, true)
+                                                           : ost::blur_box_bpp1_sse2(img, radius, true, true);
+                                                   })
                                : run_body<simple4>(in, [&](simple4& img) {
-            set == isa::avx2 ? ost::blur_box_bpp4_avx2_simple4(img, radius, true, true)
-                             : ost::blur_box_bpp4_sse2_simple4(img, radius, true, true);
-        });
+                                     set == isa::avx2 ? ost::blur_box_bpp4_avx2_simple4(img, radius, true, true)
+                                                      : ost::blur_box_bpp4_sse2_simple4(img, radius, true, true);
+                                 });
         COMPARE_PICTURES(got, want, name_of(set));
         for (std::uint8_t b : got.bytes)
             QVERIFY(b == value || b == value - 1);
@@ -512,7 +581,8 @@ void tst_filters::uniform_images() {
 // Single precision decides: an opaque one-byte image keeps 255 at radius 1 but
 // drops to 252 at radius 20; an opaque four-byte image at radius 9 ends at 253
 // where both passes truncate and keeps 255 where both round.
-void tst_filters::opaque_images_in_single_precision() {
+void tst_filters::opaque_images_in_single_precision()
+{
     set_workers(1);
     picture grey(40, 20, 1);
     std::fill(grey.bytes.begin(), grey.bytes.end(), std::uint8_t(255));
@@ -525,11 +595,10 @@ void tst_filters::opaque_images_in_single_precision() {
             for (std::uint8_t b : got.bytes)
                 QCOMPARE(int(b), r == 1 ? 255 : 252);
         }
-    picture narrow(15, 12, 4);  // narrower than 16: every column per pixel
+    picture narrow(15, 12, 4); // narrower than 16: every column per pixel
     std::fill(narrow.bytes.begin(), narrow.bytes.end(), std::uint8_t(255));
-    const picture truncated = run_body<simple4>(narrow, [](simple4& img) {
-        ost::blur_transparent_adjacent_bpp4_sse2_simple4(img, 9);
-    });
+    const picture truncated =
+        run_body<simple4>(narrow, [](simple4& img) { ost::blur_transparent_adjacent_bpp4_sse2_simple4(img, 9); });
     for (std::size_t i = 3; i < truncated.bytes.size(); i += 4)
         QCOMPARE(int(truncated.bytes[i]), 253);
     if (has_avx2()) {
@@ -537,9 +606,8 @@ void tst_filters::opaque_images_in_single_precision() {
         // every column in a vector; rows 0-22 see only grouped rows
         picture square(32, 40, 4);
         std::fill(square.bytes.begin(), square.bytes.end(), std::uint8_t(255));
-        const picture rounded = run_body<simple4>(square, [](simple4& img) {
-            ost::blur_transparent_adjacent_bpp4_avx2_simple4(img, 9);
-        });
+        const picture rounded =
+            run_body<simple4>(square, [](simple4& img) { ost::blur_transparent_adjacent_bpp4_avx2_simple4(img, 9); });
         for (int y = 0; y <= 22; ++y)
             for (int x = 0; x < 32; ++x)
                 QCOMPARE(int(rounded.at(x, y, 3)), 255);
@@ -548,8 +616,9 @@ void tst_filters::opaque_images_in_single_precision() {
 
 // ---- dispatch ------------------------------------------------------------------
 
-void tst_filters::dispatchers_check_before_radius() {
-    crossbreed null_image;  // no pixels: depth 0, not four bytes per pixel
+void tst_filters::dispatchers_check_before_radius()
+{
+    crossbreed null_image; // no pixels: depth 0, not four bytes per pixel
     try {
         ost::blur_box_bpp4(null_image, 0, true, true);
         QFAIL("no assertion");
@@ -575,7 +644,8 @@ void tst_filters::dispatchers_check_before_radius() {
     COMPARE_PICTURES(read_image(img, 1), in, "no pass");
 }
 
-void tst_filters::dispatchers_follow_probe() {
+void tst_filters::dispatchers_follow_probe()
+{
     const picture in = reference::random_picture(70, 41, 1, 11);
     set_workers(3);
     for (isa set : instruction_sets_here()) {
@@ -586,7 +656,8 @@ void tst_filters::dispatchers_follow_probe() {
     }
 }
 
-void tst_filters::one_pass_keeps_metadata() {
+void tst_filters::one_pass_keeps_metadata()
+{
     const picture in = reference::random_picture(20, 10, 4, 5);
     for (int pass = 0; pass < 2; ++pass) {
         crossbreed img = make_image<crossbreed>(in);
@@ -599,36 +670,49 @@ void tst_filters::one_pass_keeps_metadata() {
         QVERIFY(img.is_jpeg && img.is_raw && !img.is_tiff);
         const isa set = has_avx2() ? isa::avx2 : isa::sse2;
         const int workers = ost::detail::band_worker_count();
-        COMPARE_PICTURES(read_image(img, 4), reference::box_blur(in, 2, pass == 0, pass == 1, set, workers), "one pass");
+        COMPARE_PICTURES(read_image(img, 4), reference::box_blur(in, 2, pass == 0, pass == 1, set, workers),
+                         "one pass");
     }
 }
 
-void tst_filters::crossbreed_detaches_before_writing() {
+void tst_filters::crossbreed_detaches_before_writing()
+{
     const picture in = reference::random_picture(40, 12, 4, 8);
     crossbreed img = make_image<crossbreed>(in);
     img.exif_tags.clear();
     const QImage before = static_cast<const QImage&>(img).copy();
     for (int step = 0; step < 4; ++step) {
-        const QImage sharer = static_cast<const QImage&>(img);  // shares the pixels
+        const QImage sharer = static_cast<const QImage&>(img); // shares the pixels
         const QImage expected = sharer.copy();
         switch (step) {
-        case 0: img.box_blur(3, true, true); break;
-        case 1: img.blur_transparent_adjacent(2); break;
-        case 2: img.shadow_artificial(1.5f, 0.05f, 0.05f, 0.1f, 0.05f); break;
-        default: img.box_blur(1, false, true); break;
+        case 0:
+            img.box_blur(3, true, true);
+            break;
+        case 1:
+            img.blur_transparent_adjacent(2);
+            break;
+        case 2:
+            img.shadow_artificial(1.5f, 0.05f, 0.05f, 0.1f, 0.05f);
+            break;
+        default:
+            img.box_blur(1, false, true);
+            break;
         }
         QCOMPARE(sharer, expected);
     }
     QVERIFY(static_cast<const QImage&>(img) != before);
 }
 
-void tst_filters::two_threads_filter_at_once() {
+void tst_filters::two_threads_filter_at_once()
+{
     const picture first = reference::random_picture(70, 41, 1, 21);
     const picture second = reference::random_picture(70, 41, 4, 22, 30);
     set_workers(3);
     const isa set = has_avx2() ? isa::avx2 : isa::sse2;
-    const picture want_first = reference::box_blur(reference::box_blur(first, 5, true, true, set, 3), 2, true, true, set, 3);
-    const picture want_second = reference::blur_transparent(reference::box_blur(second, 3, true, true, set, 3), 2, set, 3);
+    const picture want_first =
+        reference::box_blur(reference::box_blur(first, 5, true, true, set, 3), 2, true, true, set, 3);
+    const picture want_second =
+        reference::blur_transparent(reference::box_blur(second, 3, true, true, set, 3), 2, set, 3);
     for (int round = 0; round < 10; ++round) {
         picture got_first, got_second;
         std::thread one([&] {
@@ -652,22 +736,27 @@ void tst_filters::two_threads_filter_at_once() {
 
 // ---- kernels on exactly sized buffers --------------------------------------------
 
-namespace {
+namespace
+{
 
 // A plane over its own heap block of exactly height x stride bytes.
-struct exact_plane {
+struct exact_plane
+{
     std::unique_ptr<unsigned char[]> block;
     ost::filter_plane plane;
-    exact_plane(int w, int h, int bpp, int padding = 0) {
+    exact_plane(int w, int h, int bpp, int padding = 0)
+    {
         const std::ptrdiff_t stride = std::ptrdiff_t(w) * bpp + padding;
         block.reset(new unsigned char[std::size_t(stride) * std::size_t(h)]());
         plane = ost::filter_plane{block.get(), w, h, stride};
     }
-    void load(const picture& p) {
+    void load(const picture& p)
+    {
         for (int y = 0; y < p.height; ++y)
             std::memcpy(plane.row(y), &p.bytes[std::size_t(y) * p.width * p.bpp], std::size_t(p.width) * p.bpp);
     }
-    picture read(int bpp) const {
+    picture read(int bpp) const
+    {
         picture p(plane.width, plane.height, bpp);
         for (int y = 0; y < p.height; ++y)
             std::memcpy(&p.bytes[std::size_t(y) * p.width * bpp], plane.row(y), std::size_t(p.width) * bpp);
@@ -679,7 +768,8 @@ using row_kernel = void (*)(const ost::filter_plane&, const ost::filter_plane&, 
 using column_kernel = void (*)(const ost::filter_plane&, const ost::filter_plane&, int, int, int, int, int);
 
 picture run_kernels(const picture& in, int r, row_kernel rows, column_kernel columns, int row_workers, int workers,
-                    int padding) {
+                    int padding)
+{
     exact_plane image(in.width, in.height, in.bpp, padding);
     exact_plane temporary(in.width, in.height, in.bpp, padding);
     image.load(in);
@@ -690,9 +780,10 @@ picture run_kernels(const picture& in, int r, row_kernel rows, column_kernel col
     return image.read(in.bpp);
 }
 
-}  // namespace
+} // namespace
 
-void tst_filters::kernels_stay_in_bounds() {
+void tst_filters::kernels_stay_in_bounds()
+{
     const int r = 2;
     const int workers = 3;
     for (isa set : instruction_sets_here()) {
@@ -700,12 +791,13 @@ void tst_filters::kernels_stay_in_bounds() {
         for (int h = 1; h <= 17; ++h)
             for (int w = 1; w <= 70; ++w) {
                 const QByteArray context = context_of("bounds", w, h, r, workers, set);
-                const int padding = (w + h) % 3;  // an 8-bit FreeImage scan line may be longer than its width
+                const int padding = (w + h) % 3; // an 8-bit FreeImage scan line may be longer than its width
                 for (int bpp : {1, 4}) {
                     picture in = reference::random_picture(w, h, bpp, unsigned(w * 100 + h), 25);
                     const picture box = run_kernels(
-                        in, r, bpp == 1 ? (avx2 ? ost::blur_box_rows_bpp1_avx2 : ost::blur_box_rows_bpp1_sse2)
-                                        : (avx2 ? ost::blur_box_rows_bpp4_avx2 : ost::blur_box_rows_bpp4_sse2),
+                        in, r,
+                        bpp == 1 ? (avx2 ? ost::blur_box_rows_bpp1_avx2 : ost::blur_box_rows_bpp1_sse2)
+                                 : (avx2 ? ost::blur_box_rows_bpp4_avx2 : ost::blur_box_rows_bpp4_sse2),
                         bpp == 1 ? (avx2 ? ost::blur_box_columns_bpp1_avx2 : ost::blur_box_columns_bpp1_sse2)
                                  : (avx2 ? ost::blur_box_columns_bpp4_avx2 : ost::blur_box_columns_bpp4_sse2),
                         bpp == 4 ? 1 : workers, workers, bpp == 1 ? padding : 0);
@@ -714,14 +806,17 @@ void tst_filters::kernels_stay_in_bounds() {
                         in, r,
                         bpp == 1 ? (avx2 ? ost::blur_transparent_rows_bpp1_avx2 : ost::blur_transparent_rows_bpp1_sse2)
                                  : (avx2 ? ost::blur_transparent_rows_bpp4_avx2 : ost::blur_transparent_rows_bpp4_sse2),
-                        bpp == 1 ? (avx2 ? ost::blur_transparent_columns_bpp1_avx2 : ost::blur_transparent_columns_bpp1_sse2)
-                                 : (avx2 ? ost::blur_transparent_columns_bpp4_avx2 : ost::blur_transparent_columns_bpp4_sse2),
+                        bpp == 1
+                            ? (avx2 ? ost::blur_transparent_columns_bpp1_avx2 : ost::blur_transparent_columns_bpp1_sse2)
+                            : (avx2 ? ost::blur_transparent_columns_bpp4_avx2
+                                    : ost::blur_transparent_columns_bpp4_sse2),
                         workers, workers, bpp == 1 ? padding : 0);
                     COMPARE_PICTURES(soft, reference::blur_transparent(in, r, set, workers), "transparent " + context);
                     if (bpp == 1) {
-                        const picture shrunk = run_kernels(
-                            in, r, avx2 ? ost::shrink_rows_bpp1_avx2 : ost::shrink_rows_bpp1_sse2,
-                            avx2 ? ost::shrink_columns_bpp1_avx2 : ost::shrink_columns_bpp1_sse2, workers, workers, padding);
+                        const picture shrunk =
+                            run_kernels(in, r, avx2 ? ost::shrink_rows_bpp1_avx2 : ost::shrink_rows_bpp1_sse2,
+                                        avx2 ? ost::shrink_columns_bpp1_avx2 : ost::shrink_columns_bpp1_sse2, workers,
+                                        workers, padding);
                         COMPARE_PICTURES(shrunk, reference::shrink(in, r), "shrink " + context);
                     }
                 }
@@ -731,7 +826,8 @@ void tst_filters::kernels_stay_in_bounds() {
 
 // The AVX2 strength, subtract and apply kernels: a scalar head up to the next
 // 32-byte boundary, blocks, a scalar tail; modelled here from the addresses.
-void tst_filters::shadow_avx2_kernels_exact() {
+void tst_filters::shadow_avx2_kernels_exact()
+{
     if (!has_avx2())
         QSKIP("no AVX2 on this processor");
     const float strength = 1.7f;
@@ -743,7 +839,9 @@ void tst_filters::shadow_avx2_kernels_exact() {
                 std::unique_ptr<unsigned char[]> shade_block(new unsigned char[n + 64]);
                 std::unique_ptr<unsigned char[]> mask_block(new unsigned char[n + 64]);
                 auto aligned = [](unsigned char* p, int off) {
-                    return reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(p) + 31) & ~std::uintptr_t(31)) + off;
+                    return reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(p) + 31) &
+                                                            ~std::uintptr_t(31)) +
+                        off;
                 };
                 unsigned char* shade = aligned(shade_block.get(), offset);
                 unsigned char* mask = aligned(mask_block.get(), (offset * 7) % 32);
@@ -755,7 +853,8 @@ void tst_filters::shadow_avx2_kernels_exact() {
                     // strength
                     std::memcpy(shade, values.bytes.data(), n);
                     ost::shadow_strength_avx2(shade_plane, strength, b.first, b.last);
-                    const std::ptrdiff_t start = std::ptrdiff_t(b.first) * w, count = std::ptrdiff_t(b.last - b.first + 1) * w;
+                    const std::ptrdiff_t start = std::ptrdiff_t(b.first) * w,
+                                         count = std::ptrdiff_t(b.last - b.first + 1) * w;
                     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(shade + start);
                     const std::ptrdiff_t head = std::min<std::ptrdiff_t>(32 - address % 32, count);
                     const std::ptrdiff_t block_end = head + (count - head) / 32 * 32;
@@ -776,8 +875,9 @@ void tst_filters::shadow_avx2_kernels_exact() {
                     ost::shadow_subtract_avx2(shade_plane, mask_plane, b.first, b.last);
                     for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(n); ++i) {
                         const bool inside = i >= start && i < start + count;
-                        const int want = inside ? std::max(values.bytes[std::size_t(i)] - cover.bytes[std::size_t(i)], 0)
-                                                : values.bytes[std::size_t(i)];
+                        const int want = inside
+                            ? std::max(values.bytes[std::size_t(i)] - cover.bytes[std::size_t(i)], 0)
+                            : values.bytes[std::size_t(i)];
                         QCOMPARE(int(shade[i]), want);
                     }
                 }
@@ -790,7 +890,8 @@ void tst_filters::shadow_avx2_kernels_exact() {
                 for (const reference::band b : reference::cut(0, h - 1, 3)) {
                     std::memcpy(pixels, colours.bytes.data(), n * 4);
                     ost::shadow_apply_avx2(view, shade_plane, b.first, b.last);
-                    const std::ptrdiff_t start = std::ptrdiff_t(b.first) * w, count = std::ptrdiff_t(b.last - b.first + 1) * w;
+                    const std::ptrdiff_t start = std::ptrdiff_t(b.first) * w,
+                                         count = std::ptrdiff_t(b.last - b.first + 1) * w;
                     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(pixels + 4 * start);
                     const std::ptrdiff_t head = std::min<std::ptrdiff_t>((32 - address % 32) / 4, count);
                     const std::ptrdiff_t block_end = head < count ? head + 8 * (count / 32) : head;
@@ -815,8 +916,10 @@ void tst_filters::shadow_avx2_kernels_exact() {
 
 // ---- drop shadow -------------------------------------------------------------------
 
-namespace {
-picture shadow_input(int w, int h, unsigned seed) {
+namespace
+{
+picture shadow_input(int w, int h, unsigned seed)
+{
     picture p = reference::random_picture(w, h, 4, seed);
     // an opaque ellipse on transparent ground, with a soft rim
     for (int y = 0; y < h; ++y)
@@ -827,9 +930,10 @@ picture shadow_input(int w, int h, unsigned seed) {
         }
     return p;
 }
-}  // namespace
+} // namespace
 
-void tst_filters::shadow_sse2_body_exact_data() {
+void tst_filters::shadow_sse2_body_exact_data()
+{
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<float>("strength");
@@ -849,7 +953,8 @@ void tst_filters::shadow_sse2_body_exact_data() {
     QTest::newRow("radius 5 million") << 40 << 9 << 1.5f << 125000.0f << 125000.0f << 0.2f << 125000.0f;
 }
 
-void tst_filters::shadow_sse2_body_exact() {
+void tst_filters::shadow_sse2_body_exact()
+{
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(float, strength);
@@ -858,15 +963,15 @@ void tst_filters::shadow_sse2_body_exact() {
     QFETCH(float, mask_offset);
     QFETCH(float, mask_row_blur);
     const picture in = shadow_input(width, height, unsigned(width + height));
-    ost::detail::force_no_avx2(true);  // the blurs inside follow the probe
+    ost::detail::force_no_avx2(true); // the blurs inside follow the probe
     for (int workers : worker_counts) {
         set_workers(workers);
         simple4 img = make_image<simple4>(in);
-        ost::shadow_artificial_sse2(ost::image_access<ost::pixel_argb>{reinterpret_cast<ost::pixel_argb*>(img.data),
-                                                                       width, height, 0},
-                                    strength, shadow_blur, mask_blur, mask_offset, mask_row_blur);
-        const picture want = reference::shadow(in, strength, shadow_blur, mask_blur, mask_offset, mask_row_blur,
-                                               isa::sse2, workers);
+        ost::shadow_artificial_sse2(
+            ost::image_access<ost::pixel_argb>{reinterpret_cast<ost::pixel_argb*>(img.data), width, height, 0},
+            strength, shadow_blur, mask_blur, mask_offset, mask_row_blur);
+        const picture want =
+            reference::shadow(in, strength, shadow_blur, mask_blur, mask_offset, mask_row_blur, isa::sse2, workers);
         COMPARE_PICTURES(read_image(img, 4), want, "workers " + QByteArray::number(workers));
     }
 }
@@ -874,34 +979,39 @@ void tst_filters::shadow_sse2_body_exact() {
 // The AVX2 body rounds in its strength and apply blocks where the SSE2 body
 // truncates: colours differ by at most one level, alphas by the rounded
 // strength carried through one more blur.
-void tst_filters::shadow_avx2_body_within_tolerance() {
+void tst_filters::shadow_avx2_body_within_tolerance()
+{
     if (!has_avx2())
         QSKIP("no AVX2 on this processor");
     set_workers(3);
-    struct fractions { float shadow_blur, mask_blur, mask_offset, mask_row_blur; };
+    struct fractions
+    {
+        float shadow_blur, mask_blur, mask_offset, mask_row_blur;
+    };
     // typical, and lengths that saturate at INT_MAX
     for (fractions f : {fractions{0.05f, 0.04f, 0.1f, 0.03f}, fractions{1e30f, 1e12f, 0.1f, 3e9f}})
-    for (const size_case& s : sizes) {
-        const picture in = shadow_input(s.width, s.height, unsigned(s.width * 3 + s.height));
-        crossbreed img = make_image<crossbreed>(in);
-        ost::shadow_artificial_avx2(ost::image_access<ost::pixel_argb>{reinterpret_cast<ost::pixel_argb*>(
-                                                                           img.writable_plane().data),
-                                                                       s.width, s.height, 0},
-                                    1.5f, f.shadow_blur, f.mask_blur, f.mask_offset, f.mask_row_blur);
-        const picture want = reference::shadow(in, 1.5f, f.shadow_blur, f.mask_blur, f.mask_offset, f.mask_row_blur,
-                                               isa::avx2, 3);
-        const picture got = read_image(img, 4);
-        int colour_diff = 0, alpha_diff = 0;
-        for (std::size_t i = 0; i < got.bytes.size(); ++i) {
-            const int d = std::abs(int(got.bytes[i]) - int(want.bytes[i]));
-            (i % 4 == 3 ? alpha_diff : colour_diff) = std::max(i % 4 == 3 ? alpha_diff : colour_diff, d);
+        for (const size_case& s : sizes) {
+            const picture in = shadow_input(s.width, s.height, unsigned(s.width * 3 + s.height));
+            crossbreed img = make_image<crossbreed>(in);
+            ost::shadow_artificial_avx2(
+                ost::image_access<ost::pixel_argb>{reinterpret_cast<ost::pixel_argb*>(img.writable_plane().data),
+                                                   s.width, s.height, 0},
+                1.5f, f.shadow_blur, f.mask_blur, f.mask_offset, f.mask_row_blur);
+            const picture want =
+                reference::shadow(in, 1.5f, f.shadow_blur, f.mask_blur, f.mask_offset, f.mask_row_blur, isa::avx2, 3);
+            const picture got = read_image(img, 4);
+            int colour_diff = 0, alpha_diff = 0;
+            for (std::size_t i = 0; i < got.bytes.size(); ++i) {
+                const int d = std::abs(int(got.bytes[i]) - int(want.bytes[i]));
+                (i % 4 == 3 ? alpha_diff : colour_diff) = std::max(i % 4 == 3 ? alpha_diff : colour_diff, d);
+            }
+            QVERIFY2(colour_diff <= 1, qPrintable(QString("colour differs by %1").arg(colour_diff)));
+            QVERIFY2(alpha_diff <= 2, qPrintable(QString("alpha differs by %1").arg(alpha_diff)));
         }
-        QVERIFY2(colour_diff <= 1, qPrintable(QString("colour differs by %1").arg(colour_diff)));
-        QVERIFY2(alpha_diff <= 2, qPrintable(QString("alpha differs by %1").arg(alpha_diff)));
-    }
 }
 
-void tst_filters::shadow_cases() {
+void tst_filters::shadow_cases()
+{
     // opaque keeps its colour; transparent turns black with its shadow as alpha
     picture in(20, 12, 4);
     for (int y = 0; y < 12; ++y)
@@ -937,32 +1047,39 @@ void tst_filters::shadow_cases() {
                 const int a = soft.at(x, y, 3);
                 QCOMPARE(int(result.at(x, y, 3)), a);
                 for (int c = 0; c < 3; ++c)
-                    QVERIFY(std::abs(int(result.at(x, y, c)) - soft.at(x, y, c) * a / 255) <= (set == isa::avx2 ? 1 : 0));
+                    QVERIFY(std::abs(int(result.at(x, y, c)) - soft.at(x, y, c) * a / 255) <=
+                            (set == isa::avx2 ? 1 : 0));
             }
     }
 }
 
 // ---- the image model's methods ----------------------------------------------------------
 
-void tst_filters::entry_points_data() {
+void tst_filters::entry_points_data()
+{
     QTest::addColumn<QString>("storage");
     QTest::addColumn<QString>("method");
     QTest::addColumn<int>("radius");
-    QTest::addColumn<QString>("outcome");  // "changes", "nothing" or the exception text
+    QTest::addColumn<QString>("outcome"); // "changes", "nothing" or the exception text
     const QString c = "ERROR: shrink_from_transparent currently only available for a bpp of 1.";
     for (const char* storage : {"simple1", "simple4", "crossbreed"}) {
         for (const char* method : {"box_blur", "blur_transparent_adjacent", "shrink_from_transparent"})
             for (int r : {0, -2})
                 QTest::addRow("%s %s %d", storage, method, r) << storage << method << r << "nothing";
         QTest::addRow("%s box_blur 2", storage) << storage << "box_blur" << 2 << "changes";
-        QTest::addRow("%s blur_transparent_adjacent 3", storage) << storage << "blur_transparent_adjacent" << 3 << "changes";
+        QTest::addRow("%s blur_transparent_adjacent 3", storage)
+            << storage << "blur_transparent_adjacent" << 3 << "changes";
     }
-    QTest::newRow("simple1 shrink 1") << "simple1" << "shrink_from_transparent" << 1 << "changes";
-    QTest::newRow("simple4 shrink 1") << "simple4" << "shrink_from_transparent" << 1 << c;
-    QTest::newRow("crossbreed shrink 1") << "crossbreed" << "shrink_from_transparent" << 1 << c;
+    QTest::newRow("simple1 shrink 1") << "simple1"
+                                      << "shrink_from_transparent" << 1 << "changes";
+    QTest::newRow("simple4 shrink 1") << "simple4"
+                                      << "shrink_from_transparent" << 1 << c;
+    QTest::newRow("crossbreed shrink 1") << "crossbreed"
+                                         << "shrink_from_transparent" << 1 << c;
 }
 
-void tst_filters::entry_points() {
+void tst_filters::entry_points()
+{
     QFETCH(QString, storage);
     QFETCH(QString, method);
     QFETCH(int, radius);
@@ -1003,7 +1120,8 @@ void tst_filters::entry_points() {
         check(make_image<crossbreed>(in));
 }
 
-void tst_filters::entry_points_shadow() {
+void tst_filters::entry_points_shadow()
+{
     simple1 grey = make_image<simple1>(reference::random_picture(5, 5, 1, 1));
     try {
         grey.shadow_artificial(0.5f, 0.1f, 0.1f, 0.1f, 0.1f);

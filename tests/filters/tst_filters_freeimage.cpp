@@ -20,27 +20,31 @@
 using reference::isa;
 using reference::picture;
 
-namespace {
+namespace
+{
 
 using freeimage = ost::image_unified<ost::image_freeimage>;
 
-std::vector<isa> instruction_sets_here() {
+std::vector<isa> instruction_sets_here()
+{
     std::vector<isa> sets{isa::sse2};
     if (ost::instruction_sets::get().avx2)
         sets.push_back(isa::avx2);
     return sets;
 }
 
-freeimage make_bitmap(const picture& p) {
-    freeimage img = p.bpp == 1 ? freeimage(ost::image_freeimage(p.width, p.height, 0))
-                               : freeimage(p.width, p.height, false);
+freeimage make_bitmap(const picture& p)
+{
+    freeimage img =
+        p.bpp == 1 ? freeimage(ost::image_freeimage(p.width, p.height, 0)) : freeimage(p.width, p.height, false);
     const ost::image_plane plane = img.writable_plane();
     for (int y = 0; y < p.height; ++y)
         std::memcpy(plane.row(y), &p.bytes[std::size_t(y) * p.width * p.bpp], std::size_t(p.width) * p.bpp);
     return img;
 }
 
-picture read_bitmap(const freeimage& img, int bpp) {
+picture read_bitmap(const freeimage& img, int bpp)
+{
     const ost::image_plane plane = img.plane();
     picture p(img.size().width(), img.size().height(), bpp);
     for (int y = 0; y < p.height; ++y)
@@ -48,21 +52,24 @@ picture read_bitmap(const freeimage& img, int bpp) {
     return p;
 }
 
-QByteArray difference(const picture& got, const picture& want) {
+QByteArray difference(const picture& got, const picture& want)
+{
     for (std::size_t i = 0; i < got.bytes.size(); ++i)
         if (got.bytes[i] != want.bytes[i])
-            return "byte " + QByteArray::number(qulonglong(i)) + ": got " + QByteArray::number(got.bytes[i]) + ", want "
-                + QByteArray::number(want.bytes[i]);
+            return "byte " + QByteArray::number(qulonglong(i)) + ": got " + QByteArray::number(got.bytes[i]) +
+                ", want " + QByteArray::number(want.bytes[i]);
     return got.bytes.size() == want.bytes.size() ? QByteArray() : QByteArray("size differs");
 }
 
-}  // namespace
+} // namespace
 
-class tst_filters_freeimage : public QObject {
+class tst_filters_freeimage : public QObject
+{
     Q_OBJECT
 
 private slots:
-    void cleanup() {
+    void cleanup()
+    {
         ost::detail::force_no_avx2(false);
         ost::option_registry::remove_value("custom_core_count");
     }
@@ -73,7 +80,8 @@ private slots:
     void methods_by_depth();
 };
 
-void tst_filters_freeimage::bodies_match_reference_data() {
+void tst_filters_freeimage::bodies_match_reference_data()
+{
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("bpp");
@@ -82,7 +90,8 @@ void tst_filters_freeimage::bodies_match_reference_data() {
             QTest::addRow("%dx%d bpp%d", s.width(), s.height(), bpp) << s.width() << s.height() << bpp;
 }
 
-void tst_filters_freeimage::bodies_match_reference() {
+void tst_filters_freeimage::bodies_match_reference()
+{
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(int, bpp);
@@ -92,8 +101,8 @@ void tst_filters_freeimage::bodies_match_reference() {
             ost::option_registry::set_value("custom_core_count", workers);
             const bool avx2 = set == isa::avx2;
             for (int r : {1, 2, 5, 40}) {
-                const QByteArray context = QByteArray::number(r) + " workers " + QByteArray::number(workers)
-                    + (avx2 ? " avx2" : " sse2");
+                const QByteArray context =
+                    QByteArray::number(r) + " workers " + QByteArray::number(workers) + (avx2 ? " avx2" : " sse2");
                 freeimage soft = make_bitmap(input);
                 freeimage shrunk = make_bitmap(input);
                 if (bpp == 1) {
@@ -108,7 +117,8 @@ void tst_filters_freeimage::bodies_match_reference() {
                          : ost::blur_transparent_adjacent_bpp4_sse2_freeimage(soft, r);
                     avx2 ? ost::shrink_from_transparent_bpp4_avx2_freeimage(shrunk, r)
                          : ost::shrink_from_transparent_bpp4_sse2_freeimage(shrunk, r);
-                    QVERIFY2(difference(read_bitmap(shrunk, 4), reference::blur_transparent(input, r, set, workers)).isEmpty(),
+                    QVERIFY2(difference(read_bitmap(shrunk, 4), reference::blur_transparent(input, r, set, workers))
+                                 .isEmpty(),
                              "shrink four bytes " + context);
                     for (int pass = 0; pass < 3; ++pass) {
                         freeimage box = make_bitmap(input);
@@ -120,18 +130,20 @@ void tst_filters_freeimage::bodies_match_reference() {
                         QVERIFY2(diff.isEmpty(), "box " + context + " pass " + QByteArray::number(pass) + ": " + diff);
                     }
                 }
-                const QByteArray diff = difference(read_bitmap(soft, bpp), reference::blur_transparent(input, r, set, workers));
+                const QByteArray diff =
+                    difference(read_bitmap(soft, bpp), reference::blur_transparent(input, r, set, workers));
                 QVERIFY2(diff.isEmpty(), "blur_transparent " + context + ": " + diff);
             }
         }
 }
 
-void tst_filters_freeimage::one_pass_keeps_profile_and_metadata() {
+void tst_filters_freeimage::one_pass_keeps_profile_and_metadata()
+{
     const picture input = reference::random_picture(21, 13, 4, 5);
     for (int pass = 0; pass < 2; ++pass) {
         freeimage img = make_bitmap(input);
         cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        img.set_icc_profile(srgb);  // takes a copy
+        img.set_icc_profile(srgb); // takes a copy
         cmsCloseProfile(srgb);
         img.exif_tags[QStringLiteral("Make")] = QStringLiteral("Test");
         img.is_tiff = true;
@@ -146,7 +158,8 @@ void tst_filters_freeimage::one_pass_keeps_profile_and_metadata() {
     }
 }
 
-void tst_filters_freeimage::methods_by_depth_data() {
+void tst_filters_freeimage::methods_by_depth_data()
+{
     QTest::addColumn<int>("bpp");
     QTest::addColumn<QString>("method");
     QTest::addColumn<int>("radius");
@@ -174,7 +187,8 @@ void tst_filters_freeimage::methods_by_depth_data() {
     QTest::newRow("shadow bpp4 strength 0") << 4 << "shadow_artificial" << 0 << "nothing";
 }
 
-void tst_filters_freeimage::methods_by_depth() {
+void tst_filters_freeimage::methods_by_depth()
+{
     QFETCH(int, bpp);
     QFETCH(QString, method);
     QFETCH(int, radius);

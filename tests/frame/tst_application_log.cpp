@@ -36,23 +36,16 @@ class tst_application_log : public QObject
     std::streambuf* real_err = nullptr;
     ost::application_log* log = nullptr;
 
-    QString main_text()
-    {
-        return log->entry(QCoreApplication::applicationName()).text;
-    }
+    QString main_text() { return log->entry(QCoreApplication::applicationName()).text; }
 
-    QTextEdit* main_view()
-    {
-        return log->entry(QCoreApplication::applicationName()).view;
-    }
+    QTextEdit* main_view() { return log->entry(QCoreApplication::applicationName()).view; }
 
     // Everything the main entry received since the last call; a tick
     // appends one slice at most.
     QString drain()
     {
         int before = -1;
-        while (main_text().size() != before)
-        {
+        while (main_text().size() != before) {
             before = main_text().size();
             log->tick();
         }
@@ -101,11 +94,9 @@ private slots:
         constexpr int lines = 200;
         std::atomic<bool> writing{true};
         std::vector<std::thread> writers;
-        for (int t = 0; t < threads; ++t)
-        {
+        for (int t = 0; t < threads; ++t) {
             writers.emplace_back([t] {
-                for (int i = 0; i < lines; ++i)
-                {
+                for (int i = 0; i < lines; ++i) {
                     std::cout << "out " << t << ' ' << i << " " << std::string(t * 7, 'o') << std::endl;
                     std::cerr << "err " << t << ' ' << i << ' ' << std::string(t * 5, 'e') << '\n';
                     if (i % 50 == 0)
@@ -126,10 +117,8 @@ private slots:
         received += drain();
 
         QStringList expected;
-        for (int t = 0; t < threads; ++t)
-        {
-            for (int i = 0; i < lines; ++i)
-            {
+        for (int t = 0; t < threads; ++t) {
+            for (int i = 0; i < lines; ++i) {
                 expected << QStringLiteral("out %1 %2 %3").arg(t).arg(i).arg(QString(t * 7, QLatin1Char('o')));
                 expected << QStringLiteral("err %1 %2 %3").arg(t).arg(i).arg(QString(t * 5, QLatin1Char('e')));
                 if (i % 50 == 0)
@@ -241,10 +230,12 @@ private slots:
         seen = main_text().size();
         QVERIFY(shown.startsWith(QLatin1String(ost::application_log::dropped_marker)));
         QVERIFY(!shown.contains(QLatin1String("oldest line")));
-        QVERIFY(shown.size() <= int(ost::application_log::capture_limit + ost::application_log::capture_limit / 4 + 100));
+        QVERIFY(shown.size() <=
+                int(ost::application_log::capture_limit + ost::application_log::capture_limit / 4 + 100));
         QVERIFY(shown.size() >= int(ost::application_log::capture_limit));
         // Whole lines only after the marker.
-        QVERIFY(shown.mid(int(std::strlen(ost::application_log::dropped_marker))).startsWith(QString::fromStdString(filler)));
+        QVERIFY(shown.mid(int(std::strlen(ost::application_log::dropped_marker)))
+                    .startsWith(QString::fromStdString(filler)));
     }
 
     void character_split_across_ticks_data()
@@ -273,8 +264,12 @@ private slots:
         drain();
         std::thread([] { std::cout << "Stra\xC3" << std::flush; }).join();
         QCOMPARE(drain(), QStringLiteral("Stra"));
-        std::cout << "\x9F" "e\n" << std::flush;
-        QCOMPARE(drain(), QString::fromUtf8("\xC3\x9F" "e\n"));
+        std::cout << "\x9F"
+                     "e\n"
+                  << std::flush;
+        QCOMPARE(drain(),
+                 QString::fromUtf8("\xC3\x9F"
+                                   "e\n"));
         QVERIFY(!main_text().contains(QChar(QChar::ReplacementCharacter)));
     }
 
@@ -301,9 +296,12 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("shown");
         const QString lines = QStringLiteral("Warning: a\n\nwarnings b\nInfo: c\nWARNING d\n");
-        QTest::newRow("capitals") << "WARN" << "Warning: a\nwarnings b\nWARNING d\n";
-        QTest::newRow("lower") << "info" << "Info: c\n";
-        QTest::newRow("no match") << "zzz" << "";
+        QTest::newRow("capitals") << "WARN"
+                                  << "Warning: a\nwarnings b\nWARNING d\n";
+        QTest::newRow("lower") << "info"
+                               << "Info: c\n";
+        QTest::newRow("no match") << "zzz"
+                                  << "";
     }
 
     void filter_keeps_matching_lines()
@@ -329,8 +327,7 @@ private slots:
     void tab_bar_appears_with_second_log()
     {
         QCOMPARE(log->tabs->count(), 1 + int(log->entries.contains(QStringLiteral("Filter"))));
-        if (log->tabs->count() == 1)
-        {
+        if (log->tabs->count() == 1) {
             QVERIFY(!log->tabs->tabBar()->isVisible());
             log->add_data(QStringLiteral("Filter"), QString());
         }
@@ -343,12 +340,18 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("argument");
         QTest::addColumn<bool>("runs");
-        QTest::newRow("exact") << "echo" << "" << true;
-        QTest::newRow("capitals") << "ECHO" << "" << true;
-        QTest::newRow("blank and word") << "echo Word" << " Word" << true;
-        QTest::newRow("letters right after") << "echoXy" << "Xy" << true;
-        QTest::newRow("longest name wins") << "echolong A" << " A" << true;
-        QTest::newRow("no command") << "ech" << "" << false;
+        QTest::newRow("exact") << "echo"
+                               << "" << true;
+        QTest::newRow("capitals") << "ECHO"
+                                  << "" << true;
+        QTest::newRow("blank and word") << "echo Word"
+                                        << " Word" << true;
+        QTest::newRow("letters right after") << "echoXy"
+                                             << "Xy" << true;
+        QTest::newRow("longest name wins") << "echolong A"
+                                           << " A" << true;
+        QTest::newRow("no command") << "ech"
+                                    << "" << false;
     }
 
     void commands_run_from_the_filter_line()
@@ -362,13 +365,10 @@ private slots:
         log->commands[QStringLiteral("echolong")] = {[&](const QString& a) { long_got = a; }, true};
         log->filter_edit->setText(line);
         QTest::keyClick(log->filter_edit, Qt::Key_Return);
-        if (line.startsWith(QLatin1String("echolong")))
-        {
+        if (line.startsWith(QLatin1String("echolong"))) {
             QCOMPARE(long_got, argument);
             QCOMPARE(got, QStringLiteral("<none>"));
-        }
-        else
-        {
+        } else {
             QCOMPARE(got, runs ? argument : QStringLiteral("<none>"));
         }
         QCOMPARE(log->filter_edit->text(), runs ? QString() : line);
@@ -402,7 +402,8 @@ private slots:
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         const QStringList saved = QDir(desktop).entryList({QStringLiteral("*.log")});
         QCOMPARE(saved.size(), 1);
-        const QRegularExpressionMatch name = QRegularExpression(QStringLiteral("^Talvane Log (\\d+)\\.log$")).match(saved[0]);
+        const QRegularExpressionMatch name =
+            QRegularExpression(QStringLiteral("^Talvane Log (\\d+)\\.log$")).match(saved[0]);
         QVERIFY2(name.hasMatch(), qPrintable(saved[0]));
         QVERIFY(name.captured(1).toLongLong() >= before);
         QCOMPARE(answerer.text, QStringLiteral("The application logs were saved to\n%1/%2").arg(desktop, saved[0]));
@@ -422,7 +423,8 @@ private slots:
         // The main entry as it was at saving; the notice box may let more arrive.
         QVERIFY(main_text().startsWith(tail.left(tail.indexOf(QStringLiteral("\n\n") + rule))));
         QVERIFY(tail.contains(others));
-        QVERIFY(tail.indexOf(QStringLiteral("Application: Exif")) < tail.indexOf(QStringLiteral("Application: Filter")));
+        QVERIFY(tail.indexOf(QStringLiteral("Application: Exif")) <
+                tail.indexOf(QStringLiteral("Application: Filter")));
         QFile::remove(file.fileName());
     }
 
@@ -435,7 +437,8 @@ private slots:
         QDir().rename(desktop + QStringLiteral(".away"), desktop);
         QCOMPARE(answerer.boxes_seen, 1);
         QCOMPARE(answerer.title, QStringLiteral("Failed to save application logs"));
-        QVERIFY(answerer.text.startsWith(QStringLiteral("Can't save the application logs to\n%1/Talvane Log ").arg(desktop)));
+        QVERIFY(answerer.text.startsWith(
+            QStringLiteral("Can't save the application logs to\n%1/Talvane Log ").arg(desktop)));
         QVERIFY(answerer.text.endsWith(
             QStringLiteral("\n\nYou might not have write permission or the disk might be full.")));
     }
@@ -495,8 +498,8 @@ private slots:
         if (!loopback.isValid())
             QSKIP("no loopback interface");
         const QString report = log->network_report();
-        const QString head = QStringLiteral("Interface: lo (%1) HW: %2\n").arg(loopback.humanReadableName(),
-                                                                               loopback.hardwareAddress());
+        const QString head =
+            QStringLiteral("Interface: lo (%1) HW: %2\n").arg(loopback.humanReadableName(), loopback.hardwareAddress());
         QVERIFY2(report.contains(head), qPrintable(report));
         const QString block = report.mid(report.indexOf(head) + head.size());
         const QString flags = block.section(QLatin1Char('\n'), 0, 0);

@@ -17,13 +17,11 @@ public:
 
     bool event(QEvent* e) override
     {
-        if (e->type() == QEvent::FileOpen)
-        {
+        if (e->type() == QEvent::FileOpen) {
             opened << static_cast<QFileOpenEvent*>(e)->file();
             return true;
         }
-        if (ost::is_forwarded_application_event(e))
-        {
+        if (ost::is_forwarded_application_event(e)) {
             ++application_events;
             return false;
         }
@@ -37,10 +35,7 @@ class tst_frame : public QObject
 {
     Q_OBJECT
 
-    test_application* app()
-    {
-        return static_cast<test_application*>(qApp);
-    }
+    test_application* app() { return static_cast<test_application*>(qApp); }
 
 private slots:
     void file_open_reaches_visible_window_only_data()
@@ -87,7 +82,8 @@ private slots:
         app()->main_window = &window;
         window.show();
         int calls = 0;
-        QMetaObject::invokeMethod(app(), [&] { ++calls; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app(), [&] { ++calls; }, Qt::QueuedConnection);
         QTRY_COMPARE(calls, 1);
         QVERIFY(window.application_events >= 1);
         QTest::qWait(20);

@@ -30,10 +30,7 @@ public:
     QList<QUrl> opened;
 
 public slots:
-    void open(const QUrl& url)
-    {
-        opened << url;
-    }
+    void open(const QUrl& url) { opened << url; }
 };
 
 class tst_language : public QObject
@@ -43,15 +40,9 @@ class tst_language : public QObject
     url_catcher browser;
 
 private slots:
-    void initTestCase()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
-    }
+    void initTestCase() { QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open"); }
 
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
     void init()
     {
@@ -90,12 +81,18 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("de_DE") << "de_DE.UTF-8" << "de";
-        QTest::newRow("de_AT") << "de_AT.UTF-8" << "de";
-        QTest::newRow("en_GB") << "en_GB.UTF-8" << "en";
-        QTest::newRow("fr_FR") << "fr_FR.UTF-8" << "en";
-        QTest::newRow("ko_KR") << "ko_KR.UTF-8" << "en";
-        QTest::newRow("C") << "C" << "en";
+        QTest::newRow("de_DE") << "de_DE.UTF-8"
+                               << "de";
+        QTest::newRow("de_AT") << "de_AT.UTF-8"
+                               << "de";
+        QTest::newRow("en_GB") << "en_GB.UTF-8"
+                               << "en";
+        QTest::newRow("fr_FR") << "fr_FR.UTF-8"
+                               << "en";
+        QTest::newRow("ko_KR") << "ko_KR.UTF-8"
+                               << "en";
+        QTest::newRow("C") << "C"
+                           << "en";
     }
 
     // The system locale is read once per process: each row is a process.
@@ -155,16 +152,15 @@ private slots:
         frame_box_answerer answerer{QMessageBox::StandardButton(answer)};
         QCOMPARE(ost::ask_restart_for_language(nullptr, running), quits);
         QCOMPARE(answerer.boxes_seen, boxes);
-        if (boxes)
-        {
+        if (boxes) {
             QCOMPARE(answerer.title, QStringLiteral("Application language changed"));
-            QCOMPARE(answerer.text, QStringLiteral("The application language has been changed.\nThe application "
-                                                   "needs to be restarted to use the new language."));
+            QCOMPARE(answerer.text,
+                     QStringLiteral("The application language has been changed.\nThe application "
+                                    "needs to be restarted to use the new language."));
             QVERIFY(answerer.button_texts.contains(QStringLiteral("Continue working")));
             QVERIFY(answerer.button_texts.contains(QStringLiteral("Quit now")));
         }
-        if (quits)
-        {
+        if (quits) {
             // quit() outside the event loop makes every later nested loop
             // return at once; a short main loop takes that back.
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -178,9 +174,18 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("key");
-        QTest::newRow("en") << "en" << "en" << "<title>Help - Talvane</title>" << "Ctrl + Q";
-        QTest::newRow("de") << "de" << "de" << "<title>Hilfe - Talvane</title>" << "Strg + Q";
-        QTest::newRow("fr falls back") << "fr" << "en" << "<title>Help - Talvane</title>" << "Ctrl + Q";
+        QTest::newRow("en") << "en"
+                            << "en"
+                            << "<title>Help - Talvane</title>"
+                            << "Ctrl + Q";
+        QTest::newRow("de") << "de"
+                            << "de"
+                            << "<title>Hilfe - Talvane</title>"
+                            << "Strg + Q";
+        QTest::newRow("fr falls back") << "fr"
+                                       << "en"
+                                       << "<title>Help - Talvane</title>"
+                                       << "Ctrl + Q";
     }
 
     void help_copy_opens_in_browser()
@@ -257,8 +262,9 @@ private slots:
         qInstallMessageHandler(nullptr);
         QCOMPARE(answerer.boxes_seen, 0);
         QVERIFY(browser.opened.isEmpty());
-        QCOMPARE(reported, QStringList{QStringLiteral("Could not open help file for language \"en\" with template "
-                                                      "\":/help/nothing_%1.html\" resulting in \":/help/nothing_en.html\"")});
+        QCOMPARE(reported,
+                 QStringList{QStringLiteral("Could not open help file for language \"en\" with template "
+                                            "\":/help/nothing_%1.html\" resulting in \":/help/nothing_en.html\"")});
     }
 
     // Last: it changes where every QSettings of the process lives.
@@ -282,8 +288,9 @@ private slots:
         qInstallMessageHandler(record_message);
         ost::use_device_global_configuration();
         qInstallMessageHandler(nullptr);
-        QCOMPARE(reported, QStringList{QStringLiteral("Using device global configuration from '%1/Ostrova/Talvane.ini'")
-                                           .arg(public_folder.path())});
+        QCOMPARE(reported,
+                 QStringList{QStringLiteral("Using device global configuration from '%1/Ostrova/Talvane.ini'")
+                                 .arg(public_folder.path())});
         QCOMPARE(QSettings::defaultFormat(), QSettings::IniFormat);
         QCOMPARE(QSettings().value(QStringLiteral("lang")).toString(), QStringLiteral("de"));
         QSettings::setDefaultFormat(QSettings::NativeFormat);
@@ -295,8 +302,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Ostrova"));
     QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
-    if (argc > 1 && qstrcmp(argv[1], "--print-language") == 0)
-    {
+    if (argc > 1 && qstrcmp(argv[1], "--print-language") == 0) {
         QCoreApplication app(argc, argv);
         printf("%s\n", qPrintable(ost::current_language(QStringLiteral("lang"))));
         return 0;

@@ -17,11 +17,7 @@ namespace
 // Points std::cout and std::cerr at strings for the life of the object.
 struct console_capture
 {
-    console_capture()
-        : old_out(std::cout.rdbuf(out.rdbuf()))
-        , old_err(std::cerr.rdbuf(err.rdbuf()))
-    {
-    }
+    console_capture() : old_out(std::cout.rdbuf(out.rdbuf())), old_err(std::cerr.rdbuf(err.rdbuf())) {}
     ~console_capture()
     {
         std::cout.rdbuf(old_out);
@@ -35,13 +31,21 @@ struct console_capture
 
 void report(QtMsgType type, const char* text)
 {
-    switch (type)
-    {
-    case QtDebugMsg: qDebug("%s", text); break;
-    case QtInfoMsg: qInfo("%s", text); break;
-    case QtWarningMsg: qWarning("%s", text); break;
-    case QtCriticalMsg: qCritical("%s", text); break;
-    case QtFatalMsg: break;
+    switch (type) {
+    case QtDebugMsg:
+        qDebug("%s", text);
+        break;
+    case QtInfoMsg:
+        qInfo("%s", text);
+        break;
+    case QtWarningMsg:
+        qWarning("%s", text);
+        break;
+    case QtCriticalMsg:
+        qCritical("%s", text);
+        break;
+    case QtFatalMsg:
+        break;
     }
 }
 }
@@ -51,10 +55,7 @@ class tst_message_handler : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        ost::install_message_handler(true, false);
-    }
+    void initTestCase() { ost::install_message_handler(true, false); }
 
     void levels_go_to_their_stream_data()
     {
@@ -62,19 +63,32 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected_out");
         QTest::addColumn<QString>("expected_err");
-        QTest::newRow("debug") << int(QtDebugMsg) << "number 1" << "Debug: number 1\n" << "";
-        QTest::newRow("info") << int(QtInfoMsg) << "ready" << "Info: ready\n" << "";
-        QTest::newRow("warning") << int(QtWarningMsg) << "careful" << "Warning: careful\n" << "";
-        QTest::newRow("critical") << int(QtCriticalMsg) << "broken" << "" << "Critical: broken\n";
-        QTest::newRow("utf-8") << int(QtInfoMsg) << QString::fromUtf8("Bäume – 木") << QString::fromUtf8("Info: Bäume – 木\n") << "";
-        QTest::newRow("libpng line dropped") << int(QtWarningMsg) << "libpng warning: iCCP: known incorrect sRGB profile"
-                                             << "" << "";
+        QTest::newRow("debug") << int(QtDebugMsg) << "number 1"
+                               << "Debug: number 1\n"
+                               << "";
+        QTest::newRow("info") << int(QtInfoMsg) << "ready"
+                              << "Info: ready\n"
+                              << "";
+        QTest::newRow("warning") << int(QtWarningMsg) << "careful"
+                                 << "Warning: careful\n"
+                                 << "";
+        QTest::newRow("critical") << int(QtCriticalMsg) << "broken"
+                                  << ""
+                                  << "Critical: broken\n";
+        QTest::newRow("utf-8") << int(QtInfoMsg) << QString::fromUtf8("Bäume – 木")
+                               << QString::fromUtf8("Info: Bäume – 木\n") << "";
+        QTest::newRow("libpng line dropped")
+            << int(QtWarningMsg) << "libpng warning: iCCP: known incorrect sRGB profile"
+            << ""
+            << "";
         QTest::newRow("libpng line longer")
             << int(QtWarningMsg) << "libpng warning: iCCP: known incorrect sRGB profile!"
-            << "Warning: libpng warning: iCCP: known incorrect sRGB profile!\n" << "";
+            << "Warning: libpng warning: iCCP: known incorrect sRGB profile!\n"
+            << "";
         QTest::newRow("libpng line other case")
             << int(QtWarningMsg) << "libpng warning: iCCP: known incorrect SRGB profile"
-            << "Warning: libpng warning: iCCP: known incorrect SRGB profile\n" << "";
+            << "Warning: libpng warning: iCCP: known incorrect SRGB profile\n"
+            << "";
     }
 
     void levels_go_to_their_stream()
@@ -162,8 +176,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--fatal-child") == 0)
-    {
+    if (argc > 1 && qstrcmp(argv[1], "--fatal-child") == 0) {
         ost::install_message_handler(true, false);
         qFatal("child fatal %d", 7);
     }

@@ -45,21 +45,22 @@ bytes words(std::initializer_list<std::uint16_t> values)
 }
 
 // Sums every pixel's value through the pixel-range form; each pixel is visited once.
-template<class Impl>
+template <class Impl>
 void check_pixel_range_form(int width, int height)
 {
     ost::image_unified<Impl> image(width, height, true);
     const std::vector<unsigned char> table = inverting_table();
     const int bpp = image.bytes_per_pixel();
     std::atomic<long long> visited{0};
-    ost::image_threaded_process(image, [&](ost::image_unified<Impl>&, ost::unified_pixel_iterator<Impl> begin,
-                                           ost::unified_pixel_iterator<Impl> end, unsigned int) {
-        visited += (end.pixel - begin.pixel) / bpp;
-        if (bpp == 1)
-            ost::tone_kernels::gamma_1(begin.pixel, end.pixel, table.data());
-        else
-            ost::tone_kernels::gamma_4(begin.pixel, end.pixel, table.data());
-    });
+    ost::image_threaded_process(image,
+                                [&](ost::image_unified<Impl>&, ost::unified_pixel_iterator<Impl> begin,
+                                    ost::unified_pixel_iterator<Impl> end, unsigned int) {
+                                    visited += (end.pixel - begin.pixel) / bpp;
+                                    if (bpp == 1)
+                                        ost::tone_kernels::gamma_1(begin.pixel, end.pixel, table.data());
+                                    else
+                                        ost::tone_kernels::gamma_4(begin.pixel, end.pixel, table.data());
+                                });
     QCOMPARE(visited.load(), (long long)width * height);
     const bytes expected = bpp == 1 ? bytes{255} : bytes{255, 255, 255, 0xff};
     for (int y = 0; y < height; ++y)
@@ -68,16 +69,19 @@ void check_pixel_range_form(int width, int height)
 }
 
 // The one-worker rectangle form: one call with the whole rectangle.
-template<class Impl>
+template <class Impl>
 void check_single_worker_form()
 {
     ost::image_unified<Impl> image(31, 17, true);
     std::vector<QRect> bands;
     std::mutex mutex;
-    ost::image_threaded_process<1>(image, image.rect(), [&](ost::image_unified<Impl>&, QRect band) {
-        std::lock_guard<std::mutex> lock(mutex);
-        bands.push_back(band);
-    }, false);
+    ost::image_threaded_process<1>(
+        image, image.rect(),
+        [&](ost::image_unified<Impl>&, QRect band) {
+            std::lock_guard<std::mutex> lock(mutex);
+            bands.push_back(band);
+        },
+        false);
     QCOMPARE(bands.size(), std::size_t(1));
     QCOMPARE(bands.front(), QRect(0, 0, 31, 17));
 }
@@ -167,8 +171,8 @@ private slots:
         const bytes pixels = words({65535, 65535, 65535, 0, 65535, 65535, 65534, 9, 1, 2, 3, 65535});
         ost::tone_kernels::histogram_8(pixels.data(), pixels.data() + pixels.size(), ost::tone_kernels::histogram_limit,
                                        mutex, shared.data());
-        ost::tone_kernels::histogram_8(pixels.data() + 16, pixels.data() + 24, ost::tone_kernels::histogram_limit, mutex,
-                                       shared.data());
+        ost::tone_kernels::histogram_8(pixels.data() + 16, pixels.data() + 24, ost::tone_kernels::histogram_limit,
+                                       mutex, shared.data());
         QCOMPARE(shared[196604], 2);
         QCOMPARE(shared[6], 2);
         QCOMPARE(std::accumulate(shared.begin(), shared.end(), 0), 4);
@@ -236,10 +240,11 @@ private slots:
         ost::image_unified<crossbreed> image;
         image = other;
         const auto table = inverting_table();
-        ost::image_threaded_process(image, [&](ost::image_unified<crossbreed>&, ost::unified_pixel_iterator<crossbreed> begin,
-                                               ost::unified_pixel_iterator<crossbreed> end, unsigned int) {
-            ost::tone_kernels::gamma_4(begin.pixel, end.pixel, table.data());
-        });
+        ost::image_threaded_process(image,
+                                    [&](ost::image_unified<crossbreed>&, ost::unified_pixel_iterator<crossbreed> begin,
+                                        ost::unified_pixel_iterator<crossbreed> end, unsigned int) {
+                                        ost::tone_kernels::gamma_4(begin.pixel, end.pixel, table.data());
+                                    });
         QCOMPARE(other.pixel(3, 2), 0xff000000u);
         QCOMPARE(image.pixel(3, 2), 0xffffffffu);
     }

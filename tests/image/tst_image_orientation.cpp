@@ -23,7 +23,7 @@ using crossbreed = ost::image_crossbreed;
 
 namespace
 {
-template<class Impl>
+template <class Impl>
 ost::image_unified<Impl> numbered(int width, int height)
 {
     ost::image_unified<Impl> image(width, height, false);
@@ -33,7 +33,7 @@ ost::image_unified<Impl> numbered(int width, int height)
     return image;
 }
 
-template<class Impl>
+template <class Impl>
 ost::image_unified<Impl> random_image(int width, int height, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -46,7 +46,7 @@ ost::image_unified<Impl> random_image(int width, int height, unsigned seed)
 }
 
 // "3 2 1 / 6 5 4": the numbers of the pixels of a numbered image, row by row.
-template<class Impl>
+template <class Impl>
 QString layout(const ost::image_unified<Impl>& image)
 {
     const QSize size = image.size();
@@ -70,18 +70,26 @@ QString layout(const ost::image_unified<Impl>& image)
 QPoint destination_of(int code, int x, int y, int w, int h)
 {
     switch (code) {
-    case 2: return QPoint(w - 1 - x, y);
-    case 3: return QPoint(w - 1 - x, h - 1 - y);
-    case 4: return QPoint(x, h - 1 - y);
-    case 5: return QPoint(y, x);
-    case 6: return QPoint(y, w - 1 - x);
-    case 7: return QPoint(h - 1 - y, w - 1 - x);
-    case 8: return QPoint(h - 1 - y, x);
-    default: return QPoint(x, y);
+    case 2:
+        return QPoint(w - 1 - x, y);
+    case 3:
+        return QPoint(w - 1 - x, h - 1 - y);
+    case 4:
+        return QPoint(x, h - 1 - y);
+    case 5:
+        return QPoint(y, x);
+    case 6:
+        return QPoint(y, w - 1 - x);
+    case 7:
+        return QPoint(h - 1 - y, w - 1 - x);
+    case 8:
+        return QPoint(h - 1 - y, x);
+    default:
+        return QPoint(x, y);
     }
 }
 
-template<class Impl>
+template <class Impl>
 bool matches_reference(const ost::image_unified<Impl>& source, const ost::image_unified<Impl>& result, int code)
 {
     const int w = source.size().width();
@@ -102,7 +110,7 @@ bool matches_reference(const ost::image_unified<Impl>& source, const ost::image_
     return true;
 }
 
-template<class Impl>
+template <class Impl>
 void check_numbered_layout(int code, const QString& expected)
 {
     ost::image_unified<Impl> image = numbered<Impl>(3, 2);
@@ -110,7 +118,7 @@ void check_numbered_layout(int code, const QString& expected)
     QCOMPARE(layout(image), expected);
 }
 
-template<class Impl>
+template <class Impl>
 void check_unchanged(int code)
 {
     ost::image_unified<Impl> image = numbered<Impl>(3, 2);
@@ -125,7 +133,7 @@ void check_unchanged(int code)
     QVERIFY(image.is_tiff && !image.is_jpeg && !image.is_raw);
 }
 
-template<class Impl>
+template <class Impl>
 void check_reference(int width, int height)
 {
     const auto source = random_image<Impl>(width, height, unsigned(width * 131 + height));
@@ -136,7 +144,7 @@ void check_reference(int width, int height)
     }
 }
 
-template<class Impl>
+template <class Impl>
 void check_identity(const QVector<int>& codes)
 {
     const auto source = random_image<Impl>(67, 41, 7);
@@ -147,7 +155,7 @@ void check_identity(const QVector<int>& codes)
     QVERIFY(all_pixels(image) == all_pixels(source));
 }
 
-template<class Impl>
+template <class Impl>
 void check_metadata_survives(int code)
 {
     ost::image_unified<Impl> image = numbered<Impl>(4, 3);

@@ -27,7 +27,7 @@ using bytes = std::vector<unsigned char>;
 
 namespace
 {
-template<int N>
+template <int N>
 void check_simple_block(const ost::image_unified<ost::image_simple<N, unsigned char>>& image)
 {
     const auto block = reinterpret_cast<std::uintptr_t>(image.block);
@@ -37,7 +37,7 @@ void check_simple_block(const ost::image_unified<ost::image_simple<N, unsigned c
     QCOMPARE(image.count, std::size_t(image.width) * std::size_t(image.height));
 }
 
-template<class Impl>
+template <class Impl>
 void check_fresh(const ost::image_unified<Impl>& image)
 {
     QVERIFY(image.exif_tags.empty());
@@ -76,7 +76,8 @@ private slots:
     void pixels_start_on_the_next_16_byte_boundary()
     {
         for (std::uintptr_t address = 0x1000; address < 0x1020; ++address) {
-            const auto start = reinterpret_cast<std::uintptr_t>(simple4::aligned_start(reinterpret_cast<void*>(address)));
+            const auto start =
+                reinterpret_cast<std::uintptr_t>(simple4::aligned_start(reinterpret_cast<void*>(address)));
             QCOMPARE(start % 16, std::uintptr_t(0));
             QVERIFY(start > address && start - address <= 16);
         }

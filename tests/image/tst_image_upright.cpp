@@ -40,21 +40,30 @@ QPoint displayed_at(int orientation, int c, int r)
     const int w = upright_width;
     const int h = upright_height;
     switch (orientation) {
-    case 2: return QPoint(w - 1 - c, r);         // row 0 top, column 0 right
-    case 3: return QPoint(w - 1 - c, h - 1 - r); // row 0 bottom, column 0 right
-    case 4: return QPoint(c, h - 1 - r);         // row 0 bottom, column 0 left
-    case 5: return QPoint(r, c);                 // row 0 left, column 0 top
-    case 6: return QPoint(w - 1 - r, c);         // row 0 right, column 0 top
-    case 7: return QPoint(w - 1 - r, h - 1 - c); // row 0 right, column 0 bottom
-    case 8: return QPoint(r, h - 1 - c);         // row 0 left, column 0 bottom
-    default: return QPoint(c, r);
+    case 2:
+        return QPoint(w - 1 - c, r); // row 0 top, column 0 right
+    case 3:
+        return QPoint(w - 1 - c, h - 1 - r); // row 0 bottom, column 0 right
+    case 4:
+        return QPoint(c, h - 1 - r); // row 0 bottom, column 0 left
+    case 5:
+        return QPoint(r, c); // row 0 left, column 0 top
+    case 6:
+        return QPoint(w - 1 - r, c); // row 0 right, column 0 top
+    case 7:
+        return QPoint(w - 1 - r, h - 1 - c); // row 0 right, column 0 bottom
+    case 8:
+        return QPoint(r, h - 1 - c); // row 0 left, column 0 bottom
+    default:
+        return QPoint(c, r);
     }
 }
 
 QImage stored_picture(int orientation)
 {
     const bool swapped = orientation >= 5;
-    QImage stored(swapped ? upright_height : upright_width, swapped ? upright_width : upright_height, QImage::Format_RGB32);
+    QImage stored(swapped ? upright_height : upright_width, swapped ? upright_width : upright_height,
+                  QImage::Format_RGB32);
     for (int r = 0; r < stored.height(); ++r)
         for (int c = 0; c < stored.width(); ++c) {
             const QPoint shown = displayed_at(orientation, c, r);
@@ -66,8 +75,8 @@ QImage stored_picture(int orientation)
 bool close_to(QRgb actual, QRgb expected)
 {
     const int tolerance = 24;
-    return qAbs(qRed(actual) - qRed(expected)) <= tolerance && qAbs(qGreen(actual) - qGreen(expected)) <= tolerance
-        && qAbs(qBlue(actual) - qBlue(expected)) <= tolerance;
+    return qAbs(qRed(actual) - qRed(expected)) <= tolerance && qAbs(qGreen(actual) - qGreen(expected)) <= tolerance &&
+        qAbs(qBlue(actual) - qBlue(expected)) <= tolerance;
 }
 
 QString exiftool(const QStringList& arguments)

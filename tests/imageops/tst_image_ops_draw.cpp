@@ -43,7 +43,8 @@ std::vector<std::vector<unsigned char>> reference_blur(const bgra_image& image, 
                     unsigned long long sum = 0;
                     for (long long i = -r; i <= r; ++i) {
                         const long long at = std::min<long long>(std::max<long long>(x + i, 0), length - 1);
-                        sum += (unsigned long long)(r + 1 - (i < 0 ? -i : i)) * in[index_of(line, int(at))][std::size_t(k)];
+                        sum += (unsigned long long)(r + 1 - (i < 0 ? -i : i)) *
+                            in[index_of(line, int(at))][std::size_t(k)];
                     }
                     out[index_of(line, x)][std::size_t(k)] = static_cast<unsigned char>(sum / divsum);
                 }
@@ -78,7 +79,8 @@ void tst_image_ops_draw::fill_polygon_spans_data()
     QTest::addColumn<QVector<QPoint>>("polygon");
     QTest::addColumn<int>("count");
     QTest::addColumn<QRect>("filled");
-    QTest::newRow("square") << QVector<QPoint>{{1, 1}, {4, 1}, {4, 4}, {1, 4}} << 9 << QRect(QPoint(1, 2), QPoint(3, 4));
+    QTest::newRow("square") << QVector<QPoint>{{1, 1}, {4, 1}, {4, 4}, {1, 4}} << 9
+                            << QRect(QPoint(1, 2), QPoint(3, 4));
     QTest::newRow("beyond the image") << QVector<QPoint>{{-5, -5}, {20, -5}, {20, 20}, {-5, 20}} << 36
                                       << QRect(0, 0, 6, 6);
     QTest::newRow("one point") << QVector<QPoint>{{2, 2}} << 0 << QRect();
@@ -194,8 +196,7 @@ void tst_image_ops_draw::drawing_refuses_other_bitmap_depths()
         QVERIFY(QString::fromStdString(text).contains(QStringLiteral("bpp_==4")));
     }
     QVERIFY_EXCEPTION_THROWN(grey.fill_polygon({{0, 0}, {5, 0}, {5, 3}}, ost::pixel_argb(0u), false), std::string);
-    QVERIFY_EXCEPTION_THROWN(grey.draw_polyline({{0, 0}, {5, 3}}, ost::pixel_argb(0u), 3.0f, 0.5f, false),
-                             std::string);
+    QVERIFY_EXCEPTION_THROWN(grey.draw_polyline({{0, 0}, {5, 3}}, ost::pixel_argb(0u), 3.0f, 0.5f, false), std::string);
     for (const auto& pixel : all_pixels(grey))
         QCOMPARE(int(pixel[0]), 0);
 }

@@ -18,7 +18,7 @@
 
 namespace
 {
-template<class Image>
+template <class Image>
 Image uniform_image(int w, int h, std::vector<unsigned char> bytes)
 {
     Image image(w, h, false);
@@ -159,9 +159,11 @@ void tst_image_rotate::bodies_give_the_same_pixels()
                 const auto reference = run_body(reference_body, job);
                 const auto sse2 = run_body(ost::rotate_kernels::band_sse2, job);
                 if (sse2 != reference)
-                    QFAIL(qPrintable(QStringLiteral("SSE2 differs: width %1 height %2 angle %3").arg(width).arg(height).arg(angle)));
+                    QFAIL(qPrintable(
+                        QStringLiteral("SSE2 differs: width %1 height %2 angle %3").arg(width).arg(height).arg(angle)));
                 if (avx2 && run_body(ost::rotate_kernels::band_avx2, job) != reference)
-                    QFAIL(qPrintable(QStringLiteral("AVX2 differs: width %1 height %2 angle %3").arg(width).arg(height).arg(angle)));
+                    QFAIL(qPrintable(
+                        QStringLiteral("AVX2 differs: width %1 height %2 angle %3").arg(width).arg(height).arg(angle)));
             }
         }
     if (!avx2)
@@ -266,7 +268,10 @@ void tst_image_rotate::uniform_image_follows_the_description()
             const std::vector<unsigned char> want(std::size_t(bytes_per_pixel), static_cast<unsigned char>(expected));
             QVERIFY2(turned[std::size_t(y * width + x)] == want,
                      qPrintable(QStringLiteral("(%1, %2): got %3, want %4")
-                                    .arg(x).arg(y).arg(int(turned[std::size_t(y * width + x)][0])).arg(expected)));
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(int(turned[std::size_t(y * width + x)][0]))
+                                    .arg(expected)));
         }
     if (bytes_per_pixel == 3 && value != 255 && angle == 90.0f)
         QVERIFY2(changed, "no exact half weight was sampled");

@@ -23,7 +23,7 @@ free_image random_grey_bitmap(int w, int h, unsigned seed = 1)
     return image;
 }
 
-template<class Image>
+template <class Image>
 std::vector<unsigned char> colour_bytes(const typename Image::pixel_type& colour, int bpp)
 {
     std::vector<unsigned char> bytes(static_cast<std::size_t>(bpp));
@@ -32,7 +32,7 @@ std::vector<unsigned char> colour_bytes(const typename Image::pixel_type& colour
 }
 
 // result(x, y) = source(x + dx, y - dy) inside, colour outside.
-template<class Image>
+template <class Image>
 void check_translation(const Image& source, int dx, int dy, const typename Image::pixel_type& colour)
 {
     const Image result = source.translated(dx, dy, colour);

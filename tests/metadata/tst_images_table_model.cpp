@@ -263,7 +263,7 @@ private slots:
     void failing_exiftool_during_loading_data()
     {
         QTest::addColumn<QByteArray>("mode");
-        QTest::addColumn<int>("answers");  // per process
+        QTest::addColumn<int>("answers"); // per process
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("answered");
         QTest::addColumn<int>("failure");
@@ -271,18 +271,18 @@ private slots:
         // Rows that need no time-out get a long one.
         QTest::addColumn<int>("timeout_ms");
         const int stopped = static_cast<int>(ost::exiftool_failure::stopped);
-        QTest::newRow("hangs, fresh process answers") << QByteArray("hang") << 2 << 5 << QList<int>{0, 1, 3, 4}
-                                                      << stopped << 1 << 2000;
+        QTest::newRow("hangs, fresh process answers")
+            << QByteArray("hang") << 2 << 5 << QList<int>{0, 1, 3, 4} << stopped << 1 << 2000;
         QTest::newRow("hangs, fresh process hangs too")
             << QByteArray("hang") << 1 << 5 << QList<int>{0, 2} << stopped << 1 << 2000;
-        QTest::newRow("answers under a wrong id") << QByteArray("wrong_id") << 1 << 4 << QList<int>{0, 2}
-                                                  << stopped << 1 << 2000;
-        QTest::newRow("dies, fresh process answers") << QByteArray("die") << 2 << 5 << QList<int>{0, 1, 3, 4}
-                                                     << stopped << 0 << 30000;
-        QTest::newRow("dies, fresh process dies too") << QByteArray("die") << 1 << 4 << QList<int>{0, 2} << stopped
-                                                      << 0 << 30000;
-        QTest::newRow("floods without a marker") << QByteArray("flood") << 1 << 3 << QList<int>{0, 2} << stopped
-                                                 << 0 << 30000;
+        QTest::newRow("answers under a wrong id")
+            << QByteArray("wrong_id") << 1 << 4 << QList<int>{0, 2} << stopped << 1 << 2000;
+        QTest::newRow("dies, fresh process answers")
+            << QByteArray("die") << 2 << 5 << QList<int>{0, 1, 3, 4} << stopped << 0 << 30000;
+        QTest::newRow("dies, fresh process dies too")
+            << QByteArray("die") << 1 << 4 << QList<int>{0, 2} << stopped << 0 << 30000;
+        QTest::newRow("floods without a marker")
+            << QByteArray("flood") << 1 << 3 << QList<int>{0, 2} << stopped << 0 << 30000;
         QTest::newRow("missing program") << QByteArray() << 0 << 3 << QList<int>{}
                                          << static_cast<int>(ost::exiftool_failure::not_started) << 0 << 30000;
     }
@@ -338,12 +338,11 @@ private slots:
         QTest::addColumn<QString>("then");
         QTest::addColumn<QList<int>>("answered");
         QTest::addColumn<QList<int>>("listed");
-        QTest::newRow("answering exiftool") << QByteArray("slow") << QString() << QList<int>{0, 1}
-                                            << QList<int>{0, 1, 2, 3};
-        QTest::newRow("stuck exiftool") << QByteArray("hang") << QString() << QList<int>{0}
-                                        << QList<int>{0, 1, 2, 3};
-        QTest::newRow("stuck, then clear and add") << QByteArray("hang") << QString("clear, add") << QList<int>{0}
-                                                   << QList<int>{5};
+        QTest::newRow("answering exiftool")
+            << QByteArray("slow") << QString() << QList<int>{0, 1} << QList<int>{0, 1, 2, 3};
+        QTest::newRow("stuck exiftool") << QByteArray("hang") << QString() << QList<int>{0} << QList<int>{0, 1, 2, 3};
+        QTest::newRow("stuck, then clear and add")
+            << QByteArray("hang") << QString("clear, add") << QList<int>{0} << QList<int>{5};
     }
     void cancel_loading()
     {
@@ -351,7 +350,8 @@ private slots:
         QFETCH(QString, then);
         QFETCH(QList<int>, answered);
         QFETCH(QList<int>, listed);
-        const QString folder = QStringLiteral("cancel_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        const QString folder =
+            QStringLiteral("cancel_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
         fake_exiftool_scope fake(mode, 1);
         qputenv("FAKE_EXIFTOOL_DELAY_MS", "400");
         const QStringList files = fake_paths(folder, 6);
@@ -359,7 +359,7 @@ private slots:
 
         images_table_model model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.cancel_loading();  // not loading: nothing to end
+        model.cancel_loading(); // not loading: nothing to end
         // Once the first file is read, the request for the second is in flight
         // well before its answer (400 ms late, or never).
         QTimer poll;
@@ -397,8 +397,7 @@ private slots:
             if (listed == QList<int>{5})
                 QCOMPARE(cache->value(files[5], "rating"), QStringLiteral("3"));
             else
-                QCOMPARE(ost::exiftool::read_tags("/cancel/after.jpg", false, false).at("Rating"),
-                         QStringLiteral("3"));
+                QCOMPARE(ost::exiftool::read_tags("/cancel/after.jpg", false, false).at("Rating"), QStringLiteral("3"));
         }
     }
 

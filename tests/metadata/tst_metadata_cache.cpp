@@ -49,34 +49,36 @@ private slots:
                                      << value_list{{"iso", "400"}, {"camera", "Cam X"}};
         QTest::newRow("focal length mm") << value_list{{"FocalLength", "35.0 mm"}}
                                          << value_list{{"focal_length", "35.0"}};
-        QTest::newRow("focal length leading mm") << value_list{{"FocalLength", "mm50"}}
-                                                 << value_list{{"focal_length", "50"}};
+        QTest::newRow("focal length leading mm")
+            << value_list{{"FocalLength", "mm50"}} << value_list{{"focal_length", "50"}};
         QTest::newRow("lens model wins") << value_list{{"LensModel", "A"}, {"Lens", "B"}} << value_list{{"lens", "A"}};
-        QTest::newRow("empty lens model wins") << value_list{{"LensModel", ""}, {"Lens", "B"}}
-                                               << value_list{{"lens", ""}};
+        QTest::newRow("empty lens model wins")
+            << value_list{{"LensModel", ""}, {"Lens", "B"}} << value_list{{"lens", ""}};
         QTest::newRow("lens only") << value_list{{"Lens", "B"}} << value_list{{"lens", "B"}};
-        QTest::newRow("exif size") << value_list{{"ExifImageWidth", "6000"}, {"ExifImageHeight", "4000"},
-                                                 {"ImageWidth", "64"}, {"ImageHeight", "48"}}
+        QTest::newRow("exif size") << value_list{{"ExifImageWidth", "6000"},
+                                                 {"ExifImageHeight", "4000"},
+                                                 {"ImageWidth", "64"},
+                                                 {"ImageHeight", "48"}}
                                    << value_list{{"image_w", "6000"}, {"image_h", "4000"}};
         QTest::newRow("plain size only") << value_list{{"ImageWidth", "64"}, {"ImageHeight", "48"}}
                                          << value_list{{"image_w", "64"}, {"image_h", "48"}};
-        QTest::newRow("exif width, empty exif height")
-            << value_list{{"ExifImageWidth", "6000"}, {"ExifImageHeight", ""}, {"ImageWidth", "64"},
-                          {"ImageHeight", "48"}}
-            << value_list{{"image_w", "6000"}, {"image_h", ""}};
+        QTest::newRow("exif width, empty exif height") << value_list{{"ExifImageWidth", "6000"},
+                                                                     {"ExifImageHeight", ""},
+                                                                     {"ImageWidth", "64"},
+                                                                     {"ImageHeight", "48"}}
+                                                       << value_list{{"image_w", "6000"}, {"image_h", ""}};
         QTest::newRow("exif height only")
             << value_list{{"ExifImageHeight", "4000"}, {"ImageWidth", "64"}, {"ImageHeight", "48"}}
             << value_list{{"image_w", ""}, {"image_h", "4000"}};
-        QTest::newRow("shutter 1/250")
-            << value_list{{"ShutterSpeed", "1/250"}}
-            << value_list{{"shutter_speed_fractional", "1/250"},
-                          {"shutter_speed_decimal", "0.0040000001899898052215576171875"}};
+        QTest::newRow("shutter 1/250") << value_list{{"ShutterSpeed", "1/250"}}
+                                       << value_list{{"shutter_speed_fractional", "1/250"},
+                                                     {"shutter_speed_decimal", "0.0040000001899898052215576171875"}};
         QTest::newRow("shutter 1/3") << value_list{{"ShutterSpeed", "1/3"}}
                                      << value_list{{"shutter_speed_fractional", "1/3"},
                                                    {"shutter_speed_decimal", "0.3333333432674407958984375"}};
-        QTest::newRow("shutter whole seconds") << value_list{{"ShutterSpeed", "2"}}
-                                               << value_list{{"shutter_speed_fractional", "2"},
-                                                             {"shutter_speed_decimal", ""}};
+        QTest::newRow("shutter whole seconds")
+            << value_list{{"ShutterSpeed", "2"}}
+            << value_list{{"shutter_speed_fractional", "2"}, {"shutter_speed_decimal", ""}};
         QTest::newRow("shutter 4/2") << value_list{{"ShutterSpeed", "4/2"}}
                                      << value_list{{"shutter_speed_decimal", "2"}};
         QTest::newRow("shutter 1/0") << value_list{{"ShutterSpeed", "1/0"}}
@@ -119,16 +121,14 @@ private slots:
         auto cache = exif_cache::instance();
         const QString first = fresh_path();
         const QString second = fresh_path();
-        for (const QString& path : {first, second})
-        {
+        for (const QString& path : {first, second}) {
             cache->set_tags(path, tags_of({{"Model", "Camera " + QString::number(7)}}));
             cache->set_recording_date(path, QStringLiteral("2020:01:02 03:04:05"));
         }
         const std::map<QString, QString> a = cache->entry(first);
         const std::map<QString, QString> b = cache->entry(second);
         QCOMPARE(a, b);
-        for (auto it = a.begin(), other = b.begin(); it != a.end(); ++it, ++other)
-        {
+        for (auto it = a.begin(), other = b.begin(); it != a.end(); ++it, ++other) {
             QCOMPARE(it->first.constData(), other->first.constData());
             if (!it->second.isEmpty())
                 QCOMPARE(it->second.constData(), other->second.constData());
@@ -139,11 +139,9 @@ private slots:
     void recording_date_data()
     {
         QTest::addColumn<QString>("date_time");
-        QTest::addColumn<QStringList>("expected");  // year, month, day, hour, minute, second
-        QTest::newRow("date and time") << "2024:05:06 07:08:09"
-                                       << QStringList{"2024", "05", "06", "07", "08", "09"};
-        QTest::newRow("stored as written") << "2024:5:6 7:8:9+02:00"
-                                           << QStringList{"2024", "5", "6", "7", "8", "9+02"};
+        QTest::addColumn<QStringList>("expected"); // year, month, day, hour, minute, second
+        QTest::newRow("date and time") << "2024:05:06 07:08:09" << QStringList{"2024", "05", "06", "07", "08", "09"};
+        QTest::newRow("stored as written") << "2024:5:6 7:8:9+02:00" << QStringList{"2024", "5", "6", "7", "8", "9+02"};
         QTest::newRow("missing fields") << "2024:05 07" << QStringList{"2024", "05", "", "07", "", ""};
         // The file's time below is 2019-03-04 05:06:07 local time.
         QTest::newRow("date without time") << "2024:05:06" << QStringList{"2024", "05", "06", "05", "06", "07"};

@@ -21,8 +21,8 @@ void store(const QString& spec)
     const QStringList parts = spec.split(QLatin1Char('|'));
     auto cache = exif_cache::instance();
     const QString& path = parts[0];
-    cache->set_tags(path, parts.value(1).isEmpty() ? ost::exif_tag_map()
-                                                   : ost::exif_tag_map{{QStringLiteral("Rating"), parts[1]}});
+    cache->set_tags(
+        path, parts.value(1).isEmpty() ? ost::exif_tag_map() : ost::exif_tag_map{{QStringLiteral("Rating"), parts[1]}});
     cache->set_recording_date(path, parts.value(2));
 }
 
@@ -52,17 +52,23 @@ private slots:
         const QStringList names = {"/p/one/b.jpg|1|2021:01:01 10:00:00", "/p/one/a.jpg|3|2020:06:01 10:00:00",
                                    "/p/two/a.jpg|2|2022:01:01 10:00:00", "/p/one/c10.jpg||2019:01:01 10:00:00"};
         QTest::newRow("0 names ascending, same name by path")
-            << names << 0 << QList<int>() << QStringList{"/p/one/a.jpg", "/p/two/a.jpg", "/p/one/b.jpg", "/p/one/c10.jpg"};
+            << names << 0 << QList<int>()
+            << QStringList{"/p/one/a.jpg", "/p/two/a.jpg", "/p/one/b.jpg", "/p/one/c10.jpg"};
         QTest::newRow("1 names descending, same name by path descending")
-            << names << 1 << QList<int>() << QStringList{"/p/one/c10.jpg", "/p/one/b.jpg", "/p/two/a.jpg", "/p/one/a.jpg"};
+            << names << 1 << QList<int>()
+            << QStringList{"/p/one/c10.jpg", "/p/one/b.jpg", "/p/two/a.jpg", "/p/one/a.jpg"};
         QTest::newRow("2 date increasing")
-            << names << 2 << QList<int>() << QStringList{"/p/one/c10.jpg", "/p/one/a.jpg", "/p/one/b.jpg", "/p/two/a.jpg"};
+            << names << 2 << QList<int>()
+            << QStringList{"/p/one/c10.jpg", "/p/one/a.jpg", "/p/one/b.jpg", "/p/two/a.jpg"};
         QTest::newRow("3 date decreasing")
-            << names << 3 << QList<int>() << QStringList{"/p/two/a.jpg", "/p/one/b.jpg", "/p/one/a.jpg", "/p/one/c10.jpg"};
+            << names << 3 << QList<int>()
+            << QStringList{"/p/two/a.jpg", "/p/one/b.jpg", "/p/one/a.jpg", "/p/one/c10.jpg"};
         QTest::newRow("4 stars decreasing, missing rating is 0")
-            << names << 4 << QList<int>() << QStringList{"/p/one/a.jpg", "/p/two/a.jpg", "/p/one/b.jpg", "/p/one/c10.jpg"};
+            << names << 4 << QList<int>()
+            << QStringList{"/p/one/a.jpg", "/p/two/a.jpg", "/p/one/b.jpg", "/p/one/c10.jpg"};
         QTest::newRow("5 stars increasing")
-            << names << 5 << QList<int>() << QStringList{"/p/one/c10.jpg", "/p/one/b.jpg", "/p/two/a.jpg", "/p/one/a.jpg"};
+            << names << 5 << QList<int>()
+            << QStringList{"/p/one/c10.jpg", "/p/one/b.jpg", "/p/two/a.jpg", "/p/one/a.jpg"};
 
         const QStringList same_second = {"/q/d.jpg|2|2020:01:01 12:00:00", "/q/b.jpg|2|2020:01:01 12:00:00",
                                          "/q/c.jpg|2|2020:01:01 12:00:00"};
@@ -94,11 +100,9 @@ private slots:
         QTest::newRow("6 user order") << user << 6 << QList<int>{2, 0, 3, 1}
                                       << QStringList{"/u/c.jpg", "/u/a.jpg", "/u/d.jpg", "/u/b.jpg"};
         QTest::newRow("6 ids not arranged come first in loading order")
-            << user << 6 << QList<int>{3, 99, 0}
-            << QStringList{"/u/b.jpg", "/u/c.jpg", "/u/d.jpg", "/u/a.jpg"};
-        QTest::newRow("outside 0 to 6 sorts full paths")
-            << QStringList{"/z/b/a.jpg|1|", "/z/a/z.jpg|1|"} << 7 << QList<int>()
-            << QStringList{"/z/a/z.jpg", "/z/b/a.jpg"};
+            << user << 6 << QList<int>{3, 99, 0} << QStringList{"/u/b.jpg", "/u/c.jpg", "/u/d.jpg", "/u/a.jpg"};
+        QTest::newRow("outside 0 to 6 sorts full paths") << QStringList{"/z/b/a.jpg|1|", "/z/a/z.jpg|1|"} << 7
+                                                         << QList<int>() << QStringList{"/z/a/z.jpg", "/z/b/a.jpg"};
     }
     void orders()
     {

@@ -56,7 +56,8 @@ private slots:
         filenames_list_model model(&sorted);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         add(QStringLiteral("/photos/IMG_1.JPG"));
-        model.set_preset(recipe({block(presets_model::text, QStringLiteral("A")), block(presets_model::file_extension, 1)}));
+        model.set_preset(
+            recipe({block(presets_model::text, QStringLiteral("A")), block(presets_model::file_extension, 1)}));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("IMG_1.JPG"));
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("A.JPG"));

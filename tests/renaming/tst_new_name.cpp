@@ -21,19 +21,40 @@ Q_DECLARE_METATYPE(replacements)
 
 namespace
 {
-block text(const char* value) { return block(presets_model::text, QString::fromUtf8(value)); }
+block text(const char* value)
+{
+    return block(presets_model::text, QString::fromUtf8(value));
+}
 block number(const char* start, int interval)
 {
     return block(presets_model::number, QVariant::fromValue(counter(QString::fromUtf8(start), interval)));
 }
-block original(int variant) { return block(presets_model::original_name, variant); }
-block date(int variant) { return block(presets_model::recording_date, variant); }
-block time(int variant) { return block(presets_model::recording_time, variant); }
-block filler(int variant) { return block(presets_model::filler, variant); }
-block exif(int variant) { return block(presets_model::exif, variant); }
-block extension(int variant) { return block(presets_model::file_extension, variant); }
+block original(int variant)
+{
+    return block(presets_model::original_name, variant);
+}
+block date(int variant)
+{
+    return block(presets_model::recording_date, variant);
+}
+block time(int variant)
+{
+    return block(presets_model::recording_time, variant);
+}
+block filler(int variant)
+{
+    return block(presets_model::filler, variant);
+}
+block exif(int variant)
+{
+    return block(presets_model::exif, variant);
+}
+block extension(int variant)
+{
+    return block(presets_model::file_extension, variant);
+}
 
-const QVariantMap date_time{{"rec_year", "2019"}, {"rec_month", "05"}, {"rec_day", "07"},
+const QVariantMap date_time{{"rec_year", "2019"}, {"rec_month", "05"},  {"rec_day", "07"},
                             {"rec_hour", "13"},   {"rec_minute", "04"}, {"rec_second", "09"}};
 } // namespace
 
@@ -42,10 +63,7 @@ class tst_new_name : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        set_up_presets_application();
-    }
+    void initTestCase() { set_up_presets_application(); }
 
     void cleanup() { QSettings().clear(); }
 
@@ -88,8 +106,8 @@ private slots:
         row("kind 9 adds nothing", "a.jpg", {block(9, 1), text("x")}, 0, nothing, nothing, "x");
 
         // Date and time.
-        const char* dates[] = {"07", "05", "2019", "2019-05-07", "07-05-2019", "2019_05_07", "07_05_2019",
-                               "2019.05.07", "07.05.2019", "19"};
+        const char* dates[] = {"07",         "05",         "2019",       "2019-05-07", "07-05-2019",
+                               "2019_05_07", "07_05_2019", "2019.05.07", "07.05.2019", "19"};
         for (int variant = 1; variant <= 10; ++variant)
             row(qPrintable(QStringLiteral("date %1").arg(variant)), "a.jpg", {date(variant)}, 0, date_time, nothing,
                 dates[variant - 1]);
@@ -104,14 +122,15 @@ private slots:
                 times[variant - 1]);
 
         // Fillers.
-        row("fillers", "a.jpg", {text("a"), filler(1), filler(2), filler(3), filler(4), filler(5), filler(6), text("b")},
-            0, nothing, nothing, "a_-., b");
+        row("fillers", "a.jpg",
+            {text("a"), filler(1), filler(2), filler(3), filler(4), filler(5), filler(6), text("b")}, 0, nothing,
+            nothing, "a_-., b");
 
         // EXIF values and their settings.
         const QVariantMap fstop{{"fstop", "2.80"}};
         row("fstop default", "a.jpg", {exif(1)}, 0, fstop, nothing, "2.80");
-        row("fstop trailing zeros", "a.jpg", {exif(1)}, 0, fstop, QVariantMap{{"exif_fstop_remove_trailing_zeros", true}},
-            "2.8");
+        row("fstop trailing zeros", "a.jpg", {exif(1)}, 0, fstop,
+            QVariantMap{{"exif_fstop_remove_trailing_zeros", true}}, "2.8");
         row("fstop comma", "a.jpg", {exif(1)}, 0, fstop,
             QVariantMap{{"exif_fstop_remove_trailing_zeros", true}, {"exif_fstop_use_comma", true}}, "2,8");
         row("fstop no decimals", "a.jpg", {exif(1)}, 0, fstop, QVariantMap{{"exif_decimal_digits", "0"}}, "2");
@@ -148,7 +167,8 @@ private slots:
         row("shutter decimal", "a.jpg", {exif(8)}, 0, shutter, QVariantMap{{"exif_fractional_shutter_speed", false}},
             "0.00400000");
         row("shutter decimal comma", "a.jpg", {exif(8)}, 0, shutter,
-            QVariantMap{{"exif_fractional_shutter_speed", false}, {"exif_shutter_speed_use_comma", true},
+            QVariantMap{{"exif_fractional_shutter_speed", false},
+                        {"exif_shutter_speed_use_comma", true},
                         {"exif_decimal_digits", "3"}},
             "0,004");
         row("user comment", "a.jpg", {exif(9)}, 0, QVariantMap{{"user_comment", "Hi: there"}}, nothing, "Hi there");

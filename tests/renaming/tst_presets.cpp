@@ -68,18 +68,44 @@ struct bytes_of
     QByteArray data;
     QDataStream stream{&data, QIODevice::WriteOnly};
     bytes_of() { stream.setVersion(17); }
-    bytes_of& u32(quint32 v) { stream << v; return *this; }
-    bytes_of& u8(quint8 v) { stream << v; return *this; }
-    bytes_of& text(const QString& v) { stream << v; return *this; }
-    bytes_of& raw(const QByteArray& v) { stream.writeRawData(v.constData(), v.size()); return *this; }
-    bytes_of& type_name(const char* name) { stream << name; return *this; }
+    bytes_of& u32(quint32 v)
+    {
+        stream << v;
+        return *this;
+    }
+    bytes_of& u8(quint8 v)
+    {
+        stream << v;
+        return *this;
+    }
+    bytes_of& text(const QString& v)
+    {
+        stream << v;
+        return *this;
+    }
+    bytes_of& raw(const QByteArray& v)
+    {
+        stream.writeRawData(v.constData(), v.size());
+        return *this;
+    }
+    bytes_of& type_name(const char* name)
+    {
+        stream << name;
+        return *this;
+    }
 };
 
 // The 40-byte preset "P": unchanged name, unchanged extension, no replacements.
 const QByteArray fixture_hex = "000000020050"
                                "00000002"
-                               "00000002" "00000002" "00" "00000001"
-                               "00000007" "00000002" "00" "00000001"
+                               "00000002"
+                               "00000002"
+                               "00"
+                               "00000001"
+                               "00000007"
+                               "00000002"
+                               "00"
+                               "00000001"
                                "00000000";
 
 preset fixture()
@@ -117,10 +143,7 @@ class tst_presets : public QObject
     QString folder() const { return storage->path() + QStringLiteral("/presets"); }
 
 private slots:
-    void initTestCase()
-    {
-        set_up_presets_application();
-    }
+    void initTestCase() { set_up_presets_application(); }
 
     void init()
     {
@@ -180,19 +203,18 @@ private slots:
     void round_trip_data()
     {
         QTest::addColumn<preset>("value");
-        QTest::newRow("every kind") << preset{QStringLiteral("Holiday \u00e9"),
-                                              {block(0, QStringLiteral("IMG")),
-                                               block(1, QVariant::fromValue(counter(QStringLiteral("001"), -3))),
-                                               block(2, 3), block(3, 10), block(4, 6), block(5, 5), block(6, 9),
-                                               block(7, 4)},
-                                              {replacement(QStringLiteral("_"), QStringLiteral("-")),
-                                               replacement(QStringLiteral("x"), QString())}};
+        QTest::newRow("every kind") << preset{
+            QStringLiteral("Holiday \u00e9"),
+            {block(0, QStringLiteral("IMG")), block(1, QVariant::fromValue(counter(QStringLiteral("001"), -3))),
+             block(2, 3), block(3, 10), block(4, 6), block(5, 5), block(6, 9), block(7, 4)},
+            {replacement(QStringLiteral("_"), QStringLiteral("-")), replacement(QStringLiteral("x"), QString())}};
         QTest::newRow("kind 9 and variant 42") << preset{QStringLiteral("odd"), {block(9, 1), block(3, 42)}, {}};
         QTest::newRow("kind 9 with text and counter")
             << preset{QStringLiteral("odd"),
                       {block(9, QStringLiteral("t")), block(12, QVariant::fromValue(counter(QStringLiteral("7"), 0)))},
                       {}};
-        QTest::newRow("replacements only") << preset{QStringLiteral("r"), {}, {replacement(QStringLiteral("a"), QStringLiteral("b"))}};
+        QTest::newRow("replacements only")
+            << preset{QStringLiteral("r"), {}, {replacement(QStringLiteral("a"), QStringLiteral("b"))}};
     }
 
     void round_trip()
@@ -232,7 +254,8 @@ private slots:
         QTest::newRow("long counter start")
             << preset{QStringLiteral("n"), {block(1, QVariant::fromValue(counter(long_text, 1)))}, {}};
         QTest::newRow("long search text") << preset{QStringLiteral("n"), {block(2, 1)}, {replacement(long_text, "")}};
-        QTest::newRow("long replacement text") << preset{QStringLiteral("n"), {block(2, 1)}, {replacement("a", long_text)}};
+        QTest::newRow("long replacement text")
+            << preset{QStringLiteral("n"), {block(2, 1)}, {replacement("a", long_text)}};
         QTest::newRow("long name") << preset{long_text, {block(2, 1)}, {}};
     }
 
@@ -288,8 +311,8 @@ private slots:
     {
         QTest::addColumn<preset>("value");
         QTest::newRow("1001 blocks") << preset{QStringLiteral("big"), many_blocks(presets_model::max_blocks + 1), {}};
-        QTest::newRow("long text")
-            << preset{QStringLiteral("big"), {block(0, QString(presets_model::max_text_length + 1, QLatin1Char('y')))}, {}};
+        QTest::newRow("long text") << preset{
+            QStringLiteral("big"), {block(0, QString(presets_model::max_text_length + 1, QLatin1Char('y')))}, {}};
     }
 
     void store_skips_files_over_the_limits()
@@ -324,26 +347,51 @@ private slots:
         QTest::newRow("replacement count 0x7FFFFFFF")
             << bytes_of().text(QStringLiteral("P")).u32(0).u32(0x7FFFFFFF).text("a").text("b").data
             << QStringLiteral("P") << 0 << 0 << QDataStream::ReadPastEnd;
-        QTest::newRow("cut in the third block")
-            << bytes_of()
-                   .text(QStringLiteral("P"))
-                   .u32(3).u32(2).u32(2).u8(0).u32(1).u32(7).u32(2).u8(0).u32(1).u32(0).u32(10).data
-            << QStringLiteral("P") << 0 << 0 << QDataStream::ReadPastEnd;
+        QTest::newRow("cut in the third block") << bytes_of()
+                                                       .text(QStringLiteral("P"))
+                                                       .u32(3)
+                                                       .u32(2)
+                                                       .u32(2)
+                                                       .u8(0)
+                                                       .u32(1)
+                                                       .u32(7)
+                                                       .u32(2)
+                                                       .u8(0)
+                                                       .u32(1)
+                                                       .u32(0)
+                                                       .u32(10)
+                                                       .data
+                                                << QStringLiteral("P") << 0 << 0 << QDataStream::ReadPastEnd;
         QTest::newRow("cut in the replacements") << whole.left(36) + bytes_of().u32(2).text("a").data
                                                  << QStringLiteral("P") << 2 << 0 << QDataStream::ReadPastEnd;
-        QTest::newRow("unknown user type")
-            << bytes_of().text(QStringLiteral("P")).u32(1).u32(1).u32(1024).u8(0).type_name("NoSuchType").u32(0).u32(0).data
-            << QStringLiteral("P") << 0 << 0 << QDataStream::ReadCorruptData;
+        QTest::newRow("unknown user type") << bytes_of()
+                                                  .text(QStringLiteral("P"))
+                                                  .u32(1)
+                                                  .u32(1)
+                                                  .u32(1024)
+                                                  .u8(0)
+                                                  .type_name("NoSuchType")
+                                                  .u32(0)
+                                                  .u32(0)
+                                                  .data
+                                           << QStringLiteral("P") << 0 << 0 << QDataStream::ReadCorruptData;
         QTest::newRow("image in a block")
             << bytes_of().text(QStringLiteral("P")).u32(1).u32(9).u32(QMetaType::QImage).u8(0).u32(0).u32(0).data
             << QStringLiteral("P") << 0 << 0 << QDataStream::ReadCorruptData;
-        QTest::newRow("nested preset in a block")
-            << bytes_of().text(QStringLiteral("P")).u32(1).u32(9).u32(1024).u8(0).type_name("presets_model::preset_type")
-                   .raw(whole).u32(0).data
-            << QStringLiteral("P") << 0 << 0 << QDataStream::ReadCorruptData;
+        QTest::newRow("nested preset in a block") << bytes_of()
+                                                         .text(QStringLiteral("P"))
+                                                         .u32(1)
+                                                         .u32(9)
+                                                         .u32(1024)
+                                                         .u8(0)
+                                                         .type_name("presets_model::preset_type")
+                                                         .raw(whole)
+                                                         .u32(0)
+                                                         .data
+                                                  << QStringLiteral("P") << 0 << 0 << QDataStream::ReadCorruptData;
         QTest::newRow("text kind holding an int")
-            << bytes_of().text(QStringLiteral("P")).u32(1).u32(0).u32(2).u8(0).u32(5).u32(0).data
-            << QStringLiteral("P") << 0 << 0 << QDataStream::ReadCorruptData;
+            << bytes_of().text(QStringLiteral("P")).u32(1).u32(0).u32(2).u8(0).u32(5).u32(0).data << QStringLiteral("P")
+            << 0 << 0 << QDataStream::ReadCorruptData;
         QTest::newRow("odd string length")
             << bytes_of().u32(0x7FFFFFFF).data << QString() << 0 << 0 << QDataStream::ReadCorruptData;
     }
@@ -617,12 +665,16 @@ private slots:
             QSettings settings;
             settings.beginGroup(QStringLiteral("presets"));
             settings.setValue(QStringLiteral("Holiday"), QVariant::fromValue(holiday));
-            settings.setValue(QStringLiteral("a/b"), QVariant::fromValue(preset{QStringLiteral("a/b"), {block(2, 1)}, {}}));
-            settings.setValue(QStringLiteral("a_b"), QVariant::fromValue(preset{QStringLiteral("a_b"), {block(2, 2)}, {}}));
+            settings.setValue(QStringLiteral("a/b"),
+                              QVariant::fromValue(preset{QStringLiteral("a/b"), {block(2, 1)}, {}}));
+            settings.setValue(QStringLiteral("a_b"),
+                              QVariant::fromValue(preset{QStringLiteral("a_b"), {block(2, 2)}, {}}));
             settings.setValue(QStringLiteral("broken"), QVariant());
-            settings.setValue(QStringLiteral("dotted"), QVariant::fromValue(preset{QStringLiteral(".dotted"), {block(2, 1)}, {}}));
-            settings.setValue(QStringLiteral("huge"),
-                              QVariant::fromValue(preset{QStringLiteral("huge"), many_blocks(presets_model::max_blocks + 1), {}}));
+            settings.setValue(QStringLiteral("dotted"),
+                              QVariant::fromValue(preset{QStringLiteral(".dotted"), {block(2, 1)}, {}}));
+            settings.setValue(
+                QStringLiteral("huge"),
+                QVariant::fromValue(preset{QStringLiteral("huge"), many_blocks(presets_model::max_blocks + 1), {}}));
             settings.endGroup();
         }
         // The store keeps the preset in the older stream encoding QSettings uses.
@@ -651,7 +703,8 @@ private slots:
         {
             QSettings settings;
             settings.setValue(QStringLiteral("presets_migrated"), true);
-            settings.setValue(QStringLiteral("presets/X"), QVariant::fromValue(preset{QStringLiteral("X"), {block(2, 1)}, {}}));
+            settings.setValue(QStringLiteral("presets/X"),
+                              QVariant::fromValue(preset{QStringLiteral("X"), {block(2, 1)}, {}}));
         }
         presets_model model;
         QVERIFY(!model.has_preset(QStringLiteral("X")));

@@ -159,10 +159,7 @@ class tst_rename : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        set_up_presets_application();
-    }
+    void initTestCase() { set_up_presets_application(); }
 
     void init()
     {
@@ -194,7 +191,8 @@ private slots:
         const presets_model::preset_type recipe{
             QString(),
             {block(presets_model::text, QStringLiteral("x_")),
-             block(presets_model::number, QVariant::fromValue(presets_model::number_block_type(QStringLiteral("1"), 1))),
+             block(presets_model::number,
+                   QVariant::fromValue(presets_model::number_block_type(QStringLiteral("1"), 1))),
              block(presets_model::file_extension, 3)},
             {}};
         names.set_preset(recipe);
@@ -541,7 +539,8 @@ private slots:
         // Wired as the main window wires it.
         batch.open_progress = [&](const QString& label, int maximum) {
             dialog = new ost::progress_dialog(&window_widget);
-            dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+            dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint &
+                                   ~Qt::WindowContextHelpButtonHint);
             dialog->setValue(0);
             dialog->setMaximum(maximum);
             dialog->setLabelText(label);
@@ -566,8 +565,8 @@ private slots:
         }
         QVERIFY(batch.start(*names, with_extension()));
         QTRY_COMPARE_WITH_TIMEOUT(dialog ? dialog->value() : -1, 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(logged_count("Waiting for '" + path("b.jpg") + "' to be available for renaming...") >= 2,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logged_count("Waiting for '" + path("b.jpg") + "' to be available for renaming...") >= 2, 10000);
         QVERIFY(batch.is_running());
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(QFile::exists(path("b.jpg")));

@@ -23,19 +23,16 @@ class tst_resources : public QObject
         QStringList paths;
         const QString source = qEnvironmentVariable("OST_SOURCE_DIR");
         const QRegularExpression literal(QStringLiteral("\"(:/images/[A-Za-z0-9_%]+\\.(?:png|ttf))\""));
-        for (const QString& folder : {QStringLiteral("/app"), QStringLiteral("/ost_toolkit/ost")})
-        {
+        for (const QString& folder : {QStringLiteral("/app"), QStringLiteral("/ost_toolkit/ost")}) {
             QDirIterator files(source + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                              QDirIterator::Subdirectories);
-            while (files.hasNext())
-            {
+                               QDirIterator::Subdirectories);
+            while (files.hasNext()) {
                 QFile file(files.next());
                 if (!file.open(QIODevice::ReadOnly))
                     continue;
                 const QString text = QString::fromUtf8(file.readAll());
                 auto matches = literal.globalMatch(text);
-                while (matches.hasNext())
-                {
+                while (matches.hasNext()) {
                     const QString path = matches.next().captured(1);
                     if (!paths.contains(path))
                         paths.append(path);
@@ -46,10 +43,7 @@ class tst_resources : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        init_image_resources();
-    }
+    void initTestCase() { init_image_resources(); }
 
     void every_named_image_loads_data()
     {
@@ -57,20 +51,16 @@ private slots:
         QStringList paths = named_paths();
         // And everything built in, named in the code or not.
         QDirIterator built_in(QStringLiteral(":/images"), QDir::Files);
-        while (built_in.hasNext())
-        {
+        while (built_in.hasNext()) {
             const QString path = built_in.next();
             if (!paths.contains(path))
                 paths.append(path);
         }
-        for (const QString& path : paths)
-        {
-            if (path.contains(QLatin1String("%1")))
-            {
+        for (const QString& path : paths) {
+            if (path.contains(QLatin1String("%1"))) {
                 for (const char* lang : {"en", "de"})
                     QTest::newRow(qPrintable(path.arg(QLatin1String(lang)))) << path.arg(QLatin1String(lang));
-            }
-            else
+            } else
                 QTest::newRow(qPrintable(path)) << path;
         }
     }
@@ -78,8 +68,7 @@ private slots:
     void every_named_image_loads()
     {
         QFETCH(QString, path);
-        if (path.endsWith(QLatin1String(".ttf")))
-        {
+        if (path.endsWith(QLatin1String(".ttf"))) {
             QFile font(path);
             QVERIFY2(font.open(QIODevice::ReadOnly) && font.size() > 100000, qPrintable(path));
             return;
@@ -109,9 +98,9 @@ private slots:
     void header_images_fit_their_buttons()
     {
         for (const char* lang : {"en", "de"})
-            for (const char* kind : {"rename", "undo"})
-            {
-                const QImage image(QStringLiteral(":/images/header_%1_%2.png").arg(QLatin1String(kind), QLatin1String(lang)));
+            for (const char* kind : {"rename", "undo"}) {
+                const QImage image(
+                    QStringLiteral(":/images/header_%1_%2.png").arg(QLatin1String(kind), QLatin1String(lang)));
                 QVERIFY(image.height() <= 46 - 6);
                 QVERIFY(image.hasAlphaChannel()); // tinted by the button
             }
@@ -122,8 +111,7 @@ private slots:
 
     void fonts_register_as_free_sans()
     {
-        for (const char* file : {":/images/FreeSans.ttf", ":/images/FreeSansBold.ttf"})
-        {
+        for (const char* file : {":/images/FreeSans.ttf", ":/images/FreeSansBold.ttf"}) {
             const int id = QFontDatabase::addApplicationFont(QLatin1String(file));
             QVERIFY2(id >= 0, file);
             QCOMPARE(QFontDatabase::applicationFontFamilies(id), QStringList{QStringLiteral("FreeSans")});

@@ -62,10 +62,7 @@ class tst_thumbnails : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        init_image_resources();
-    }
+    void initTestCase() { init_image_resources(); }
 
     void cleanupTestCase()
     {
@@ -128,8 +125,7 @@ private slots:
         QFETCH(int, offset_x);
         QFETCH(int, offset_y);
         QImage image;
-        if (source.isValid())
-        {
+        if (source.isValid()) {
             image = QImage(source, QImage::Format_ARGB32);
             image.fill(Qt::gray);
         }
@@ -209,8 +205,7 @@ private slots:
         QTemporaryDir folder;
         std::vector<std::unique_ptr<image_preview>> tiles;
         QList<int> ends;
-        for (int number = 0; number < 6; ++number)
-        {
+        for (int number = 0; number < 6; ++number) {
             const QString path = folder.filePath(QStringLiteral("q%1.png").arg(number));
             QVERIFY(make_marked_image(path, "PNG"));
             ends.append(0);
@@ -276,11 +271,10 @@ private slots:
         QTest::addColumn<int>("capacity");
         QTest::addColumn<QString>("drawn");
         const QString long_name = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789.jpg");
-        QTest::newRow("40 characters, capacity 20")
-            << long_name << 20 << QStringLiteral("abcdefgh...23456789.jpg");
+        QTest::newRow("40 characters, capacity 20") << long_name << 20 << QStringLiteral("abcdefgh...23456789.jpg");
         QTest::newRow("3 too long") << QStringLiteral("abcdefghijklm.jpg") << 14 << QStringLiteral("abcdefghijklm.jpg");
-        QTest::newRow("excess beyond the base name") << QStringLiteral("ab.verylongsuffix") << 5
-                                                      << QStringLiteral("ab.verylongsuffix");
+        QTest::newRow("excess beyond the base name")
+            << QStringLiteral("ab.verylongsuffix") << 5 << QStringLiteral("ab.verylongsuffix");
     }
 
     void shortened_names()

@@ -63,10 +63,7 @@ class tst_thumbnails_strip : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        init_image_resources();
-    }
+    void initTestCase() { init_image_resources(); }
 
     void cleanup()
     {
@@ -107,8 +104,7 @@ private slots:
 
         for (const QString& path : paths)
             exif_cache::instance()->set_value(path, QStringLiteral("has_data"), QStringLiteral("true"));
-        for (image_preview* tile : strip.previews())
-        {
+        for (image_preview* tile : strip.previews()) {
             QVERIFY(!tile->cancelled());
             QTRY_VERIFY_WITH_TIMEOUT(!tile->waiting(), 5000); // the missing files give null thumbnails
         }
@@ -234,8 +230,7 @@ private slots:
         const QPoint again = now_first->mapTo(&strip, QPoint(90, 70));
         auto at_again = [&](const QPoint& strip_point) { return now_first->mapFrom(&strip, strip_point); };
         send_mouse(now_first, QEvent::MouseButtonPress, at_again(again), Qt::LeftButton);
-        for (int step = 1; step <= 4; ++step)
-        {
+        for (int step = 1; step <= 4; ++step) {
             send_mouse(now_first, QEvent::MouseMove, at_again(again + QPoint(250 * step / 4, 0)), Qt::LeftButton);
             QCoreApplication::processEvents();
         }

@@ -38,8 +38,10 @@ const QString default_sheet = QStringLiteral(
 
 bool close_to(const QColor& actual, const QColor& expected, int tolerance = 1)
 {
-    return std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance
-           && std::abs(actual.blue() - expected.blue()) <= tolerance && std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+        std::abs(actual.green() - expected.green()) <= tolerance &&
+        std::abs(actual.blue() - expected.blue()) <= tolerance &&
+        std::abs(actual.alpha() - expected.alpha()) <= tolerance;
 }
 }
 
@@ -53,8 +55,7 @@ class tst_widgets_buttons : public QObject
     {
         QImage image(size, QImage::Format_ARGB32);
         image.fill(colour);
-        if (right_half.isValid())
-        {
+        if (right_half.isValid()) {
             QPainter painter(&image);
             painter.fillRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height(), right_half);
         }
@@ -78,19 +79,25 @@ private slots:
         QTest::addColumn<int>("change");
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QStringList>("absent");
-        QTest::newRow("header skin") << 0
-                                     << QStringList{"url(:/gui/button/header_normal.png)", "QPushButton::checked{border-style:none;border-width:3px;border-image:url(:/gui/button/header_pressed.png)",
-                                                    "QPushButton::pressed{border-style:none;border-width:3px;border-image:url(:/gui/button/header_pressed.png)"}
-                                     << QStringList{"dark_"};
-        QTest::newRow("padding 5") << 1 << QStringList{"text-align:center;padding-left: 5px; padding-right: 5px;;background:transparent;padding: 0.25em 1em;}"}
-                                   << QStringList{};
-        QTest::newRow("text colour") << 2
-                                     << QStringList{"text-align:center;color:rgba(10,20,30,255);;background:transparent;",
-                                                    "QPushButton::disabled{color:rgba(10,20,30,50%);}"}
-                                     << QStringList{"rgba(129,136,133,50%)"};
-        QTest::newRow("text colour reset") << 3 << QStringList{"QPushButton::disabled{color:rgba(129,136,133,50%);}"}
-                                           << QStringList{"rgba(10,20,30"};
-        QTest::newRow("no borders") << 4 << QStringList{} << QStringList{"QPushButton::checked", "QPushButton::pressed"};
+        QTest::newRow("header skin")
+            << 0
+            << QStringList{"url(:/gui/button/header_normal.png)",
+                           "QPushButton::checked{border-style:none;border-width:3px;border-image:url(:/gui/button/header_pressed.png)",
+                           "QPushButton::pressed{border-style:none;border-width:3px;border-image:url(:/gui/button/header_pressed.png)"}
+            << QStringList{"dark_"};
+        QTest::newRow("padding 5")
+            << 1
+            << QStringList{"text-align:center;padding-left: 5px; padding-right: 5px;;background:transparent;padding: 0.25em 1em;}"}
+            << QStringList{};
+        QTest::newRow("text colour")
+            << 2
+            << QStringList{"text-align:center;color:rgba(10,20,30,255);;background:transparent;",
+                           "QPushButton::disabled{color:rgba(10,20,30,50%);}"}
+            << QStringList{"rgba(129,136,133,50%)"};
+        QTest::newRow("text colour reset")
+            << 3 << QStringList{"QPushButton::disabled{color:rgba(129,136,133,50%);}"} << QStringList{"rgba(10,20,30"};
+        QTest::newRow("no borders") << 4 << QStringList{}
+                                    << QStringList{"QPushButton::checked", "QPushButton::pressed"};
         QTest::newRow("alignment") << 5 << QStringList{"text-align:left;;"} << QStringList{"text-align:center"};
     }
 
@@ -100,17 +107,26 @@ private slots:
         QFETCH(QStringList, present);
         QFETCH(QStringList, absent);
         ost::button_dark button;
-        switch (change)
-        {
-        case 0: button.set_skin(QStringLiteral("header")); break;
-        case 1: button.set_padding(5); break;
-        case 2: button.set_text_colour(ost::pixel_argb{0xff0a141e}); break;
+        switch (change) {
+        case 0:
+            button.set_skin(QStringLiteral("header"));
+            break;
+        case 1:
+            button.set_padding(5);
+            break;
+        case 2:
+            button.set_text_colour(ost::pixel_argb{0xff0a141e});
+            break;
         case 3:
             button.set_text_colour(ost::pixel_argb{0xff0a141e});
             button.reset_text_colour();
             break;
-        case 4: button.set_check_look(false, false, true, false); break;
-        case 5: button.set_text_alignment(QStringLiteral("left")); break;
+        case 4:
+            button.set_check_look(false, false, true, false);
+            break;
+        case 5:
+            button.set_text_alignment(QStringLiteral("left"));
+            break;
         }
         for (const QString& text : present)
             QVERIFY2(button.styleSheet().contains(text), qPrintable(button.styleSheet()));
@@ -121,13 +137,15 @@ private slots:
     void flat_and_round_sheets()
     {
         ost::button_dark_flat flat(QStringLiteral("flat"));
-        QCOMPARE(flat.styleSheet(),
-                 QStringLiteral("QPushButton{color:rgb(146,152,148);border-style:none;border-width:3px;border-image:url(:/gui/button/blank_normal.png) 3 stretch;font-size:12px;}"
-                                "QPushButton::hover{color:#d0d0d0;}"
-                                "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);color:rgb(228,228,228);font-size:10px;}"
-                                "QPushButton::checked      {color:rgb(228,228,228);}QPushButton::checked:hover{color:rgb(255,255,255);}"
-                                "QPushButton::checked      {color:rgb(228,228,228);}"
-                                "QPushButton::disabled{color:rgba(129,136,133,50%);}"));
+        QCOMPARE(
+            flat.styleSheet(),
+            QStringLiteral(
+                "QPushButton{color:rgb(146,152,148);border-style:none;border-width:3px;border-image:url(:/gui/button/blank_normal.png) 3 stretch;font-size:12px;}"
+                "QPushButton::hover{color:#d0d0d0;}"
+                "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);color:rgb(228,228,228);font-size:10px;}"
+                "QPushButton::checked      {color:rgb(228,228,228);}QPushButton::checked:hover{color:rgb(255,255,255);}"
+                "QPushButton::checked      {color:rgb(228,228,228);}"
+                "QPushButton::disabled{color:rgba(129,136,133,50%);}"));
         flat.set_skin(QStringLiteral("header")); // no markers: no effect
         QVERIFY(!flat.styleSheet().contains(QLatin1String("header")));
         QCOMPARE(flat.contentsMargins(), QMargins(0, 0, 0, 0));
@@ -160,7 +178,8 @@ private slots:
         button.paint_base = false;
         button.setEnabled(false);
         image = render_transparent(button);
-        QVERIFY2(close_to(image.pixelColor(4, 6), QColor(129, 136, 133, 127)), qPrintable(image.pixelColor(4, 6).name(QColor::HexArgb)));
+        QVERIFY2(close_to(image.pixelColor(4, 6), QColor(129, 136, 133, 127)),
+                 qPrintable(image.pixelColor(4, 6).name(QColor::HexArgb)));
     }
 
     void kept_colours_stay_for_later_icons()
@@ -268,8 +287,7 @@ private slots:
         first->setGeometry(0, 0, 40, 20);
         second->setGeometry(50, 0, 40, 20);
         QButtonGroup group;
-        for (auto* button : {first, second})
-        {
+        for (auto* button : {first, second}) {
             button->setCheckable(true);
             button->uncheck_in_exclusive_group = true;
             group.addButton(button);
@@ -371,8 +389,7 @@ private slots:
     {
         auto group = std::make_shared<std::vector<ost::button_toggle*>>();
         std::vector<std::unique_ptr<ost::button_toggle>> buttons;
-        for (int i = 0; i < 3; ++i)
-        {
+        for (int i = 0; i < 3; ++i) {
             buttons.push_back(std::make_unique<ost::button_toggle>());
             buttons.back()->setCheckable(true);
             buttons.back()->exclusive = true;
@@ -407,8 +424,7 @@ private slots:
         ost::button_toggle checked;
         ost::button_toggle plain; // not checkable
         checked.setCheckable(true);
-        for (ost::button_toggle* button : {&checked, &plain})
-        {
+        for (ost::button_toggle* button : {&checked, &plain}) {
             button->group = group;
             group->push_back(button);
         }
@@ -443,8 +459,9 @@ private slots:
         button.setChecked(checked);
         QTest::mousePress(&button, Qt::MouseButton(mouse_button));
         QCOMPARE(button.isChecked(), after_press);
-        QVERIFY(button.styleSheet().startsWith(QStringLiteral("QPushButton{background-image:url(")
-                                               + (checked ? QStringLiteral(":/gui/button/dark_pressed.png") : QStringLiteral(":/gui/button/dark_normal.png"))));
+        QVERIFY(button.styleSheet().startsWith(QStringLiteral("QPushButton{background-image:url(") +
+                                               (checked ? QStringLiteral(":/gui/button/dark_pressed.png")
+                                                        : QStringLiteral(":/gui/button/dark_normal.png"))));
         QTest::mouseRelease(&button, Qt::MouseButton(mouse_button));
     }
 

@@ -109,18 +109,21 @@ private slots:
     void message_box_sheet_and_flags()
     {
         ost::message_box box(QMessageBox::Warning, QStringLiteral("t"), QStringLiteral("x"));
-        QCOMPARE(box.styleSheet(),
-                 QStringLiteral("* {background-color: rgb(47,47,47);color: rgb(198,213,210); }"
-                                "QAbstractButton{padding-left:0.5em; padding-top: 0.5ex; padding-right: 0.5em; padding-bottom: 0.25ex; border-style:none;border-width:3px;border-image:url(:/gui/button/dark_normal.png) 3 stretch;}"
-                                "QAbstractButton::pressed{border-style:none;border-width:3px;border-image:url(:/gui/button/dark_pressed.png) 3 stretch;}"
-                                "QAbstractButton::hover{color:#f0f0f0;}"
-                                "QAbstractButton::disabled{color:rgba(129,136,133,50%);}"));
+        QCOMPARE(
+            box.styleSheet(),
+            QStringLiteral(
+                "* {background-color: rgb(47,47,47);color: rgb(198,213,210); }"
+                "QAbstractButton{padding-left:0.5em; padding-top: 0.5ex; padding-right: 0.5em; padding-bottom: 0.25ex; border-style:none;border-width:3px;border-image:url(:/gui/button/dark_normal.png) 3 stretch;}"
+                "QAbstractButton::pressed{border-style:none;border-width:3px;border-image:url(:/gui/button/dark_pressed.png) 3 stretch;}"
+                "QAbstractButton::hover{color:#f0f0f0;}"
+                "QAbstractButton::disabled{color:rgba(129,136,133,50%);}"));
         QVERIFY(box.windowFlags() & Qt::Dialog);
         QVERIFY(box.windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
         box.add_standard_buttons(QMessageBox::Ok, QMessageBox::NoButton);
         auto* icon_label = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
         QVERIFY(icon_label);
-        QCOMPARE(icon_label->styleSheet(), QStringLiteral("background: none; background-color: rgb(47,47,47); color: rgb(184,196,191);"));
+        QCOMPARE(icon_label->styleSheet(),
+                 QStringLiteral("background: none; background-color: rgb(47,47,47); color: rgb(184,196,191);"));
     }
 
     void message_box_default_button_data()
@@ -128,11 +131,18 @@ private slots:
         QTest::addColumn<QMessageBox::StandardButtons>("buttons");
         QTest::addColumn<QMessageBox::StandardButton>("requested");
         QTest::addColumn<QMessageBox::StandardButton>("expected");
-        QTest::newRow("yes no: none") << QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No) << QMessageBox::NoButton << QMessageBox::NoButton;
-        QTest::newRow("ok cancel: ok") << QMessageBox::StandardButtons(QMessageBox::Ok | QMessageBox::Cancel) << QMessageBox::NoButton << QMessageBox::Ok;
-        QTest::newRow("requested cancel") << QMessageBox::StandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel) << QMessageBox::Cancel << QMessageBox::Cancel;
-        QTest::newRow("requested absent") << QMessageBox::StandardButtons(QMessageBox::Ok) << QMessageBox::No << QMessageBox::NoButton;
-        QTest::newRow("first accept role") << QMessageBox::StandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore) << QMessageBox::NoButton << QMessageBox::Retry;
+        QTest::newRow("yes no: none") << QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No)
+                                      << QMessageBox::NoButton << QMessageBox::NoButton;
+        QTest::newRow("ok cancel: ok") << QMessageBox::StandardButtons(QMessageBox::Ok | QMessageBox::Cancel)
+                                       << QMessageBox::NoButton << QMessageBox::Ok;
+        QTest::newRow("requested cancel")
+            << QMessageBox::StandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)
+            << QMessageBox::Cancel << QMessageBox::Cancel;
+        QTest::newRow("requested absent")
+            << QMessageBox::StandardButtons(QMessageBox::Ok) << QMessageBox::No << QMessageBox::NoButton;
+        QTest::newRow("first accept role")
+            << QMessageBox::StandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore)
+            << QMessageBox::NoButton << QMessageBox::Retry;
     }
 
     void message_box_default_button()
@@ -179,24 +189,29 @@ private slots:
         QMessageBox::StandardButton result = QMessageBox::NoButton;
         const QString title = QStringLiteral("Title");
         const QString text = QStringLiteral("Text");
-        switch (helper)
-        {
-        case 0: result = ost::message_box::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No); break;
-        case 1: result = ost::message_box::information(nullptr, title, text, QMessageBox::Ok); break;
+        switch (helper) {
+        case 0:
+            result = ost::message_box::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No);
+            break;
+        case 1:
+            result = ost::message_box::information(nullptr, title, text, QMessageBox::Ok);
+            break;
         case 2:
             result = ost::message_box::question_two_buttons(nullptr, title, text, QStringLiteral("Continue working"),
                                                             QStringLiteral("Quit now"), QMessageBox::Yes);
             break;
         case 3:
-            result = ost::message_box::critical_two_buttons(nullptr, title, text, QStringLiteral("Retry it"), QStringLiteral("Give up"));
+            result = ost::message_box::critical_two_buttons(nullptr, title, text, QStringLiteral("Retry it"),
+                                                            QStringLiteral("Give up"));
             break;
         case 4:
-            result = ost::message_box::question_three_buttons(nullptr, title, text, QStringLiteral("Y"), QStringLiteral("N"),
-                                                              QStringLiteral("Forget it"));
+            result = ost::message_box::question_three_buttons(nullptr, title, text, QStringLiteral("Y"),
+                                                              QStringLiteral("N"), QStringLiteral("Forget it"));
             break;
         case 5:
-            result = ost::message_box::question_four_buttons(nullptr, title, text, QStringLiteral("Y"), QStringLiteral("N"),
-                                                             QStringLiteral("All"), QStringLiteral("None"));
+            result =
+                ost::message_box::question_four_buttons(nullptr, title, text, QStringLiteral("Y"), QStringLiteral("N"),
+                                                        QStringLiteral("All"), QStringLiteral("None"));
             break;
         }
         QCOMPARE(answerer.answered, 1);
@@ -209,10 +224,13 @@ private slots:
         QTest::addColumn<int>("how");
         QTest::addColumn<QMessageBox::StandardButton>("expected");
         // Closing through the title bar follows Qt's escape-button rule.
-        QTest::newRow("closed yes no") << QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No) << 0 << QMessageBox::No;
+        QTest::newRow("closed yes no") << QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No) << 0
+                                       << QMessageBox::No;
         QTest::newRow("closed ok") << QMessageBox::StandardButtons(QMessageBox::Ok) << 0 << QMessageBox::Ok;
-        QTest::newRow("exec -1") << QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No) << 1 << QMessageBox::Cancel;
-        QTest::newRow("rejected without button") << QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No) << 2 << QMessageBox::Cancel;
+        QTest::newRow("exec -1") << QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No) << 1
+                                 << QMessageBox::Cancel;
+        QTest::newRow("rejected without button")
+            << QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No) << 2 << QMessageBox::Cancel;
     }
 
     void message_box_ended_without_a_button()
@@ -222,12 +240,10 @@ private slots:
         QFETCH(QMessageBox::StandardButton, expected);
         modal_answerer answerer([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
-            if (how == 0)
-            {
+            if (how == 0) {
                 QCloseEvent close; // as from the title bar
                 QApplication::sendEvent(box->windowHandle(), &close);
-            }
-            else if (how == 1)
+            } else if (how == 1)
                 box->done(-1);
             else
                 box->QDialog::done(QDialog::Rejected);
@@ -244,7 +260,8 @@ private slots:
                 texts << button->text();
             box->buttons().first()->click();
         });
-        QCOMPARE(ost::message_box::critical(nullptr, QStringLiteral("t"), QStringLiteral("x"), QMessageBox::NoButton), QMessageBox::Ok);
+        QCOMPARE(ost::message_box::critical(nullptr, QStringLiteral("t"), QStringLiteral("x"), QMessageBox::NoButton),
+                 QMessageBox::Ok);
         QCOMPARE(texts, QStringList{QStringLiteral("OK")});
     }
 
@@ -279,16 +296,16 @@ private slots:
             QCOMPARE(dialog->labelText(), QStringLiteral("Label"));
             if (answer == 0)
                 dialog->reject();
-            else
-            {
+            else {
                 if (answer == 2)
                     dialog->setTextValue(QStringLiteral("typed"));
                 dialog->accept();
             }
         });
         bool accepted = !ok;
-        const QString text = ost::input_dialog::get_text(nullptr, QStringLiteral("Title"), QStringLiteral("Label"), QLineEdit::Normal,
-                                                         initial, &accepted, Qt::Window, Qt::ImhNone, QString(), QString());
+        const QString text =
+            ost::input_dialog::get_text(nullptr, QStringLiteral("Title"), QStringLiteral("Label"), QLineEdit::Normal,
+                                        initial, &accepted, Qt::Window, Qt::ImhNone, QString(), QString());
         QCOMPARE(answerer.answered, 1);
         QCOMPARE(accepted, ok);
         QCOMPARE(text.isNull(), null);
@@ -304,8 +321,8 @@ private slots:
                 texts << button->text();
             qobject_cast<QDialog*>(modal)->reject();
         });
-        ost::input_dialog::get_text(nullptr, QStringLiteral("t"), QStringLiteral("l"), QLineEdit::Normal, QString(), nullptr,
-                                    Qt::Window, Qt::ImhNone, QStringLiteral("Rename"), QString());
+        ost::input_dialog::get_text(nullptr, QStringLiteral("t"), QStringLiteral("l"), QLineEdit::Normal, QString(),
+                                    nullptr, Qt::Window, Qt::ImhNone, QStringLiteral("Rename"), QString());
         QVERIFY(texts.contains(QStringLiteral("Rename")));
         QVERIFY(texts.contains(QStringLiteral("Cancel")));
 
@@ -381,7 +398,8 @@ private slots:
             dialog->accept();
         });
         bool ok = false;
-        QCOMPARE(ost::input_dialog::get_multiline_text(nullptr, "t", "l", QString(), &ok), QStringLiteral("two\nlines"));
+        QCOMPARE(ost::input_dialog::get_multiline_text(nullptr, "t", "l", QString(), &ok),
+                 QStringLiteral("two\nlines"));
         QVERIFY(plain);
         QVERIFY(ok);
     }
@@ -397,10 +415,11 @@ private slots:
         QCOMPARE(QString(window.metaObject()->className()), QStringLiteral("ost::main_window"));
 
         QPointer<ost::progress_dialog> dialog = new ost::progress_dialog(&window);
-        QCOMPARE(dialog->styleSheet(),
-                 QStringLiteral("*{color: rgb(198,213,210);  background-color: rgb(47,47,47);}"
-                                "QProgressBar {border: 2px solid rgb(55,63,61); border-radius: 4px; text-align: center;}"
-                                "QProgressBar::chunk {background-color: rgb(91,91,91); width: 5px;}"));
+        QCOMPARE(
+            dialog->styleSheet(),
+            QStringLiteral("*{color: rgb(198,213,210);  background-color: rgb(47,47,47);}"
+                           "QProgressBar {border: 2px solid rgb(55,63,61); border-radius: 4px; text-align: center;}"
+                           "QProgressBar::chunk {background-color: rgb(91,91,91); width: 5px;}"));
         dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
         dialog->setValue(0);
         dialog->setMaximum(3);
@@ -450,19 +469,21 @@ private slots:
 
     void about_dialog_layout()
     {
-        ost::dialog_about about(nullptr, true, QStringLiteral("#logobg{ background-image:url(:/images/Head.png);}"), 97, 10);
+        ost::dialog_about about(nullptr, true, QStringLiteral("#logobg{ background-image:url(:/images/Head.png);}"), 97,
+                                10);
         QCOMPARE(about.windowTitle(), QStringLiteral("About"));
         QCOMPARE(about.objectName(), QStringLiteral("dialog_about"));
-        QVERIFY(!(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+        QVERIFY(!(about.windowFlags() &
+                  (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
         QCOMPARE(about.minimumSize(), about.maximumSize());
         QCOMPARE(about.font().family(), QStringLiteral("FreeSans"));
         // The font the labels really get, not the font asked for.
-        for (QLabel* label : about.findChildren<QLabel*>())
-        {
-            if (label->text() == QLatin1String("Version:") || label->text() == QLatin1String("Webseite:")
-                || dynamic_cast<ost::label*>(label))
+        for (QLabel* label : about.findChildren<QLabel*>()) {
+            if (label->text() == QLatin1String("Version:") || label->text() == QLatin1String("Webseite:") ||
+                dynamic_cast<ost::label*>(label))
                 continue;
-            QVERIFY2(label->fontInfo().family() == QLatin1String("FreeSans"), qPrintable(label->text() + QLatin1Char(' ') + label->fontInfo().family()));
+            QVERIFY2(label->fontInfo().family() == QLatin1String("FreeSans"),
+                     qPrintable(label->text() + QLatin1Char(' ') + label->fontInfo().family()));
             QCOMPARE(label->fontInfo().pointSize(), 9);
         }
 
@@ -482,8 +503,7 @@ private slots:
 
         QStringList texts;
         QLabel* version_caption = nullptr;
-        for (QLabel* label : about.findChildren<QLabel*>())
-        {
+        for (QLabel* label : about.findChildren<QLabel*>()) {
             texts << label->text();
             if (label->text() == QStringLiteral("Version:"))
                 version_caption = label;
@@ -562,13 +582,15 @@ private slots:
 
         ost::dialog_3rd_part_lib_info dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("About 3rd party libraries"));
-        QCOMPARE(dialog.styleSheet(), QStringLiteral("QDialog{background-color:rgb(47,47,47); color:rgb(198,213,210);}"));
+        QCOMPARE(dialog.styleSheet(),
+                 QStringLiteral("QDialog{background-color:rgb(47,47,47); color:rgb(198,213,210);}"));
         QCOMPARE(dialog.main_layout->contentsMargins(), QMargins(20, 10, 20, 10));
 
         const ost::dialog_3rd_part_lib_info::lib_info plain{"Plain", "no licence", QString()};
         QVBoxLayout* layout = plain.create_layout();
         QCOMPARE(layout->count(), 2);
-        QCOMPARE(qobject_cast<QLabel*>(layout->itemAt(0)->widget())->styleSheet(), QStringLiteral("font-size:14px; font-weight:bold;"));
+        QCOMPARE(qobject_cast<QLabel*>(layout->itemAt(0)->widget())->styleSheet(),
+                 QStringLiteral("font-size:14px; font-weight:bold;"));
         QCOMPARE(qobject_cast<QLabel*>(layout->itemAt(1)->widget())->styleSheet(), QStringLiteral("font-size:12px;"));
         dialog.main_layout->addLayout(layout);
 
@@ -577,7 +599,8 @@ private slots:
         QCOMPARE(layout->count(), 3);
         auto* missing_text = qobject_cast<QTextEdit*>(layout->itemAt(2)->widget());
         QVERIFY(missing_text && missing_text->isReadOnly());
-        QCOMPARE(missing_text->toPlainText(), QStringLiteral("Could not open license text resource at :/missing/licence.txt"));
+        QCOMPARE(missing_text->toPlainText(),
+                 QStringLiteral("Could not open license text resource at :/missing/licence.txt"));
         dialog.main_layout->addLayout(layout);
 
         const ost::dialog_3rd_part_lib_info::lib_info present{"Present", "x", folder.filePath("licence.txt")};
@@ -616,17 +639,18 @@ private slots:
         });
         about.exec_centered(&reference_widget);
         QCOMPARE(modality, Qt::ApplicationModal);
-        if (moved)
-        {
+        if (moved) {
             const QPoint centre((reference.left() + reference.right()) / 2, (reference.top() + reference.bottom()) / 2);
-            QCOMPARE(during.topLeft(), QPoint(centre.x() - (before.right() - before.left()) / 2, centre.y() - (before.bottom() - before.top()) / 2));
-        }
-        else
-        {
+            QCOMPARE(during.topLeft(),
+                     QPoint(centre.x() - (before.right() - before.left()) / 2,
+                            centre.y() - (before.bottom() - before.top()) / 2));
+        } else {
             // Left where Qt placed it: not at the centre of the reference,
             // and not resized.
             const QPoint centre((reference.left() + reference.right()) / 2, (reference.top() + reference.bottom()) / 2);
-            QVERIFY(during.topLeft() != QPoint(centre.x() - (before.right() - before.left()) / 2, centre.y() - (before.bottom() - before.top()) / 2));
+            QVERIFY(during.topLeft() !=
+                    QPoint(centre.x() - (before.right() - before.left()) / 2,
+                           centre.y() - (before.bottom() - before.top()) / 2));
             QVERIFY(QGuiApplication::primaryScreen()->geometry().intersects(during));
             QCOMPARE(during.size(), before.size());
         }

@@ -29,12 +29,13 @@ Q_DECLARE_METATYPE(QMargins)
 
 namespace
 {
-const QString tooltip_rule = QStringLiteral("QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}");
-const QString default_indicators = QStringLiteral(
-    "QCheckBox::indicator:enabled:unchecked{image:url(:/gui/checkbox/unchecked.png);}"
-    "QCheckBox::indicator:enabled:checked{image:url(:/gui/checkbox/checked.png);}"
-    "QCheckBox::indicator:!enabled:unchecked{image:url(:/gui/checkbox/disabled_unchecked.png);}"
-    "QCheckBox::indicator:!enabled:checked{image:url(:/gui/checkbox/disabled_checked.png);}");
+const QString tooltip_rule =
+    QStringLiteral("QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}");
+const QString default_indicators =
+    QStringLiteral("QCheckBox::indicator:enabled:unchecked{image:url(:/gui/checkbox/unchecked.png);}"
+                   "QCheckBox::indicator:enabled:checked{image:url(:/gui/checkbox/checked.png);}"
+                   "QCheckBox::indicator:!enabled:unchecked{image:url(:/gui/checkbox/disabled_unchecked.png);}"
+                   "QCheckBox::indicator:!enabled:checked{image:url(:/gui/checkbox/disabled_checked.png);}");
 }
 
 class tst_widgets_inputs : public QObject
@@ -45,7 +46,8 @@ private slots:
     void new_checkbox_sheet()
     {
         ost::checkbox box(QStringLiteral("Check"));
-        QCOMPARE(box.styleSheet(), QStringLiteral("QCheckBox{spacing:4px;color:rgb(198,213,210);}") + tooltip_rule + default_indicators);
+        QCOMPARE(box.styleSheet(),
+                 QStringLiteral("QCheckBox{spacing:4px;color:rgb(198,213,210);}") + tooltip_rule + default_indicators);
         QCOMPARE(QString(box.metaObject()->className()), QStringLiteral("ost::checkbox"));
     }
 
@@ -55,20 +57,27 @@ private slots:
         QTest::addColumn<QString>("checked_image");
         QTest::addColumn<QString>("unchecked_image");
         QTest::addColumn<QString>("indicator_rules");
-        QTest::newRow("both images") << QColor(0, 0, 0, 0) << "c.png" << "u.png"
-                                     << "QCheckBox::indicator:enabled:unchecked{image:url(u.png);border:1px solid rgb(99,99,99);width:14px;height:14px;}"
-                                        "QCheckBox::indicator:enabled:checked{image:url(c.png);border:3px solid rgb(255,255,255);width:10px;height:10px;}"
-                                        "QCheckBox::indicator:!enabled:unchecked{image:url(u.png);border:1px solid rgb(99,99,99);width:14px;height:14px;}"
-                                        "QCheckBox::indicator:!enabled:checked{image:url(c.png);border:3px solid rgb(255,255,255);width:10px;height:10px;}";
-        QTest::newRow("checked image only") << QColor(0, 0, 0, 0) << "c.png" << ""
-                                            << "QCheckBox::indicator:enabled:unchecked{image:url(:/gui/checkbox/unchecked.png);}"
-                                               "QCheckBox::indicator:enabled:checked{image:url(c.png);border:3px solid rgb(255,255,255);width:10px;height:10px;}"
-                                               "QCheckBox::indicator:!enabled:unchecked{image:url(:/gui/checkbox/disabled_unchecked.png);}"
-                                               "QCheckBox::indicator:!enabled:checked{image:url(c.png);border:3px solid rgb(255,255,255);width:10px;height:10px;}";
-        QTest::newRow("unchecked image alone is ignored") << QColor(0, 0, 0, 0) << "" << "u.png" << default_indicators;
-        QTest::newRow("opaque red") << QColor(255, 0, 0) << "" << ""
-                                    << "QCheckBox::indicator:unchecked{background-color:rgba(255,0,0,255);border:1px solid rgb(99,99,99);width:14px;height:14px;}"
-                                       "QCheckBox::indicator:checked{background-color:rgba(255,0,0,255);border:3px solid rgb(255,255,255);width:10px;height:10px;}";
+        QTest::newRow("both images")
+            << QColor(0, 0, 0, 0) << "c.png"
+            << "u.png"
+            << "QCheckBox::indicator:enabled:unchecked{image:url(u.png);border:1px solid rgb(99,99,99);width:14px;height:14px;}"
+               "QCheckBox::indicator:enabled:checked{image:url(c.png);border:3px solid rgb(255,255,255);width:10px;height:10px;}"
+               "QCheckBox::indicator:!enabled:unchecked{image:url(u.png);border:1px solid rgb(99,99,99);width:14px;height:14px;}"
+               "QCheckBox::indicator:!enabled:checked{image:url(c.png);border:3px solid rgb(255,255,255);width:10px;height:10px;}";
+        QTest::newRow("checked image only")
+            << QColor(0, 0, 0, 0) << "c.png"
+            << ""
+            << "QCheckBox::indicator:enabled:unchecked{image:url(:/gui/checkbox/unchecked.png);}"
+               "QCheckBox::indicator:enabled:checked{image:url(c.png);border:3px solid rgb(255,255,255);width:10px;height:10px;}"
+               "QCheckBox::indicator:!enabled:unchecked{image:url(:/gui/checkbox/disabled_unchecked.png);}"
+               "QCheckBox::indicator:!enabled:checked{image:url(c.png);border:3px solid rgb(255,255,255);width:10px;height:10px;}";
+        QTest::newRow("unchecked image alone is ignored") << QColor(0, 0, 0, 0) << ""
+                                                          << "u.png" << default_indicators;
+        QTest::newRow("opaque red")
+            << QColor(255, 0, 0) << ""
+            << ""
+            << "QCheckBox::indicator:unchecked{background-color:rgba(255,0,0,255);border:1px solid rgb(99,99,99);width:14px;height:14px;}"
+               "QCheckBox::indicator:checked{background-color:rgba(255,0,0,255);border:3px solid rgb(255,255,255);width:10px;height:10px;}";
     }
 
     void checkbox_set_style()
@@ -79,19 +88,21 @@ private slots:
         QFETCH(QString, indicator_rules);
         ost::checkbox box(QStringLiteral("x"));
         box.set_style(7, indicator, checked_image, unchecked_image, QColor(1, 2, 3));
-        QCOMPARE(box.styleSheet(), QStringLiteral("QCheckBox{spacing:7px;color:rgb(1,2,3);}") + tooltip_rule + indicator_rules);
+        QCOMPARE(box.styleSheet(),
+                 QStringLiteral("QCheckBox{spacing:7px;color:rgb(1,2,3);}") + tooltip_rule + indicator_rules);
     }
 
     void radio_sheet()
     {
         ost::radio radio(QStringLiteral("r"));
-        QCOMPARE(radio.styleSheet(),
-                 QStringLiteral("QRadioButton{spacing:4px;}"
-                                "QRadioButton::indicator:enabled:unchecked{image:url(:/gui/radio/unchecked.png);}"
-                                "QRadioButton::indicator:enabled:checked{image:url(:/gui/radio/checked.png);}"
-                                "QRadioButton::indicator:!enabled:unchecked{image:url(:/gui/radio/disabled_unchecked.png);}"
-                                "QRadioButton::indicator:!enabled:checked{image:url(:/gui/radio/disabled_checked.png);}")
-                     + tooltip_rule);
+        QCOMPARE(
+            radio.styleSheet(),
+            QStringLiteral("QRadioButton{spacing:4px;}"
+                           "QRadioButton::indicator:enabled:unchecked{image:url(:/gui/radio/unchecked.png);}"
+                           "QRadioButton::indicator:enabled:checked{image:url(:/gui/radio/checked.png);}"
+                           "QRadioButton::indicator:!enabled:unchecked{image:url(:/gui/radio/disabled_unchecked.png);}"
+                           "QRadioButton::indicator:!enabled:checked{image:url(:/gui/radio/disabled_checked.png);}") +
+                tooltip_rule);
     }
 
     void lineedit_sheet_and_text()
@@ -100,9 +111,9 @@ private slots:
         ost::lineedit with_text(QStringLiteral("initial"), nullptr);
         QCOMPARE(with_text.text(), QStringLiteral("initial"));
         QVERIFY(empty.text().isEmpty());
-        for (ost::lineedit* edit : {&empty, &with_text})
-        {
-            QVERIFY(edit->styleSheet().startsWith(QLatin1String("ost--lineedit{    background:rgb(38,38,38);    color:rgb(198,213,210);    border: 1px solid rgb(99,99,99);")));
+        for (ost::lineedit* edit : {&empty, &with_text}) {
+            QVERIFY(edit->styleSheet().startsWith(QLatin1String(
+                "ost--lineedit{    background:rgb(38,38,38);    color:rgb(198,213,210);    border: 1px solid rgb(99,99,99);")));
             QVERIFY(edit->styleSheet().endsWith(tooltip_rule));
             QVERIFY(!edit->testAttribute(Qt::WA_MacShowFocusRect));
         }
@@ -124,16 +135,16 @@ private slots:
         combo->setCurrentIndex(1);
         parent.resize(200, 50);
         combo->setGeometry(0, 0, 150, 22);
-        QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(combo, &wheel);
         QCOMPARE(combo->currentIndex(), 1);
         // Left unaccepted, so Qt offers a wheel event of the window system to the parent.
         QVERIFY(!wheel.isAccepted());
 
         combo->ignore_wheel = false;
-        QWheelEvent second(QPointF(5, 5), combo->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                           Qt::NoScrollPhase, false);
+        QWheelEvent second(QPointF(5, 5), combo->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(combo, &second);
         QCOMPARE(combo->currentIndex(), 2);
     }
@@ -150,7 +161,8 @@ private slots:
         QTest::mouseClick(combo, Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);
         combo->hidePopup();
-        QVERIFY(combo->styleSheet().contains(QLatin1String("QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}")));
+        QVERIFY(combo->styleSheet().contains(
+            QLatin1String("QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}")));
         QVERIFY(combo->styleSheet().contains(tooltip_rule));
     }
 
@@ -224,8 +236,10 @@ private slots:
         label.resize(60, 20);
         QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(label.hasMouseTracking());
-        QCOMPARE(label.styleSheet(),
-                 QStringLiteral("QLabel { text-decoration: none; }QToolTip { border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47); }"));
+        QCOMPARE(
+            label.styleSheet(),
+            QStringLiteral(
+                "QLabel { text-decoration: none; }QToolTip { border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47); }"));
         QSignalSpy clicked(&label, &ost::clickable_label::clicked);
         QTest::mousePress(&label, Qt::RightButton);
         QCOMPARE(clicked.count(), 0);
@@ -249,10 +263,12 @@ private slots:
         QTest::addColumn<QString>("frame_name");
         QTest::addColumn<QMargins>("margins");
         QTest::addColumn<QString>("sheet");
-        QTest::newRow("framed") << false << "ost--panel" << QMargins(3, 3, 3, 3)
-                                << "#ost--panel {border-style:solid; border-width:3px; border-image:url(:/gui/panel/border.png) 3 stretch;}";
-        QTest::newRow("topless") << true << "ost--panel_topless" << QMargins(3, 0, 3, 3)
-                                 << "#ost--panel_topless {border-style:solid; border-width:3px; border-image:url(:/gui/panel/border_topless.png) 3 stretch;}";
+        QTest::newRow("framed")
+            << false << "ost--panel" << QMargins(3, 3, 3, 3)
+            << "#ost--panel {border-style:solid; border-width:3px; border-image:url(:/gui/panel/border.png) 3 stretch;}";
+        QTest::newRow("topless")
+            << true << "ost--panel_topless" << QMargins(3, 0, 3, 3)
+            << "#ost--panel_topless {border-style:solid; border-width:3px; border-image:url(:/gui/panel/border_topless.png) 3 stretch;}";
     }
 
     void panel_structure()
@@ -302,8 +318,8 @@ private slots:
         const auto styles = area.findChildren<QStyle*>(QString(), Qt::FindDirectChildrenOnly);
         QCOMPARE(styles.size(), 1);
         QCOMPARE(styles.first()->objectName().toLower(), QStringLiteral("fusion"));
-        QVERIFY(area.verticalScrollBar()->styleSheet().startsWith(
-            QLatin1String("QScrollBar:vertical {    border: none;    background-color:rgb(47,47,47);    width:11px;        margin: 0px 0px 0px 0px;}")));
+        QVERIFY(area.verticalScrollBar()->styleSheet().startsWith(QLatin1String(
+            "QScrollBar:vertical {    border: none;    background-color:rgb(47,47,47);    width:11px;        margin: 0px 0px 0px 0px;}")));
         QVERIFY(area.horizontalScrollBar()->styleSheet().contains(QLatin1String("subcontrol-position: left;")));
         QCOMPARE(area.verticalScrollBar()->sizeHint().width(), 11);
         QCOMPARE(area.horizontalScrollBar()->sizeHint().height(), 11);
@@ -320,7 +336,8 @@ private slots:
         QTest::addColumn<QString>("selector");
         QTest::addColumn<QStringList>("declarations");
         QTest::addColumn<QString>("written");
-        QTest::newRow("empty piece dropped, later value wins") << "" << QStringList{"color:red;;margin:0", "color:blue"} << "color:blue;margin:0;";
+        QTest::newRow("empty piece dropped, later value wins")
+            << "" << QStringList{"color:red;;margin:0", "color:blue"} << "color:blue;margin:0;";
         QTest::newRow("blanks are kept") << "" << QStringList{"color: red"} << "color: red;";
         QTest::newRow("name order") << "" << QStringList{"margin:0;color:red"} << "color:red;margin:0;";
         QTest::newRow("selector") << "QLabel" << QStringList{"color:red"} << "QLabel{color:red;}\n";
@@ -348,13 +365,26 @@ private slots:
         QTest::addColumn<QString>("declarations");
         QTest::addColumn<QString>("merged");
         QTest::newRow("replaced in place") << "margin:0px 0px 0px 0px;border:2px solid rgb(222,222,222);"
-                                           << "border:none;margin:2px 2px 2px 2px;" << "margin:2px 2px 2px 2px;border:none;";
-        QTest::newRow("first unchanged, second appended") << "border:none;" << "border:none;margin:1px;" << "border:none;margin:1px;";
-        QTest::newRow("first unchanged, second replaced") << "border:none;margin:0px;" << "border:none;margin:1px;" << "border:none;margin:1px;";
-        QTest::newRow("semicolon added") << "" << "color:red" << "color:red;";
-        QTest::newRow("whole property names") << "background-color:black;" << "color:red;" << "background-color:black;color:red;";
-        QTest::newRow("whole names, later match") << "background-color:black;color:blue;" << "color:red;" << "background-color:black;color:red;";
-        QTest::newRow("empty") << "a:b;" << "" << "a:b;";
+                                           << "border:none;margin:2px 2px 2px 2px;"
+                                           << "margin:2px 2px 2px 2px;border:none;";
+        QTest::newRow("first unchanged, second appended") << "border:none;"
+                                                          << "border:none;margin:1px;"
+                                                          << "border:none;margin:1px;";
+        QTest::newRow("first unchanged, second replaced") << "border:none;margin:0px;"
+                                                          << "border:none;margin:1px;"
+                                                          << "border:none;margin:1px;";
+        QTest::newRow("semicolon added") << ""
+                                         << "color:red"
+                                         << "color:red;";
+        QTest::newRow("whole property names") << "background-color:black;"
+                                              << "color:red;"
+                                              << "background-color:black;color:red;";
+        QTest::newRow("whole names, later match") << "background-color:black;color:blue;"
+                                                  << "color:red;"
+                                                  << "background-color:black;color:red;";
+        QTest::newRow("empty") << "a:b;"
+                               << ""
+                               << "a:b;";
     }
 
     void merge_style_properties()

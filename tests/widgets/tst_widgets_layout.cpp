@@ -27,11 +27,8 @@ namespace
 class sized_button : public QPushButton
 {
 public:
-    explicit sized_button(int preferred_width)
-        : QPushButton(QStringLiteral("mine"))
-        , preferred_width(preferred_width)
-    {
-    }
+    explicit sized_button(int preferred_width) : QPushButton(QStringLiteral("mine")), preferred_width(preferred_width)
+    {}
     QSize sizeHint() const override { return QSize(preferred_width, 20); }
 
 private:
@@ -58,10 +55,13 @@ private slots:
         QTest::addColumn<QStringList>("cells");
         QTest::addColumn<QList<QPoint>>("positions"); // (column, row)
         QTest::newRow("two per row") << 2 << false << QStringList{"", "", ""} << QList<QPoint>{{0, 0}, {1, 0}, {0, 1}};
-        QTest::newRow("two per column") << 2 << true << QStringList{"", "", ""} << QList<QPoint>{{0, 0}, {0, 1}, {1, 0}};
+        QTest::newRow("two per column") << 2 << true << QStringList{"", "", ""}
+                                        << QList<QPoint>{{0, 0}, {0, 1}, {1, 0}};
         QTest::newRow("span fills") << 2 << false << QStringList{"span2", ""} << QList<QPoint>{{0, 0}, {0, 1}};
-        QTest::newRow("line break without wrap") << 0 << false << QStringList{"", "break", "", ""} << QList<QPoint>{{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-        QTest::newRow("row span") << 2 << false << QStringList{"rows2", "", ""} << QList<QPoint>{{0, 0}, {1, 0}, {1, 1}};
+        QTest::newRow("line break without wrap")
+            << 0 << false << QStringList{"", "break", "", ""} << QList<QPoint>{{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        QTest::newRow("row span") << 2 << false << QStringList{"rows2", "", ""}
+                                  << QList<QPoint>{{0, 0}, {1, 0}, {1, 1}};
     }
 
     void cells_fill_in_reading_order()
@@ -73,20 +73,15 @@ private slots:
         QWidget parent;
         auto* grid = new ost::qt::layout(&parent, per_line, vertical);
         QList<QPoint> seen;
-        for (const QString& kind : cells)
-        {
+        for (const QString& kind : cells) {
             ost::qt::cell cell(new QLabel(QStringLiteral("x")));
-            if (kind == "span2")
-            {
+            if (kind == "span2") {
                 ost::qt::column_span = 2;
                 cell.set({&ost::qt::column_span});
-            }
-            else if (kind == "rows2")
-            {
+            } else if (kind == "rows2") {
                 ost::qt::row_span = 2;
                 cell.set({&ost::qt::row_span});
-            }
-            else if (kind == "break")
+            } else if (kind == "break")
                 cell.set({&ost::qt::line_break});
             grid->add(cell);
             seen << QPoint(cell.column, cell.row);
@@ -205,8 +200,7 @@ private slots:
         ost::qt::cell cell(widget);
         grid->add(cell);
         int passes = 0;
-        for (int i = 0; i < 6; ++i)
-        {
+        for (int i = 0; i < 6; ++i) {
             widget->move(77, 77);
             grid->setGeometry(QRect(0, 0, 200, 100));
             if (widget->pos() == QPoint(0, 0))
@@ -224,14 +218,12 @@ private slots:
         QWidget parent;
         auto* grid = new ost::qt::layout(&parent, 1, false);
         auto* label = new QLabel(&parent);
-        try
-        {
+        try {
             grid->addWidget(label);
             QFAIL("addWidget must throw");
-        }
-        catch (const ost::exception& error)
-        {
-            QCOMPARE(QString::fromStdString(error.message), QStringLiteral("This layout works different. Use add() instead."));
+        } catch (const ost::exception& error) {
+            QCOMPARE(QString::fromStdString(error.message),
+                     QStringLiteral("This layout works different. Use add() instead."));
         }
         QCOMPARE(grid->count(), 0);
     }
@@ -373,9 +365,11 @@ private slots:
         ost::qt::cell cell(widget);
         ost::qt::style = QStringLiteral("margin:0;color:blue");
         ost::qt::frame_style = QStringLiteral("background:red;");
-        cell.set({&ost::qt::style, &ost::qt::frame_style}, {&ost::qt::frame_transparent, &ost::qt::disabled}, {&ost::qt::width_from_widget});
+        cell.set({&ost::qt::style, &ost::qt::frame_style}, {&ost::qt::frame_transparent, &ost::qt::disabled},
+                 {&ost::qt::width_from_widget});
         QCOMPARE(widget->styleSheet(), QStringLiteral("color:blue;margin:0;"));
-        QCOMPARE(cell.frame()->styleSheet(), QStringLiteral("background:red;background-color:none;background-image:none;"));
+        QCOMPARE(cell.frame()->styleSheet(),
+                 QStringLiteral("background:red;background-color:none;background-image:none;"));
         QVERIFY(!widget->isEnabled());
         QCOMPARE(cell.first_column_width, 33);
         QCOMPARE(cell.width, 33.0f);
@@ -519,8 +513,7 @@ private slots:
 
         const int folded_height = fold.sizeHint().height();
         fold.set_content_layout(content);
-        if (start_open)
-        {
+        if (start_open) {
             QCOMPARE(scroll->maximumHeight(), 80);
             QCOMPARE(fold.minimumHeight(), fold.maximumHeight());
         }
@@ -531,14 +524,11 @@ private slots:
 
         box->click();
         QCOMPARE(fold.is_closed(), start_open);
-        if (start_open)
-        {
+        if (start_open) {
             QTRY_COMPARE(closed.count(), 1);
             QCOMPARE(scroll->maximumHeight(), 0);
             QCOMPARE(changed.at(0).at(0).toBool(), false);
-        }
-        else
-        {
+        } else {
             QTRY_COMPARE(opened.count(), 1);
             QCOMPARE(scroll->maximumHeight(), 80);
             QCOMPARE(fold.maximumHeight(), folded_height + 80);

@@ -49,15 +49,15 @@ const std::map<QString, QSize>& expected_sizes()
 // Paths the sources build from a template: the skin and the panel suffix.
 QStringList expand(const QString& path)
 {
-    if (path.contains(QLatin1String("button/%1_")))
-    {
+    if (path.contains(QLatin1String("button/%1_"))) {
         QStringList paths;
         for (const char* skin : {"dark", "header", "blank"})
             paths << QString(path).replace(QLatin1String("%1"), QLatin1String(skin));
         return paths;
     }
     if (path.contains(QLatin1String("border%1")))
-        return {QString(path).replace(QLatin1String("%1"), QString()), QString(path).replace(QLatin1String("%1"), QLatin1String("_topless"))};
+        return {QString(path).replace(QLatin1String("%1"), QString()),
+                QString(path).replace(QLatin1String("%1"), QLatin1String("_topless"))};
     return {path};
 }
 
@@ -85,9 +85,8 @@ private slots:
         const QRegularExpression gui_path(QStringLiteral(":/gui/[A-Za-z0-9_/%]+\\.png"));
         std::set<QString> named;
         QDirIterator files(source_dir + QStringLiteral("/ost_toolkit/ost"), {"*.h", "*.cpp"}, QDir::Files,
-                          QDirIterator::Subdirectories);
-        while (files.hasNext())
-        {
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
             QFile file(files.next());
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(file.readAll());
@@ -97,8 +96,7 @@ private slots:
                     named.insert(path);
         }
         QVERIFY(named.size() >= 15);
-        for (const QString& path : named)
-        {
+        for (const QString& path : named) {
             const auto expected = expected_sizes().find(path);
             QVERIFY2(expected != expected_sizes().end(), qPrintable(QStringLiteral("no expected size for ") + path));
             const QImage image(path);
@@ -126,11 +124,11 @@ private slots:
     {
         const auto drawn = ost::draw_gui_images();
         QCOMPARE(drawn.size(), expected_sizes().size());
-        for (const auto& [name, image] : drawn)
-        {
+        for (const auto& [name, image] : drawn) {
             const QImage committed(QStringLiteral(":/gui/") + name);
             QVERIFY2(!committed.isNull(), qPrintable(name));
-            QVERIFY2(argb(committed) == argb(image), qPrintable(name + QStringLiteral(" differs: rerun ost_gui_image_generator")));
+            QVERIFY2(argb(committed) == argb(image),
+                     qPrintable(name + QStringLiteral(" differs: rerun ost_gui_image_generator")));
         }
     }
 
@@ -151,10 +149,12 @@ private slots:
         QTest::newRow("blank") << ":/gui/button/blank_normal.png" << QPoint(4, 4) << QColor(0, 0, 0, 0);
         QTest::newRow("checkbox border") << ":/gui/checkbox/unchecked.png" << QPoint(0, 7) << QColor(99, 99, 99);
         QTest::newRow("checkbox fill") << ":/gui/checkbox/unchecked.png" << QPoint(7, 7) << QColor(21, 21, 21);
-        QTest::newRow("checkbox disabled") << ":/gui/checkbox/disabled_unchecked.png" << QPoint(7, 7) << QColor(21, 21, 21, 128);
+        QTest::newRow("checkbox disabled")
+            << ":/gui/checkbox/disabled_unchecked.png" << QPoint(7, 7) << QColor(21, 21, 21, 128);
         QTest::newRow("radio ring") << ":/gui/radio/unchecked.png" << QPoint(2, 2) << QColor(98, 102, 100);
         QTest::newRow("radio dot") << ":/gui/radio/checked.png" << QPoint(6, 6) << QColor(98, 102, 100);
-        QTest::newRow("radio disabled ring") << ":/gui/radio/disabled_unchecked.png" << QPoint(2, 2) << QColor(116, 118, 117);
+        QTest::newRow("radio disabled ring")
+            << ":/gui/radio/disabled_unchecked.png" << QPoint(2, 2) << QColor(116, 118, 117);
         QTest::newRow("arrow") << ":/gui/combobox/arrow.png" << QPoint(12, 11) << QColor(194, 194, 194);
         QTest::newRow("panel corner") << ":/gui/panel/border.png" << QPoint(0, 0) << QColor(80, 80, 80);
         QTest::newRow("panel centre") << ":/gui/panel/border.png" << QPoint(4, 4) << QColor(47, 47, 47);

@@ -49,7 +49,8 @@ private slots:
 
         QWidget window;
         window.setObjectName(QStringLiteral("screenshot"));
-        window.setStyleSheet(QStringLiteral("#screenshot{background-color:rgb(47,47,47);} QLabel{color:rgb(198,213,210);}"));
+        window.setStyleSheet(
+            QStringLiteral("#screenshot{background-color:rgb(47,47,47);} QLabel{color:rgb(198,213,210);}"));
         window.setAttribute(Qt::WA_StyledBackground);
         auto* outer = new QVBoxLayout(&window);
 
@@ -99,7 +100,8 @@ private slots:
         auto* edit = new ost::lineedit(QStringLiteral("IMG_"), nullptr);
         edit->setFixedSize(190, 22);
         form->addWidget(edit, 3, 0, 1, 2);
-        form->addWidget(new ost::clickable_label(QStringLiteral("Click here for 3rd party library information")), 4, 0, 1, 3);
+        form->addWidget(new ost::clickable_label(QStringLiteral("Click here for 3rd party library information")), 4, 0,
+                        1, 3);
         auto* list = new QListWidget;
         list->setStyleSheet(QStringLiteral("QListWidget{background-color:rgb(38,38,38);color:rgb(198,213,210);}"));
         for (int i = 0; i < 30; ++i)

@@ -32,8 +32,7 @@ observed seen;
 class startup_watch : public QObject
 {
 public:
-    explicit startup_watch(QObject* parent)
-        : QObject(parent)
+    explicit startup_watch(QObject* parent) : QObject(parent)
     {
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, &startup_watch::poll);

@@ -73,12 +73,10 @@ public:
             ++seen;
             if (before_answer)
                 before_answer();
-            if (confirm)
-            {
+            if (confirm) {
                 dialog->setTextValue(text);
                 dialog->accept();
-            }
-            else
+            } else
                 dialog->reject();
         });
         timer.start();
@@ -195,8 +193,7 @@ class tst_main_window : public QObject
     {
         QDir(folder.path()).mkpath(subfolder);
         QStringList copies;
-        for (const QString& photo : photos)
-        {
+        for (const QString& photo : photos) {
             const QString copy = folder.filePath(subfolder + QLatin1Char('/') + QFileInfo(photo).fileName());
             QFile::copy(photo, copy);
             copies.append(copy);
@@ -224,10 +221,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void cleanupTestCase()
-    {
-        ost::exiftool::shutdown();
-    }
+    void cleanupTestCase() { ost::exiftool::shutdown(); }
 
     void starts_with_the_default_recipe()
     {
@@ -270,8 +264,7 @@ private slots:
                                       QStringLiteral("c_0100.png")};
         QCOMPARE(column(window, 1), expected);
         QStringList strip_order;
-        for (image_preview* tile : part<image_preview_list>(window)->previews())
-        {
+        for (image_preview* tile : part<image_preview_list>(window)->previews()) {
             strip_order.append(tile->file_name());
             QTRY_VERIFY_WITH_TIMEOUT(!tile->waiting(), 10000);
             QVERIFY(!tile->thumbnail().isNull());
@@ -291,8 +284,9 @@ private slots:
         // The fake answers once per process: the second file of the first batch
         // ends it, the second batch gets a fresh one.
         QTest::newRow("stops while reading")
-            << QByteArray("die") << "ExifTool stopped while reading the metadata, so recording dates, star ratings "
-                                    "and camera values of 1 of the 2 files added are missing."
+            << QByteArray("die")
+            << "ExifTool stopped while reading the metadata, so recording dates, star ratings "
+               "and camera values of 1 of the 2 files added are missing."
             << 1;
     }
     void lost_metadata_is_reported_per_batch()
@@ -300,8 +294,8 @@ private slots:
         QFETCH(QByteArray, mode);
         QFETCH(QString, first_text);
         QFETCH(int, boxes_after_second_batch);
-        fake_exiftool_scope fake(mode, 1, 60000,
-                                 mode.isEmpty() ? folder.filePath(QStringLiteral("no-such-exiftool")) : fake_exiftool());
+        fake_exiftool_scope fake(
+            mode, 1, 60000, mode.isEmpty() ? folder.filePath(QStringLiteral("no-such-exiftool")) : fake_exiftool());
         const QStringList files = copy_photos(QStringLiteral("lost_") + QString::fromLatin1(mode));
         MainWindow window;
         frame_box_answerer box(QMessageBox::Ok);
@@ -376,14 +370,16 @@ private slots:
         part<ost::button_dark>(window, "button_add_text_block")->click();
         part<ost::button_dark>(window, "button_rename")->click();
         QTRY_COMPARE_WITH_TIMEOUT(part<images_table_model>(window)->rowCount(), 0, 10000);
-        QCOMPARE(file_names(where), QStringList({QStringLiteral("a_0007trip_.tif"), QStringLiteral("b_0042trip_.jpg"),
-                                                  QStringLiteral("c_0100trip_.png")}));
+        QCOMPARE(file_names(where),
+                 QStringList({QStringLiteral("a_0007trip_.tif"), QStringLiteral("b_0042trip_.jpg"),
+                              QStringLiteral("c_0100trip_.png")}));
         QTRY_VERIFY(part<ost::button_dark>(window, "button_undo_rename")->isEnabled());
         QVERIFY(!part<ost::button_dark>(window, "button_rename")->isEnabled());
 
         part<ost::button_dark>(window, "button_undo_rename")->click();
-        QCOMPARE(file_names(where), QStringList({QStringLiteral("a_0007.tif"), QStringLiteral("b_0042.jpg"),
-                                                  QStringLiteral("c_0100.png")}));
+        QCOMPARE(
+            file_names(where),
+            QStringList({QStringLiteral("a_0007.tif"), QStringLiteral("b_0042.jpg"), QStringLiteral("c_0100.png")}));
     }
 
     void strip_signals_reach_the_list()
@@ -395,8 +391,9 @@ private slots:
         emit strip->preview_order_changed(reversed);
         QCOMPARE(sort_choice(window)->currentIndex(), 6);
         QCOMPARE(part<sort_images_set_proxy_model>(window)->current_sort_order(), 6);
-        QCOMPARE(column(window, 1), QStringList({QStringLiteral("c_0100.png"), QStringLiteral("b_0042.jpg"),
-                                                  QStringLiteral("a_0007.tif")}));
+        QCOMPARE(
+            column(window, 1),
+            QStringList({QStringLiteral("c_0100.png"), QStringLiteral("b_0042.jpg"), QStringLiteral("a_0007.tif")}));
         QStringList strip_order;
         for (image_preview* tile : strip->previews())
             strip_order.append(tile->file_path());
@@ -477,14 +474,14 @@ private slots:
             MainWindow window;
             QCOMPARE(sort_choice(window)->itemText(0), QStringLiteral("0-9, A-Z (Dateiname)"));
             QCOMPARE(part<QComboBox>(window, "date_combobox")->currentText(), QStringLiteral("Aufnahmedatum"));
-            QCOMPARE(part<ost::button_dark>(window, "button_create_preset")->toolTip(), QStringLiteral("Vorlage speichern"));
+            QCOMPARE(part<ost::button_dark>(window, "button_create_preset")->toolTip(),
+                     QStringLiteral("Vorlage speichern"));
             bool title_found = false;
             for (QLabel* label : window.findChildren<QLabel*>())
                 title_found = title_found || label->text() == QStringLiteral("Dateinamen-Optionen");
             QVERIFY(title_found);
         }
-        for (QTranslator* translator : qApp->findChildren<QTranslator*>())
-        {
+        for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
             QCoreApplication::removeTranslator(translator);
             delete translator;
         }
@@ -595,9 +592,9 @@ private slots:
         QFETCH(QString, request);
         slow_exiftool fake;
         QStringList files;
-        for (int number = 0; number < 40; ++number)
-        {
-            const QString path = folder.filePath(QStringLiteral("cancel/%1_%2.gif").arg(request).arg(number, 2, 10, QLatin1Char('0')));
+        for (int number = 0; number < 40; ++number) {
+            const QString path =
+                folder.filePath(QStringLiteral("cancel/%1_%2.gif").arg(request).arg(number, 2, 10, QLatin1Char('0')));
             QDir().mkpath(QFileInfo(path).path());
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -624,8 +621,7 @@ private slots:
         QCOMPARE(cache->value(files.last(), QStringLiteral("rating")), QString());
         if (request == "close")
             QTRY_VERIFY(window.isNull());
-        else
-        {
+        else {
             QCOMPARE(images->rowCount(), 0);
             QVERIFY(part<image_preview_list>(*window)->previews().isEmpty());
             QVERIFY(!part<ost::button_dark>(*window, "button_rename")->isEnabled());
@@ -702,8 +698,7 @@ private slots:
         auto* blocks = part<filename_blocks_widget>(*window);
         auto* presets = part<presets_model>(*window);
 
-        if (command == "settings" || command.startsWith(QLatin1String("language")))
-        {
+        if (command == "settings" || command.startsWith(QLatin1String("language"))) {
             window->files_dropped({photos[0]});
             part<QComboBox>(*window, "exif_combobox")->setCurrentIndex(1); // f-stop
             QVERIFY(column(*window, 1).first().contains(QStringLiteral("2.8")));
@@ -712,8 +707,7 @@ private slots:
                 auto* dialog = qobject_cast<dialog_settings*>(modal);
                 QVERIFY(dialog);
                 dialog->findChild<QRadioButton*>(QStringLiteral("fstop_comma_radio"))->setChecked(true);
-                if (language)
-                {
+                if (language) {
                     auto* choice = dialog->findChild<QComboBox*>(QStringLiteral("language_combobox"));
                     choice->setCurrentIndex(choice->findData(QStringLiteral("de")));
                 }
@@ -722,35 +716,28 @@ private slots:
             frame_box_answerer box(command == "language quit" ? QMessageBox::No : QMessageBox::Yes);
             part<ost::button_dark>(*window, "button_settings")->click();
             QCOMPARE(settings.seen, 1);
-            if (!language)
-            {
+            if (!language) {
                 QCOMPARE(box.boxes_seen, 0);
                 QVERIFY(column(*window, 1).first().contains(QStringLiteral("2,8")));
-            }
-            else
-            {
+            } else {
                 QCOMPARE(box.boxes_seen, 1);
                 QCOMPARE(box.title, QStringLiteral("Application language changed"));
                 QCOMPARE(box.button_texts.size(), 2);
                 QVERIFY(box.button_texts.contains(QStringLiteral("Quit now")));
                 QVERIFY(box.button_texts.contains(QStringLiteral("Continue working")));
                 QSettings().remove(QStringLiteral("lang"));
-                if (command == "language quit")
-                {
+                if (command == "language quit") {
                     QTRY_VERIFY(window.isNull());
                     return;
                 }
                 QTest::qWait(50);
                 QVERIFY(!window.isNull() && window->isVisible());
             }
-        }
-        else if (command.startsWith(QLatin1String("filler")))
-        {
+        } else if (command.startsWith(QLatin1String("filler"))) {
             const int keys[] = {Qt::Key_Underscore, Qt::Key_Minus, Qt::Key_Period, Qt::Key_Comma, Qt::Key_Space};
             const int variant = command == "filler in log" ? 3 : command.mid(7).toInt();
             QWidget* target = window;
-            if (command == "filler in log")
-            {
+            if (command == "filler in log") {
                 ost::application_log::instance()->open_log_window();
                 target = ost::application_log::instance()->window;
                 target->activateWindow();
@@ -760,17 +747,14 @@ private slots:
             QTest::keyClick(target, Qt::Key(keys[variant - 1]), Qt::ControlModifier);
             QCOMPARE(blocks->blocks().size(), 3);
             QCOMPARE(blocks->blocks().last(), presets_model::filename_block_type(5, variant));
-        }
-        else if (command.startsWith(QLatin1String("log")))
-        {
+        } else if (command.startsWith(QLatin1String("log"))) {
             QWidget* log_window = ost::application_log::instance()->window;
             QVERIFY(!log_window->isVisible());
-            QTest::keyClick(window, command == "log L" ? Qt::Key_L : Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(window, command == "log L" ? Qt::Key_L : Qt::Key_R,
+                            Qt::ControlModifier | Qt::ShiftModifier);
             QVERIFY(log_window->isVisible());
             QCOMPARE(blocks->blocks().size(), 2);
-        }
-        else if (command == "about")
-        {
+        } else if (command == "about") {
             QRect about_geometry;
             QStringList library_texts;
             modal_handler about([&](QWidget* modal) {
@@ -794,9 +778,7 @@ private slots:
             QVERIFY(library_texts.join(QLatin1Char('\n')).contains(QStringLiteral("ExifTool by Phil Harvey")));
             if (QGuiApplication::primaryScreen()->geometry().contains(about_geometry))
                 QCOMPARE(about_geometry.center(), window->geometry().center());
-        }
-        else if (command == "help")
-        {
+        } else if (command == "help") {
             browser_stand_in browser;
             QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
             part<ost::button_dark>(*window, "button_help")->click();
@@ -807,9 +789,7 @@ private slots:
             QFile copy(page);
             QVERIFY(copy.open(QIODevice::ReadOnly));
             QVERIFY(copy.size() > 0);
-        }
-        else if (command.startsWith(QLatin1String("focus")))
-        {
+        } else if (command.startsWith(QLatin1String("focus"))) {
             presets_model::preset_type preset;
             preset.name = QStringLiteral("Focus rule");
             preset.blocks = {presets_model::filename_block_type(0, QStringLiteral("focus"))};
@@ -826,21 +806,17 @@ private slots:
             part<QLineEdit>(*window, "text_field")->setFocus();
             QVERIFY(!list->selectionModel()->hasSelection());
             QCOMPARE(list->currentIndex(), index);
-            if (command == "focus load")
-            {
+            if (command == "focus load") {
                 part<ost::button_dark>(*window, "button_apply_preset")->click();
                 QCOMPARE(blocks->blocks().size(), 2);
                 presets->delete_preset(preset.name);
-            }
-            else
-            {
+            } else {
                 frame_box_answerer box(QMessageBox::Yes);
                 part<ost::button_dark>(*window, "button_delete_preset")->click();
                 QCOMPARE(box.title, QStringLiteral("Delete preset?"));
                 QVERIFY(!presets->has_preset(preset.name));
             }
         }
-
     }
 
     // While files are being added, whatever would reorder or empty the list
@@ -862,15 +838,14 @@ private slots:
         QFETCH(QString, request);
         slow_exiftool fake;
         QStringList files;
-        for (int number = 0; number < 5; ++number)
-        {
+        for (int number = 0; number < 5; ++number) {
             const QString path = folder.filePath(QStringLiteral("slow/%1_%2.gif").arg(request).arg(number));
             QDir().mkpath(QFileInfo(path).path());
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        for (const QFileInfo& entry : QDir(folder.filePath(QStringLiteral("slow"))).entryInfoList(
-                 {request + QStringLiteral("_*.gif")}, QDir::Files, QDir::Name))
+        for (const QFileInfo& entry : QDir(folder.filePath(QStringLiteral("slow")))
+                                          .entryInfoList({request + QStringLiteral("_*.gif")}, QDir::Files, QDir::Name))
             files.append(entry.absoluteFilePath());
 
         QPointer<MainWindow> window = new MainWindow;
@@ -895,31 +870,24 @@ private slots:
                 QVERIFY(QMetaObject::invokeMethod(window, "on_button_clear_image_list_clicked"));
             else if (request == "remove")
                 emit strip->image_deleted(files[1]);
-            else if (request == "removes")
-            {
+            else if (request == "removes") {
                 emit strip->image_deleted(files[1]);
                 emit strip->image_deleted(files[3]);
                 emit strip->image_deleted(files[1]);
-            }
-            else if (request == "drag")
+            } else if (request == "drag")
                 emit strip->preview_order_changed({files[4], files[3], files[2], files[1], files[0]});
-            else if (request == "sort")
-            {
+            else if (request == "sort") {
                 sort_choice(*window)->setCurrentIndex(2);
                 sort_choice(*window)->setCurrentIndex(1); // the latest counts
-            }
-            else if (request == "preset")
-            {
+            } else if (request == "preset") {
                 for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
-                    if (view->model() == presets)
-                    {
+                    if (view->model() == presets) {
                         const QModelIndex index = presets->index(0, 0);
                         view->setCurrentIndex(index);
                         view->selectionModel()->select(index, QItemSelectionModel::Select);
                     }
                 part<ost::button_dark>(*window, "button_apply_preset")->click();
-            }
-            else if (request == "close")
+            } else if (request == "close")
                 QVERIFY(!window->close());
             // Nothing has happened yet.
             QCOMPARE(proxy->current_sort_order(), 0);
@@ -932,38 +900,29 @@ private slots:
         QVERIFY(checked_during);
         QVERIFY(!images->loading());
 
-        if (request == "close")
-        {
+        if (request == "close") {
             QTRY_VERIFY(window.isNull());
             return;
         }
         const QStringList names = column(*window, 1);
         if (request == "clear")
             QCOMPARE(images->rowCount(), 0);
-        else if (request == "remove")
-        {
+        else if (request == "remove") {
             QCOMPARE(images->rowCount(), 4);
             QCOMPARE(part<image_preview_list>(*window)->previews().size(), 4);
             QVERIFY(!names.contains(QFileInfo(files[1]).fileName()));
-        }
-        else if (request == "removes")
-        {
+        } else if (request == "removes") {
             QCOMPARE(images->rowCount(), 3);
             QCOMPARE(part<image_preview_list>(*window)->previews().size(), 3);
             QVERIFY(!names.contains(QFileInfo(files[1]).fileName()));
             QVERIFY(!names.contains(QFileInfo(files[3]).fileName()));
-        }
-        else if (request == "drag")
-        {
+        } else if (request == "drag") {
             QCOMPARE(sort_choice(*window)->currentIndex(), 6);
             QCOMPARE(names.first(), QFileInfo(files[4]).fileName());
-        }
-        else if (request == "sort")
-        {
+        } else if (request == "sort") {
             QCOMPARE(proxy->current_sort_order(), 1);
             QCOMPARE(names.first(), QFileInfo(files[4]).fileName());
-        }
-        else if (request == "preset")
+        } else if (request == "preset")
             QCOMPARE(part<filename_blocks_widget>(*window)->blocks().size(), 1);
         delete window;
     }

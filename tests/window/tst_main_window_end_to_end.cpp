@@ -37,16 +37,16 @@ struct photo
 {
     QString name;
     QByteArray format;
-    int day;         // recording day in May 2024
-    bool turned;     // tagged "Rotate 90 CW"
+    int day; // recording day in May 2024
+    bool turned; // tagged "Rotate 90 CW"
 };
 
 // Twelve photos: names in one order, recording days in another.
 const photo photos[] = {
-    {"IMG_0001.JPG", "JPEG", 9, false}, {"IMG_0002.jpg", "JPEG", 3, true},  {"IMG_0003.jpeg", "JPEG", 11, false},
-    {"IMG_0004.JPG", "JPEG", 1, false}, {"IMG_0005.TIF", "TIFF", 7, true},  {"IMG_0006.tif", "TIFF", 2, false},
+    {"IMG_0001.JPG", "JPEG", 9, false},   {"IMG_0002.jpg", "JPEG", 3, true},  {"IMG_0003.jpeg", "JPEG", 11, false},
+    {"IMG_0004.JPG", "JPEG", 1, false},   {"IMG_0005.TIF", "TIFF", 7, true},  {"IMG_0006.tif", "TIFF", 2, false},
     {"IMG_0007.tiff", "TIFF", 12, false}, {"IMG_0008.TIF", "TIFF", 5, false}, {"IMG_0009.png", "PNG", 8, true},
-    {"IMG_0010.PNG", "PNG", 4, false},  {"IMG_0011.png", "PNG", 10, false}, {"IMG_0012.png", "PNG", 6, false},
+    {"IMG_0010.PNG", "PNG", 4, false},    {"IMG_0011.png", "PNG", 10, false}, {"IMG_0012.png", "PNG", 6, false},
 };
 
 bool make_photo(const QString& path, const photo& spec, int number)
@@ -69,7 +69,8 @@ bool make_photo(const QString& path, const photo& spec, int number)
     if (!image.save(path, spec.format.constData(), 90))
         return false;
     photo_fixture::tag_list tags = {
-        {QStringLiteral("DateTimeOriginal"), QStringLiteral("2024:05:%1 10:20:30").arg(spec.day, 2, 10, QLatin1Char('0'))},
+        {QStringLiteral("DateTimeOriginal"),
+         QStringLiteral("2024:05:%1 10:20:30").arg(spec.day, 2, 10, QLatin1Char('0'))},
         {QStringLiteral("Model"), QStringLiteral("X1")},
         {QStringLiteral("Make"), QStringLiteral("Ostrova")},
         {QStringLiteral("FNumber"), QStringLiteral("4")},
@@ -137,8 +138,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QStringList originals;
-        for (int number = 0; number < 12; ++number)
-        {
+        for (int number = 0; number < 12; ++number) {
             QVERIFY(make_photo(folder.filePath(photos[number].name), photos[number], number));
             originals.append(photos[number].name);
         }
@@ -166,10 +166,10 @@ private slots:
         QTest::keyClick(part<QLineEdit>(window, "text_field"), Qt::Key_Return);
         QTest::keyClicks(part<QLineEdit>(window, "number_field"), QStringLiteral("001"));
         click(window, "button_add_interval_block");
-        choose(window, "filler_combobox", 1);  // "_"
-        choose(window, "date_combobox", 4);    // YYYY-MM-DD
+        choose(window, "filler_combobox", 1); // "_"
+        choose(window, "date_combobox", 4); // YYYY-MM-DD
         choose(window, "filler_combobox", 1);
-        choose(window, "exif_combobox", 5);    // camera
+        choose(window, "exif_combobox", 5); // camera
         choose(window, "extension_combobox", 3); // lower case
         QVERIFY(part<QWidget>(window, "warning_label")->isHidden());
 
@@ -177,8 +177,8 @@ private slots:
         part<custom_tableview_header>(window)->sort_combobox->setCurrentIndex(2);
 
         QTest::qWait(300);
-        const QString shot = qEnvironmentVariable("OST_BINARY_DIR", QDir::currentPath()) +
-                             QStringLiteral("/talvane_end_to_end.png");
+        const QString shot =
+            qEnvironmentVariable("OST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/talvane_end_to_end.png");
         QVERIFY(window->grab().save(shot));
 
         QStringList expected;
@@ -186,8 +186,7 @@ private slots:
         for (int number = 0; number < 12; ++number)
             by_day.append(number);
         std::sort(by_day.begin(), by_day.end(), [](int a, int b) { return photos[a].day < photos[b].day; });
-        for (int position = 0; position < 12; ++position)
-        {
+        for (int position = 0; position < 12; ++position) {
             const photo& spec = photos[by_day[position]];
             expected.append(QStringLiteral("Trip_%1_2024-05-%2_X1.%3")
                                 .arg(position + 1, 3, 10, QLatin1Char('0'))

@@ -151,7 +151,8 @@ void select_preset(QWidget& window, const QString& shown_name)
         if (view->model() == presets)
             list = view;
     QVERIFY(list);
-    const QModelIndexList found = presets->match(presets->index(0, 0), Qt::DisplayRole, shown_name, 1, Qt::MatchExactly);
+    const QModelIndexList found =
+        presets->match(presets->index(0, 0), Qt::DisplayRole, shown_name, 1, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     list->setCurrentIndex(found.first());
     list->selectionModel()->select(found.first(), QItemSelectionModel::ClearAndSelect);
@@ -179,10 +180,7 @@ private slots:
         QVERIFY(QDir().mkpath(preset_folder()));
     }
 
-    void cleanupTestCase()
-    {
-        ost::exiftool::shutdown_if_running();
-    }
+    void cleanupTestCase() { ost::exiftool::shutdown_if_running(); }
 
     void refused_commands_warn_and_keep_the_stored_presets_data()
     {
@@ -208,7 +206,8 @@ private slots:
 
         write_file(preset_folder() + QStringLiteral("/a_b.kzr"),
                    bytes_of(preset{QStringLiteral("a/b"), {block(2, 1)}, {}}));
-        write_file(preset_folder() + QStringLiteral("/c.kzr"), bytes_of(preset{QStringLiteral("c"), {block(2, 3)}, {}}));
+        write_file(preset_folder() + QStringLiteral("/c.kzr"),
+                   bytes_of(preset{QStringLiteral("c"), {block(2, 3)}, {}}));
         QVERIFY(QDir().mkpath(preset_folder() + QStringLiteral("/W.kzr")));
         const QString import_path = elsewhere.filePath(QStringLiteral("import.kzr"));
         write_file(import_path, bytes_of(preset{name, {block(0, QStringLiteral("x")), block(7, 1)}, {}}));
@@ -283,14 +282,15 @@ private slots:
         QTest::newRow("zero bytes") << QByteArray();
         QTest::newRow("not a preset") << QByteArray("hello, world\n");
         QTest::newRow("1001 blocks") << bytes_of(preset{QStringLiteral("big"), blocks, {}});
-        QTest::newRow("text of 1001 characters")
-            << bytes_of(preset{QStringLiteral("big"), {block(0, QString(presets_model::max_text_length + 1, 'x'))}, {}});
+        QTest::newRow("text of 1001 characters") << bytes_of(
+            preset{QStringLiteral("big"), {block(0, QString(presets_model::max_text_length + 1, 'x'))}, {}});
     }
 
     void import_refuses_files_that_hold_no_usable_preset()
     {
         QFETCH(QByteArray, bytes);
-        write_file(preset_folder() + QStringLiteral("/c.kzr"), bytes_of(preset{QStringLiteral("c"), {block(2, 3)}, {}}));
+        write_file(preset_folder() + QStringLiteral("/c.kzr"),
+                   bytes_of(preset{QStringLiteral("c"), {block(2, 3)}, {}}));
         const QString import_path = elsewhere.filePath(QStringLiteral("bad.kzr"));
         write_file(import_path, bytes);
 
@@ -381,7 +381,8 @@ private slots:
 
     void names_beginning_with_a_dot_survive_a_restart()
     {
-        write_file(preset_folder() + QStringLiteral("/A.kzr"), bytes_of(preset{QStringLiteral("A"), {block(2, 1)}, {}}));
+        write_file(preset_folder() + QStringLiteral("/A.kzr"),
+                   bytes_of(preset{QStringLiteral("A"), {block(2, 1)}, {}}));
         {
             MainWindow window;
             select_preset(window, QStringLiteral("A"));

@@ -27,7 +27,8 @@ bool make_qm(const QString& path, const QList<QPair<QString, QString>>& texts)
     QString ts = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
                                 "<TS version=\"2.1\" language=\"de\"><context><name>probe</name>\n");
     for (const auto& [source, translation] : texts)
-        ts += QStringLiteral("<message><source>%1</source><translation>%2</translation></message>\n").arg(source, translation);
+        ts += QStringLiteral("<message><source>%1</source><translation>%2</translation></message>\n")
+                  .arg(source, translation);
     ts += QStringLiteral("</context></TS>\n");
     QFile file(path + QStringLiteral(".ts"));
     if (!file.open(QIODevice::WriteOnly) || file.write(ts.toUtf8()) < 0)
@@ -50,10 +51,7 @@ private slots:
         QVERIFY(ost::application_log::instance());
     }
 
-    void cleanupTestCase()
-    {
-        ost::application_log::destroy();
-    }
+    void cleanupTestCase() { ost::application_log::destroy(); }
 
     void recipe_types_have_their_names_data()
     {
@@ -65,7 +63,8 @@ private slots:
                                      << QByteArray("presets_model::replacement_block_type");
         QTest::newRow("number") << qMetaTypeId<presets_model::number_block_type>()
                                 << QByteArray("presets_model::number_block_type");
-        QTest::newRow("preset") << qMetaTypeId<presets_model::preset_type>() << QByteArray("presets_model::preset_type");
+        QTest::newRow("preset") << qMetaTypeId<presets_model::preset_type>()
+                                << QByteArray("presets_model::preset_type");
     }
 
     void recipe_types_have_their_names()
@@ -86,8 +85,13 @@ private slots:
             QCOMPARE(out.status(), QDataStream::Ok);
         }
         const QByteArray name("presets_model::number_block_type");
-        QByteArray expected = QByteArray::fromHex("00000400" "00" "00000021") + name + '\0'
-                              + QByteArray::fromHex("00000006" "003000300031" "00000002");
+        QByteArray expected = QByteArray::fromHex("00000400"
+                                                  "00"
+                                                  "00000021") +
+            name + '\0' +
+            QByteArray::fromHex("00000006"
+                                "003000300031"
+                                "00000002");
         QCOMPARE(bytes.toHex(), expected.toHex());
 
         QDataStream in(bytes);
@@ -187,8 +191,7 @@ private slots:
     void translators_take_precedence_toolkit_application_qt()
     {
         QMap<QString, QTranslator*> installed;
-        for (QTranslator* translator : qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly))
-        {
+        for (QTranslator* translator : qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly)) {
             const QString file = QFileInfo(translator->filePath()).fileName();
             if (file == QLatin1String("qt_de.qm"))
                 installed[QStringLiteral("qt")] = translator;
@@ -208,8 +211,7 @@ private slots:
             {{"all", "toolkit"}},
         };
         const QString names[] = {QStringLiteral("qt"), QStringLiteral("application"), QStringLiteral("toolkit")};
-        for (int index = 0; index < 3; ++index)
-        {
+        for (int index = 0; index < 3; ++index) {
             const QString qm = folder.filePath(names[index] + QStringLiteral(".qm"));
             QVERIFY2(make_qm(qm, answers[index]), qPrintable(qm));
             QVERIFY(installed[names[index]]->load(qm));
@@ -219,7 +221,8 @@ private slots:
         QCOMPARE(QCoreApplication::translate("probe", "qt only"), QStringLiteral("qt"));
 
         // Back to the real texts for the cases that follow.
-        QVERIFY(installed[QStringLiteral("qt")]->load(QStringLiteral("qt_de"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
+        QVERIFY(installed[QStringLiteral("qt")]->load(QStringLiteral("qt_de"),
+                                                      QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
         QVERIFY(installed[QStringLiteral("application")]->load(QStringLiteral(":/translations/de")));
         QVERIFY(installed[QStringLiteral("toolkit")]->load(QStringLiteral(":/translations/toolkit_de")));
     }
@@ -248,7 +251,8 @@ private slots:
             QFileOpenEvent open(photo);
             QVERIFY(QCoreApplication::sendEvent(app, &open));
             QCOMPARE(images->rowCount(), 1);
-            QVERIFY(QTest::qWaitFor([] { return busy_thumbnail_jobs() == 0 && running_thumbnail_jobs.load() == 0; }, 10000));
+            QVERIFY(QTest::qWaitFor([] { return busy_thumbnail_jobs() == 0 && running_thumbnail_jobs.load() == 0; },
+                                    10000));
             app->main_window = nullptr;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -263,7 +267,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         int calls = 0;
-        QMetaObject::invokeMethod(app, [&] { ++calls; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [&] { ++calls; }, Qt::QueuedConnection);
         QTRY_COMPARE(calls, 1);
         QTest::qWait(50);
         QCOMPARE(calls, 1);

@@ -7,21 +7,18 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
+    if (argc != 2) {
         fprintf(stderr, "usage: %s <window id>\n", argv[0]);
         return 2;
     }
     char* end = NULL;
     const Window window = (Window)strtoul(argv[1], &end, 0);
-    if (!end || *end != '\0' || window == 0)
-    {
+    if (!end || *end != '\0' || window == 0) {
         fprintf(stderr, "not a window id: %s\n", argv[1]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
-    if (!display)
-    {
+    if (!display) {
         fprintf(stderr, "cannot open the display\n");
         return 1;
     }

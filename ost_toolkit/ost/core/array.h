@@ -28,8 +28,7 @@ public:
     }
     array& operator=(array&& other) noexcept
     {
-        if (this != &other)
-        {
+        if (this != &other) {
             release();
             data = other.data;
             size = other.size;

@@ -75,8 +75,7 @@ void thread_vector::join_all()
         // Functions already waiting in a join may be waiting for this one:
         // waiting for them in turn would deadlock. Main waits for all.
         std::set<std::uint64_t> skipped;
-        if (self != 0)
-        {
+        if (self != 0) {
             skipped.insert(self);
             for (const auto& [number, state] : running)
                 if (state.joining)
@@ -99,8 +98,7 @@ void thread_vector::join_all()
         for (const auto& [number, state] : running)
             still_running.insert(state.thread);
         std::vector<std::shared_ptr<ost::thread_wait>> kept;
-        for (std::shared_ptr<ost::thread_wait>& entry : threads)
-        {
+        for (std::shared_ptr<ost::thread_wait>& entry : threads) {
             if (still_running.count(entry.get()) != 0)
                 kept.push_back(std::move(entry));
             else
@@ -121,18 +119,14 @@ std::size_t thread_vector::size()
 
 void thread_vector::reap(ost::thread& self)
 {
-    while (!self.stop.load())
-    {
+    while (!self.stop.load()) {
         sleep_10_ms();
-        for (;;)
-        {
+        for (;;) {
             std::shared_ptr<ost::thread_wait> ended;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                for (auto entry = threads.begin(); entry != threads.end(); ++entry)
-                {
-                    if ((*entry)->finished.load())
-                    {
+                for (auto entry = threads.begin(); entry != threads.end(); ++entry) {
+                    if ((*entry)->finished.load()) {
                         ended = std::move(*entry);
                         threads.erase(entry);
                         break;
@@ -151,16 +145,13 @@ void async(const std::function<void()>& function)
     thread_vector& threads = thread_vector::instance();
     const std::uint64_t number = threads.function_started();
     std::shared_ptr<ost::thread_wait> started;
-    try
-    {
+    try {
         started = std::make_shared<ost::thread_wait>([function, number, &threads](ost::thread&) {
             current_function = number;
             function();
             threads.function_returned(number);
         });
-    }
-    catch (...)
-    {
+    } catch (...) {
         threads.function_returned(number);
         throw;
     }

@@ -80,8 +80,7 @@ cpu_features::cpu_features()
     intel = vendor == "GenuineIntel";
     x64_os = os_is_64bit();
 
-    if (highest > 0)
-    {
+    if (highest > 0) {
         query_cpuid(1, info);
         const std::uint32_t ecx = info[2], edx = info[3];
         mmx = bit(edx, 23);
@@ -96,15 +95,13 @@ cpu_features::cpu_features()
         fma3 = bit(ecx, 12);
         rdrand = bit(ecx, 30);
         // xgetbv exists only when the OS enabled XSAVE (OSXSAVE).
-        if (bit(ecx, 27) && bit(ecx, 28))
-        {
+        if (bit(ecx, 27) && bit(ecx, 28)) {
             const std::uint64_t xcr0 = read_xcr(0);
             os_avx = (xcr0 & 0x6) == 0x6;
             os_avx512 = os_avx && (xcr0 & 0xe6) == 0xe6;
         }
     }
-    if (highest > 6)
-    {
+    if (highest > 6) {
         query_cpuid(7, info);
         const std::uint32_t ebx = info[1], ecx = info[2];
         avx2 = bit(ebx, 5);
@@ -124,8 +121,7 @@ cpu_features::cpu_features()
         avx512_ifma = bit(ebx, 21);
         avx512_vbmi = bit(ecx, 1);
     }
-    if (highest_extended > 0x80000000u)
-    {
+    if (highest_extended > 0x80000000u) {
         query_cpuid(static_cast<int>(0x80000001u), info);
         const std::uint32_t ecx = info[2], edx = info[3];
         x64 = bit(edx, 29);

@@ -23,16 +23,14 @@ std::vector<row_range> cut_rows(int first, int last, int band_count)
 {
     std::vector<row_range> bands;
     bands.reserve(static_cast<std::size_t>(band_count));
-    if (last < first)
-    {
+    if (last < first) {
         for (int index = 0; index < band_count; ++index)
             bands.push_back({first, first - 1});
         return bands;
     }
     const int band_size = (last - first + 1) / band_count;
     int start = first;
-    for (int index = 0; index < band_count - 1; ++index)
-    {
+    for (int index = 0; index < band_count - 1; ++index) {
         bands.push_back({start, start + band_size - 1});
         start += band_size;
     }
@@ -46,10 +44,9 @@ void run_bands(thread_pool<void>& pool, const QRect& rect, bool by_columns, int 
     // This call's own completion count: two callers sharing a pool never
     // wait for, or are released by, each other's bands.
     auto done = std::make_shared<std::atomic<int>>(0);
-    const std::vector<row_range> bands = by_columns ? cut_rows(rect.left(), rect.right(), band_count)
-                                                    : cut_rows(rect.top(), rect.bottom(), band_count);
-    for (const row_range& range : bands)
-    {
+    const std::vector<row_range> bands =
+        by_columns ? cut_rows(rect.left(), rect.right(), band_count) : cut_rows(rect.top(), rect.bottom(), band_count);
+    for (const row_range& range : bands) {
         QRect band;
         if (by_columns)
             band.setCoords(range.first, rect.top(), range.last, rect.bottom());
@@ -63,8 +60,7 @@ void run_bands(thread_pool<void>& pool, const QRect& rect, bool by_columns, int 
             done->fetch_add(1);
         });
     }
-    for (;;)
-    {
+    for (;;) {
         if (done->load() >= band_count)
             return;
         std::this_thread::sleep_for(pool.idle() ? std::chrono::milliseconds(1) : std::chrono::microseconds(100));

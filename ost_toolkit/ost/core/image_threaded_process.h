@@ -129,8 +129,7 @@ void image_threaded_process(
 
     std::vector<std::unique_ptr<ost::thread>> threads;
     threads.reserve(ranges.size());
-    for (const detail::row_range& range : ranges)
-    {
+    for (const detail::row_range& range : ranges) {
         const int end_row = range.last >= range.first ? range.last + 1 : range.first;
         unified_pixel_iterator<Impl> begin{origin + range.first * pitch, origin, area.width()};
         unified_pixel_iterator<Impl> end{origin + end_row * pitch, origin, area.width()};

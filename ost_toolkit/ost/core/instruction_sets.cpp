@@ -56,8 +56,7 @@ private:
 bool run_guarded(const std::function<void()>& function)
 {
     caught_signal = 0;
-    if (sigsetjmp(probe_jump, 1) == 0)
-    {
+    if (sigsetjmp(probe_jump, 1) == 0) {
         function();
         return true;
     }
@@ -124,8 +123,7 @@ void probe_ssse3(instruction_sets& record)
 {
     fill_scratch(record);
     const int one = 1;
-    alignas(16) static const unsigned char word_zero_everywhere[16] = {0, 1, 0, 1, 0, 1, 0, 1,
-                                                                      0, 1, 0, 1, 0, 1, 0, 1};
+    alignas(16) static const unsigned char word_zero_everywhere[16] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
     asm volatile("movd %1, %%xmm0\n\t"
                  "movdqu %2, %%xmm1\n\t"
                  "pshufb %%xmm1, %%xmm0\n\t"
@@ -206,8 +204,7 @@ instruction_sets::instruction_sets(bool os_saves_avx)
     sigill_guard guard;
     for (auto probe : {probe_sse, probe_sse2, probe_sse3, probe_ssse3, probe_sse41, probe_sse42})
         run_guarded([&] { probe(*this); });
-    if (os_saves_avx)
-    {
+    if (os_saves_avx) {
         run_guarded([&] { probe_avx(*this); });
         run_guarded([&] { probe_avx2(*this); });
     }
@@ -216,8 +213,7 @@ instruction_sets::instruction_sets(bool os_saves_avx)
 const instruction_sets& instruction_sets::get()
 {
     static const instruction_sets probed(cpu_features::process().os_saves_avx());
-    if (avx2_forced_off.load())
-    {
+    if (avx2_forced_off.load()) {
         static const instruction_sets without_avx = [] {
             instruction_sets copy = probed;
             copy.avx = false;

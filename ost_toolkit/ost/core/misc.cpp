@@ -40,9 +40,7 @@ std::uint32_t fmix32(std::uint32_t h)
 }
 }
 
-unique_id::unique_id() : id(id_counter.fetch_add(1))
-{
-}
+unique_id::unique_id() : id(id_counter.fetch_add(1)) {}
 
 void sleep(double seconds)
 {
@@ -50,8 +48,7 @@ void sleep(double seconds)
         return;
     timespec wanted{static_cast<time_t>(seconds), 0};
     timespec remaining{0, 0};
-    while (nanosleep(&wanted, &remaining) != 0)
-    {
+    while (nanosleep(&wanted, &remaining) != 0) {
         if (errno != EINTR)
             return;
         wanted = remaining;
@@ -61,12 +58,9 @@ void sleep(double seconds)
 utf16_units encode_utf16(std::uint32_t c)
 {
     utf16_units result;
-    if (c < 0xD800 || (c >= 0xE000 && c <= 0xFFFF))
-    {
+    if (c < 0xD800 || (c >= 0xE000 && c <= 0xFFFF)) {
         result.units[0] = static_cast<std::uint16_t>(c);
-    }
-    else if (c >= 0x10000 && c <= 0x10FFFF)
-    {
+    } else if (c >= 0x10000 && c <= 0x10FFFF) {
         result.units[0] = static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10));
         result.units[1] = static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
     }
@@ -83,7 +77,7 @@ std::uint32_t encode_utf8(std::uint32_t c)
         return (0xE0 | (c >> 12)) | ((0x80 | ((c >> 6) & 0x3F)) << 8) | ((0x80 | (c & 0x3F)) << 16);
     if (c <= 0x10FFFF)
         return (0xF0 | (c >> 18)) | ((0x80 | ((c >> 12) & 0x3F)) << 8) | ((0x80 | ((c >> 6) & 0x3F)) << 16) |
-               ((0x80u | (c & 0x3F)) << 24);
+            ((0x80u | (c & 0x3F)) << 24);
     return 0;
 }
 
@@ -94,34 +88,24 @@ std::uint32_t decode_utf8(const unsigned char*& cursor, std::size_t remaining)
     const unsigned char lead = cursor[0];
     std::size_t length;
     std::uint32_t code_point;
-    if (lead < 0x80)
-    {
+    if (lead < 0x80) {
         length = 1;
         code_point = lead;
-    }
-    else if (lead >= 0xC0 && lead <= 0xDF)
-    {
+    } else if (lead >= 0xC0 && lead <= 0xDF) {
         length = 2;
         code_point = lead & 0x1F;
-    }
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         code_point = lead & 0x0F;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF7)
-    {
+    } else if (lead >= 0xF0 && lead <= 0xF7) {
         length = 4;
         code_point = lead & 0x07;
-    }
-    else
-    {
+    } else {
         return 0;
     }
     if (remaining < length)
         return 0;
-    for (std::size_t index = 1; index < length; ++index)
-    {
+    for (std::size_t index = 1; index < length; ++index) {
         // A following byte that is no continuation byte makes the sequence invalid.
         if ((cursor[index] & 0xC0) != 0x80)
             return 0;
@@ -134,8 +118,7 @@ std::uint32_t decode_utf8(const unsigned char*& cursor, std::size_t remaining)
 std::uint32_t utf16_to_unicode_character(wchar_t*& ptr, std::size_t remaining)
 {
     const std::uint32_t unit = static_cast<std::uint32_t>(ptr[0]);
-    if (unit < 0xD800 || unit > 0xDBFF)
-    {
+    if (unit < 0xD800 || unit > 0xDBFF) {
         ++ptr;
         return unit;
     }
@@ -155,11 +138,10 @@ std::uint32_t murmur_hash3_x86_32(const void* key, std::size_t length, std::uint
     std::uint32_t h1 = seed;
     const std::uint32_t c1 = 0xcc9e2d51;
     const std::uint32_t c2 = 0x1b873593;
-    for (std::size_t block = 0; block < block_count; ++block)
-    {
+    for (std::size_t block = 0; block < block_count; ++block) {
         const unsigned char* p = data + block * 4;
         std::uint32_t k1 = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-                           (std::uint32_t(p[3]) << 24);
+            (std::uint32_t(p[3]) << 24);
         k1 *= c1;
         k1 = rotl32(k1, 15);
         k1 *= c2;
@@ -169,8 +151,7 @@ std::uint32_t murmur_hash3_x86_32(const void* key, std::size_t length, std::uint
     }
     const unsigned char* tail = data + block_count * 4;
     std::uint32_t k1 = 0;
-    switch (length & 3)
-    {
+    switch (length & 3) {
     case 3:
         k1 ^= std::uint32_t(tail[2]) << 16;
         [[fallthrough]];
@@ -197,13 +178,11 @@ std::string string_printf(std::size_t capacity, const char* format, ...)
     va_copy(second_pass, arguments);
     const int length = std::vsnprintf(&text[0], capacity + 1, format, arguments);
     va_end(arguments);
-    if (length < 0)
-    {
+    if (length < 0) {
         va_end(second_pass);
         return std::string();
     }
-    if (static_cast<std::size_t>(length) > capacity)
-    {
+    if (static_cast<std::size_t>(length) > capacity) {
         text.assign(static_cast<std::size_t>(length), '\0');
         std::vsnprintf(&text[0], static_cast<std::size_t>(length) + 1, format, second_pass);
     }
@@ -236,8 +215,7 @@ std::vector<directory_entry> list_directory(std::string path)
     DIR* directory = opendir(path.c_str());
     if (directory == nullptr)
         return entries;
-    while (dirent* entry = readdir(directory))
-    {
+    while (dirent* entry = readdir(directory)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
@@ -245,12 +223,9 @@ std::vector<directory_entry> list_directory(std::string path)
         listed.name = name;
         listed.path = path + "/" + name;
         struct stat status;
-        if (stat(listed.path.c_str(), &status) == 0)
-        {
+        if (stat(listed.path.c_str(), &status) == 0) {
             listed.is_directory = S_ISDIR(status.st_mode);
-        }
-        else
-        {
+        } else {
             const std::string message = "The following error occurred with " + listed.path;
             std::perror(message.c_str());
         }
@@ -266,8 +241,7 @@ int date_field(const std::string& text, std::size_t position, std::size_t length
 {
     std::string field = text.substr(position, length);
     bool has_content = false;
-    for (char& character : field)
-    {
+    for (char& character : field) {
         if ((character >= '0' && character <= '9') || character == '-')
             has_content = true;
         else
@@ -289,48 +263,35 @@ std::int64_t parse_date(std::string text)
         return text[first] == separator && text[second] == separator;
     };
     auto two_digit_year = [](int value) { return value < 70 ? 2000 + value : 1900 + value; };
-    if (text.size() == 8)
-    {
-        if (separators('-', 2, 5))
-        {
+    if (text.size() == 8) {
+        if (separators('-', 2, 5)) {
             day = date_field(text, 6, 2);
             month = date_field(text, 3, 2);
             year = two_digit_year(date_field(text, 0, 2));
             known = true;
-        }
-        else if (separators('.', 2, 5))
-        {
+        } else if (separators('.', 2, 5)) {
             day = date_field(text, 0, 2);
             month = date_field(text, 3, 2);
             year = two_digit_year(date_field(text, 6, 2));
             known = true;
-        }
-        else if (separators('/', 2, 5))
-        {
+        } else if (separators('/', 2, 5)) {
             day = date_field(text, 3, 2);
             month = date_field(text, 0, 2);
             year = two_digit_year(date_field(text, 6, 2));
             known = true;
         }
-    }
-    else if (text.size() == 10)
-    {
-        if (separators('-', 4, 7))
-        {
+    } else if (text.size() == 10) {
+        if (separators('-', 4, 7)) {
             day = date_field(text, 8, 2);
             month = date_field(text, 5, 2);
             year = date_field(text, 0, 4);
             known = true;
-        }
-        else if (separators('.', 2, 5))
-        {
+        } else if (separators('.', 2, 5)) {
             day = date_field(text, 0, 2);
             month = date_field(text, 3, 2);
             year = date_field(text, 6, 4);
             known = true;
-        }
-        else if (separators('/', 2, 5))
-        {
+        } else if (separators('/', 2, 5)) {
             day = date_field(text, 3, 2);
             month = date_field(text, 0, 2);
             year = date_field(text, 6, 4);

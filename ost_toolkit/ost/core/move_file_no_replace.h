@@ -16,9 +16,9 @@ namespace ost
 // The ways to move without replacing, in the order they are tried.
 enum class no_replace_method
 {
-  rename_noreplace, // renameat2(RENAME_NOREPLACE)
-  link_unlink,      // link(2), then unlink(2) of the old name
-  checked_rename,   // lstat(2), then rename(2)
+    rename_noreplace, // renameat2(RENAME_NOREPLACE)
+    link_unlink, // link(2), then unlink(2) of the old name
+    checked_rename, // lstat(2), then rename(2)
 };
 
 // 0 on success, otherwise the errno value of the failure (EEXIST when

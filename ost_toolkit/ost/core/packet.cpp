@@ -23,16 +23,14 @@ void write_list(std::string& bytes, const std::vector<T>& values, unsigned char 
 {
     if (values.empty())
         return;
-    if (!single_values && values.size() >= 2 && values.size() <= 255)
-    {
+    if (!single_values && values.size() >= 2 && values.size() <= 255) {
         bytes += static_cast<char>(tag + 16);
         bytes += static_cast<char>(values.size());
         for (const T& value : values)
             put(bytes, value);
         return;
     }
-    for (const T& value : values)
-    {
+    for (const T& value : values) {
         bytes += static_cast<char>(tag);
         put(bytes, value);
     }
@@ -117,8 +115,7 @@ template <class T>
 void print_list(std::ostringstream& out, const char* heading, const std::vector<T>& values)
 {
     out << heading << values.size() << "): ";
-    for (const T& value : values)
-    {
+    for (const T& value : values) {
         out << ' ';
         if (std::is_same<T, std::int8_t>::value || std::is_same<T, std::uint8_t>::value)
             out << static_cast<int>(value);
@@ -148,20 +145,38 @@ void packet::from_bytes(const std::string& bytes)
     strings.clear();
     // A record cut short by the end of the bytes is dropped.
     reader input(bytes);
-    while (!input.at_end())
-    {
-        switch (input.tag())
-        {
-        case 1: read_one(input, int8s); break;
-        case 2: read_one(input, uint8s); break;
-        case 3: read_one(input, int16s); break;
-        case 4: read_one(input, uint16s); break;
-        case 5: read_one(input, int32s); break;
-        case 6: read_one(input, uint32s); break;
-        case 7: read_one(input, int64s); break;
-        case 8: read_one(input, uint64s); break;
-        case 9: read_one(input, floats); break;
-        case 10: read_one(input, doubles); break;
+    while (!input.at_end()) {
+        switch (input.tag()) {
+        case 1:
+            read_one(input, int8s);
+            break;
+        case 2:
+            read_one(input, uint8s);
+            break;
+        case 3:
+            read_one(input, int16s);
+            break;
+        case 4:
+            read_one(input, uint16s);
+            break;
+        case 5:
+            read_one(input, int32s);
+            break;
+        case 6:
+            read_one(input, uint32s);
+            break;
+        case 7:
+            read_one(input, int64s);
+            break;
+        case 8:
+            read_one(input, uint64s);
+            break;
+        case 9:
+            read_one(input, floats);
+            break;
+        case 10:
+            read_one(input, doubles);
+            break;
         case 11:
         case 27:
             if (!input.string<std::uint64_t>(strings))
@@ -171,17 +186,38 @@ void packet::from_bytes(const std::string& bytes)
             if (!input.string<std::uint32_t>(strings))
                 input.skip_rest();
             break;
-        case 17: read_list(input, int8s); break;
-        case 18: read_list(input, uint8s); break;
-        case 19: read_list(input, int16s); break;
-        case 20: read_list(input, uint16s); break;
-        case 21: read_list(input, int32s); break;
-        case 22: read_list(input, uint32s); break;
-        case 23: read_list(input, int64s); break;
-        case 24: read_list(input, uint64s); break;
-        case 25: read_list(input, floats); break;
-        case 26: read_list(input, doubles); break;
-        default: break;
+        case 17:
+            read_list(input, int8s);
+            break;
+        case 18:
+            read_list(input, uint8s);
+            break;
+        case 19:
+            read_list(input, int16s);
+            break;
+        case 20:
+            read_list(input, uint16s);
+            break;
+        case 21:
+            read_list(input, int32s);
+            break;
+        case 22:
+            read_list(input, uint32s);
+            break;
+        case 23:
+            read_list(input, int64s);
+            break;
+        case 24:
+            read_list(input, uint64s);
+            break;
+        case 25:
+            read_list(input, floats);
+            break;
+        case 26:
+            read_list(input, doubles);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -199,17 +235,13 @@ std::string packet::to_bytes(bool single_values) const
     write_list(bytes, uint64s, 8, single_values);
     write_list(bytes, floats, 9, single_values);
     write_list(bytes, doubles, 10, single_values);
-    for (const std::string& text : strings)
-    {
+    for (const std::string& text : strings) {
         // Strings of 4 GiB or more would not fit the 4-byte length: they
         // go out with the 8-byte length record the reader also takes.
-        if (text.size() > 0xFFFFFFFFu)
-        {
+        if (text.size() > 0xFFFFFFFFu) {
             bytes += static_cast<char>(11);
             put(bytes, static_cast<std::uint64_t>(text.size()));
-        }
-        else
-        {
+        } else {
             bytes += static_cast<char>(12);
             put(bytes, static_cast<std::uint32_t>(text.size()));
         }
@@ -224,8 +256,7 @@ std::string packet::to_hex() const
     const std::string bytes = to_bytes(false);
     std::string text;
     text.reserve(bytes.size() * 3);
-    for (char byte : bytes)
-    {
+    for (char byte : bytes) {
         const unsigned char value = static_cast<unsigned char>(byte);
         text += digits[value >> 4];
         text += digits[value & 0xF];
@@ -237,8 +268,8 @@ std::string packet::to_hex() const
 unsigned int packet::size() const
 {
     return static_cast<unsigned int>(int8s.size() + uint8s.size() + int16s.size() + uint16s.size() + int32s.size() +
-                                     uint32s.size() + int64s.size() + uint64s.size() + floats.size() +
-                                     doubles.size() + strings.size());
+                                     uint32s.size() + int64s.size() + uint64s.size() + floats.size() + doubles.size() +
+                                     strings.size());
 }
 
 std::string packet::to_string(bool skip_long_strings, bool without_hex) const
@@ -259,8 +290,7 @@ std::string packet::to_string(bool skip_long_strings, bool without_hex) const
     print_list(out, "\nfloats (", floats);
     print_list(out, "\ndoubles (", doubles);
     out << "\nstrings (" << strings.size() << "): ";
-    for (const std::string& text : strings)
-    {
+    for (const std::string& text : strings) {
         if (skip_long_strings && text.size() > 100)
             out << " [string with " << text.size() << " bytes skipped]";
         else

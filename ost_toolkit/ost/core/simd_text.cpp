@@ -14,18 +14,15 @@ std::string elements_text(const unsigned char* bytes, int element_count)
 {
     std::string text;
     char digits[16];
-    for (int element = 0; element < element_count; ++element)
-    {
+    for (int element = 0; element < element_count; ++element) {
         text += element == 0 ? "0x" : ",0x";
-        for (int byte = 0; byte < 4; ++byte)
-        {
+        for (int byte = 0; byte < 4; ++byte) {
             std::snprintf(digits, sizeof digits, "%02X", bytes[element * 4 + byte]);
             text += digits;
         }
     }
     text += ' ';
-    for (int element = 0; element < element_count; ++element)
-    {
+    for (int element = 0; element < element_count; ++element) {
         std::uint32_t value;
         std::memcpy(&value, bytes + element * 4, 4);
         if (element > 0)

@@ -13,8 +13,7 @@ void cut(const std::string& text, char delimiter, int max_cuts, Deliver deliver)
 {
     std::size_t piece_start = 0;
     int cuts = 0;
-    for (std::size_t position = 0; position < text.size(); ++position)
-    {
+    for (std::size_t position = 0; position < text.size(); ++position) {
         if (max_cuts > 0 && cuts >= max_cuts)
             break;
         if (text[position] != delimiter)

@@ -16,9 +16,7 @@ int next_thread_id()
 }
 }
 
-thread::thread() : id(next_thread_id())
-{
-}
+thread::thread() : id(next_thread_id()) {}
 
 thread::thread(const std::function<void(ost::thread&)>& body) : id(next_thread_id())
 {
@@ -61,9 +59,7 @@ void thread::join_if_joinable()
         system_thread->join();
 }
 
-thread_wait::thread_wait(const std::function<void(ost::thread&)>& body) : thread(body)
-{
-}
+thread_wait::thread_wait(const std::function<void(ost::thread&)>& body) : thread(body) {}
 
 thread_wait::~thread_wait()
 {

@@ -8,13 +8,10 @@ namespace ost
 thread_pool<void>::thread_pool(int worker_count)
 {
     workers.reserve(static_cast<std::size_t>(worker_count));
-    try
-    {
+    try {
         for (int index = 0; index < worker_count; ++index)
             workers.push_back(std::make_unique<ost::thread_wait>([this](ost::thread& worker) { worker_body(worker); }));
-    }
-    catch (...)
-    {
+    } catch (...) {
         // The started workers wait on members that unwinding destroys: end them first.
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -49,7 +46,10 @@ std::int64_t thread_pool<void>::drop_queued()
     return busy_jobs.load();
 }
 
-std::int64_t thread_pool<void>::busy() const { return busy_jobs.load(); }
+std::int64_t thread_pool<void>::busy() const
+{
+    return busy_jobs.load();
+}
 
 bool thread_pool<void>::idle() const
 {
@@ -67,28 +67,33 @@ void thread_pool<void>::stop_now()
     wake.notify_all();
 }
 
-std::size_t thread_pool<void>::worker_count() const { return workers.size(); }
+std::size_t thread_pool<void>::worker_count() const
+{
+    return workers.size();
+}
 
-std::uint64_t thread_pool<void>::waits() const { return wait_count.load(); }
+std::uint64_t thread_pool<void>::waits() const
+{
+    return wait_count.load();
+}
 
-std::uint64_t thread_pool<void>::timed_out_waits() const { return timed_out_wait_count.load(); }
+std::uint64_t thread_pool<void>::timed_out_waits() const
+{
+    return timed_out_wait_count.load();
+}
 
 void thread_pool<void>::worker_body(ost::thread& worker)
 {
-    for (;;)
-    {
+    for (;;) {
         if (worker.stop.load())
             return;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            if (queue.empty())
-            {
+            if (queue.empty()) {
                 lock.unlock();
                 if (stop.load())
                     return;
-            }
-            else
-            {
+            } else {
                 ++busy_jobs;
                 job_type job = std::move(queue.front());
                 queue.pop_front();
@@ -100,10 +105,8 @@ void thread_pool<void>::worker_body(ost::thread& worker)
         std::unique_lock<std::mutex> lock(mutex);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         ++wait_count;
-        while (queue.empty() && !stop.load())
-        {
-            if (wake.wait_until(lock, deadline) == std::cv_status::timeout)
-            {
+        while (queue.empty() && !stop.load()) {
+            if (wake.wait_until(lock, deadline) == std::cv_status::timeout) {
                 ++timed_out_wait_count;
                 break;
             }

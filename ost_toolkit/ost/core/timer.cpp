@@ -28,8 +28,7 @@ std::int64_t timer::now_ns()
 
 timer::timer(const std::string& name, bool print, std::uint64_t bytes)
     : name(name), print(print), bytes(bytes), start(now_ns())
-{
-}
+{}
 
 timer::~timer()
 {
@@ -37,20 +36,16 @@ timer::~timer()
         return;
     std::ostream& out = std::cout;
     const double total = seconds_between(start, now_ns());
-    if (name.empty())
-    {
+    if (name.empty()) {
         out << "timer time: " << total << std::endl;
-    }
-    else
-    {
+    } else {
         out << total << " \t<- " << name;
         if (bytes != 0 && total > 0)
             out << " \t" << gigabytes_per_second(static_cast<double>(bytes), total) << " GB/s";
         out << std::endl;
     }
     std::int64_t previous = start;
-    for (const lap_record& record : laps)
-    {
+    for (const lap_record& record : laps) {
         const double seconds = seconds_between(previous, record.time);
         out << "  " << seconds << " \t<- " << record.label;
         if (record.bytes != 0 && seconds > 0)

@@ -15,8 +15,8 @@ class timer
 public:
     struct lap_record
     {
-        std::string label;      // already numbered: "0 init", "1", ...
-        std::int64_t time = 0;  // steady clock, ns
+        std::string label; // already numbered: "0 init", "1", ...
+        std::int64_t time = 0; // steady clock, ns
         std::int32_t bytes = 0; // processed during the lap
     };
 

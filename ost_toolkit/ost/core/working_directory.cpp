@@ -15,8 +15,7 @@ namespace ost
 std::string working_directory_utf8()
 {
     std::vector<char> buffer(260);
-    for (;;)
-    {
+    for (;;) {
         if (getcwd(buffer.data(), buffer.size()) != nullptr)
             return std::string(buffer.data());
         if (errno != ERANGE)

@@ -12,8 +12,7 @@ namespace ost
 {
 exif_response::exif_response(int id, QObject* parent)
     : QObject(parent), response_id(id), created(QDateTime::currentMSecsSinceEpoch())
-{
-}
+{}
 
 bool exif_response::wait(int ms)
 {
@@ -24,7 +23,7 @@ bool exif_response::wait(int ms, QEventLoop::ProcessEventsFlags flags)
 {
     auto settled = [this] {
         return ok.load(std::memory_order_acquire) || failed.load(std::memory_order_acquire) ||
-               cancelled.load(std::memory_order_acquire);
+            cancelled.load(std::memory_order_acquire);
     };
     if (ms > 0 && !settled()) {
         // A local loop instead of polling: it ends on `finished` (queued from

@@ -13,8 +13,8 @@ namespace ost
 // Why an answer did not arrive.
 enum exif_error
 {
-    exif_error_timeout = 0,     // the wait for the answer timed out
-    exif_error_no_process = 1,  // ExifTool is missing or has ended
+    exif_error_timeout = 0, // the wait for the answer timed out
+    exif_error_no_process = 1, // ExifTool is missing or has ended
 };
 
 // One ExifTool request's result.

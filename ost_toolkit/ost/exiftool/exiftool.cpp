@@ -53,7 +53,7 @@ bool is_tag_name(const QString& name)
     return std::all_of(name.begin(), name.end(), [](QChar c) {
         const ushort u = c.unicode();
         return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == ':' ||
-               u == '#' || u == '-';
+            u == '#' || u == '-';
     });
 }
 
@@ -132,22 +132,22 @@ std::optional<exif_tag_map> run_read(const QString& file, const QByteArray& opti
 }
 
 const std::vector<std::string_view> exiftool::excluded_tag_names(std::begin(excluded_tag_name_literals),
-                                                                  std::end(excluded_tag_name_literals));
+                                                                 std::end(excluded_tag_name_literals));
 
 const std::set<std::string_view> exiftool::known_file_extensions = {
-    "360"sv,  "3g2"sv,  "3gp"sv,  "3gp2"sv, "3gpp"sv, "aax"sv,  "ai"sv,   "ait"sv,  "apng"sv, "arq"sv,  "arw"sv,
-    "avif"sv, "ciff"sv, "cr2"sv,  "cr3"sv,  "crm"sv,  "crw"sv,  "cs1"sv,  "dcp"sv,  "dng"sv,  "dr4"sv,  "dvb"sv,
-    "eps"sv,  "eps2"sv, "eps3"sv, "epsf"sv, "erf"sv,  "exif"sv, "exv"sv,  "f4a"sv,  "f4b"sv,  "f4p"sv,  "f4v"sv,
-    "fff"sv,  "flif"sv, "gif"sv,  "gpr"sv,  "hdp"sv,  "heic"sv, "heif"sv, "hif"sv,  "icc"sv,  "icm"sv,  "iiq"sv,
-    "ind"sv,  "indd"sv, "indt"sv, "insp"sv, "j2k"sv,  "jng"sv,  "jp2"sv,  "jpe"sv,  "jpeg"sv, "jpf"sv,  "jpg"sv,
-    "jpm"sv,  "jps"sv,  "jpx"sv,  "jxl"sv,  "jxr"sv,  "lrv"sv,  "m4a"sv,  "m4b"sv,  "m4p"sv,  "m4v"sv,  "mef"sv,
-    "mie"sv,  "mng"sv,  "mos"sv,  "mov"sv,  "mp4"sv,  "mpo"sv,  "mqv"sv,  "mrw"sv,  "nef"sv,  "nrw"sv,  "orf"sv,
-    "ori"sv,  "pbm"sv,  "pdf"sv,  "pef"sv,  "pgm"sv,  "png"sv,  "ppm"sv,  "ps"sv,   "ps2"sv,  "ps3"sv,  "psb"sv,
-    "psd"sv,  "psdt"sv, "qt"sv,   "raf"sv,  "raw"sv,  "rw2"sv,  "rwl"sv,  "sr2"sv,  "srw"sv,  "thm"sv,  "tif"sv,
+    "360"sv,  "3g2"sv,  "3gp"sv,  "3gp2"sv, "3gpp"sv, "aax"sv,  "ai"sv,   "ait"sv, "apng"sv, "arq"sv, "arw"sv,
+    "avif"sv, "ciff"sv, "cr2"sv,  "cr3"sv,  "crm"sv,  "crw"sv,  "cs1"sv,  "dcp"sv, "dng"sv,  "dr4"sv, "dvb"sv,
+    "eps"sv,  "eps2"sv, "eps3"sv, "epsf"sv, "erf"sv,  "exif"sv, "exv"sv,  "f4a"sv, "f4b"sv,  "f4p"sv, "f4v"sv,
+    "fff"sv,  "flif"sv, "gif"sv,  "gpr"sv,  "hdp"sv,  "heic"sv, "heif"sv, "hif"sv, "icc"sv,  "icm"sv, "iiq"sv,
+    "ind"sv,  "indd"sv, "indt"sv, "insp"sv, "j2k"sv,  "jng"sv,  "jp2"sv,  "jpe"sv, "jpeg"sv, "jpf"sv, "jpg"sv,
+    "jpm"sv,  "jps"sv,  "jpx"sv,  "jxl"sv,  "jxr"sv,  "lrv"sv,  "m4a"sv,  "m4b"sv, "m4p"sv,  "m4v"sv, "mef"sv,
+    "mie"sv,  "mng"sv,  "mos"sv,  "mov"sv,  "mp4"sv,  "mpo"sv,  "mqv"sv,  "mrw"sv, "nef"sv,  "nrw"sv, "orf"sv,
+    "ori"sv,  "pbm"sv,  "pdf"sv,  "pef"sv,  "pgm"sv,  "png"sv,  "ppm"sv,  "ps"sv,  "ps2"sv,  "ps3"sv, "psb"sv,
+    "psd"sv,  "psdt"sv, "qt"sv,   "raf"sv,  "raw"sv,  "rw2"sv,  "rwl"sv,  "sr2"sv, "srw"sv,  "thm"sv, "tif"sv,
     "tiff"sv, "vrd"sv,  "wdp"sv,  "x3f"sv,  "xmp"sv};
 
-const std::vector<std::string_view> exiftool::file_date_tags = {
-    excluded_tag_name_literals[file_access_date_index], "FileCreateDate"sv, "FileModifyDate"sv};
+const std::vector<std::string_view> exiftool::file_date_tags = {excluded_tag_name_literals[file_access_date_index],
+                                                                "FileCreateDate"sv, "FileModifyDate"sv};
 
 std::atomic<int> exiftool::response_counter{0};
 std::atomic<bool> exiftool::unavailable{false};
@@ -219,8 +219,9 @@ void exiftool_worker_init()
 exif_response* exiftool::start_task(const QByteArray& command)
 {
     auto* response = new exif_response(response_counter.fetch_add(1), worker_thread);
-    if (!worker || !QMetaObject::invokeMethod(worker, "add_task", Qt::BlockingQueuedConnection,
-                                              Q_ARG(ost::exif_response*, response), Q_ARG(QByteArray, command))) {
+    if (!worker ||
+        !QMetaObject::invokeMethod(worker, "add_task", Qt::BlockingQueuedConnection,
+                                   Q_ARG(ost::exif_response*, response), Q_ARG(QByteArray, command))) {
         qWarning("%s: Failed to invoke add_task method in exiftool worker.",
                  "static ost::exif_response* ost::exiftool::start_task(const QByteArray&)");
         // Nobody will answer: fail now rather than at the time-out.
@@ -231,9 +232,9 @@ exif_response* exiftool::start_task(const QByteArray& command)
 
 exif_tag_map exiftool::read_tags(const QString& file, bool group_names, bool debug)
 {
-    exif_tag_map tags = run_read(file, group_names ? QByteArray("-G1\n") : QByteArray(),
-                                 QEventLoop::ExcludeUserInputEvents)
-                            .value_or(exif_tag_map());
+    exif_tag_map tags =
+        run_read(file, group_names ? QByteArray("-G1\n") : QByteArray(), QEventLoop::ExcludeUserInputEvents)
+            .value_or(exif_tag_map());
     if (debug)
         qDebug() << file << tags;
     return tags;
@@ -285,8 +286,7 @@ bool exiftool::write_tags(const QString& file, const exif_tag_map& tags)
         output.truncate(nul);
     const QString text = QString::fromUtf8(output);
     if (text.contains(QStringLiteral("files weren't updated due to errors"))) {
-        qWarning("%s: Failed to execute command on '%s': '%s'.", signature, qUtf8Printable(file),
-                 qUtf8Printable(text));
+        qWarning("%s: Failed to execute command on '%s': '%s'.", signature, qUtf8Printable(file), qUtf8Printable(text));
         return false;
     }
     return true;
@@ -442,15 +442,33 @@ std::optional<QByteArray> exiftool::path_argument(const QString& file)
     QByteArray line = "#[CSTR]";
     for (const char c : path.toUtf8()) {
         switch (c) {
-        case '\\': line += "\\\\"; break;
-        case '"': line += "\\\""; break;
-        case '\n': line += "\\n"; break;
-        case '\r': line += "\\r"; break;
-        case '\t': line += "\\t"; break;
-        case '\a': line += "\\a"; break;
-        case '\b': line += "\\b"; break;
-        case '\f': line += "\\f"; break;
-        default: line += c; break;
+        case '\\':
+            line += "\\\\";
+            break;
+        case '"':
+            line += "\\\"";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\a':
+            line += "\\a";
+            break;
+        case '\b':
+            line += "\\b";
+            break;
+        case '\f':
+            line += "\\f";
+            break;
+        default:
+            line += c;
+            break;
         }
     }
     return line;

@@ -25,8 +25,8 @@ class exif_response;
 enum class exiftool_failure
 {
     none,
-    not_started,  // the program is missing or could not be started
-    stopped,      // the process ended, or was ended because it stopped answering
+    not_started, // the program is missing or could not be started
+    stopped, // the process ended, or was ended because it stopped answering
 };
 
 // Starts the worker thread, the worker and the ExifTool process unless a
@@ -61,8 +61,7 @@ public:
     // All tags of one file, or nothing when ExifTool could not answer (a file
     // ExifTool cannot read still gives a map). The wait runs events with
     // `wait_flags`.
-    static std::optional<exif_tag_map> read_file_tags(const QString& file,
-                                                      QEventLoop::ProcessEventsFlags wait_flags);
+    static std::optional<exif_tag_map> read_file_tags(const QString& file, QEventLoop::ProcessEventsFlags wait_flags);
     static bool write_tags(const QString& file, const exif_tag_map& tags);
 
     static exif_tag_map remove_excluded_tags(const exif_tag_map& tags, bool keep_file_name);

@@ -29,10 +29,10 @@ exiftool_worker::exiftool_worker()
         qCritical("exiftool: Executable '%s' does not exist...", qUtf8Printable(program));
 
     process->setProgram(program);
-    process->setArguments({QStringLiteral("-stay_open"), QStringLiteral("1"), QStringLiteral("-@"),
-                           QStringLiteral("-"), QStringLiteral("-common_args"), QStringLiteral("-charset"),
-                           QStringLiteral("filename=utf8"), QStringLiteral("-args"), QStringLiteral("-sort"),
-                           QStringLiteral("-fast"), QStringLiteral("-userParam"),
+    process->setArguments({QStringLiteral("-stay_open"), QStringLiteral("1"), QStringLiteral("-@"), QStringLiteral("-"),
+                           QStringLiteral("-common_args"), QStringLiteral("-charset"), QStringLiteral("filename=utf8"),
+                           QStringLiteral("-args"), QStringLiteral("-sort"), QStringLiteral("-fast"),
+                           QStringLiteral("-userParam"),
                            QStringLiteral("processOwner=%1").arg(QCoreApplication::applicationName())});
 
     connect(process, &QProcess::readyReadStandardError, this, &exiftool_worker::on_process_stderr);
@@ -183,8 +183,8 @@ void exiftool_worker::read_output()
     while (process->bytesAvailable() > 0) {
         const qint64 count = process->read(chunk, chunk_size);
         if (count < 0) {
-            qWarning("%s: Reading process output failed: %s (%d).", signature,
-                     qUtf8Printable(process->errorString()), static_cast<int>(process->error()));
+            qWarning("%s: Reading process output failed: %s (%d).", signature, qUtf8Printable(process->errorString()),
+                     static_cast<int>(process->error()));
             break;
         }
         if (count == 0)

@@ -73,7 +73,7 @@ private:
     std::atomic<bool> ping{false};
     QList<exiftool_task> tasks;
     bool busy = false;
-    int expected_id = -1;  // id of the command in flight
+    int expected_id = -1; // id of the command in flight
     exiftool_answer_buffer output_buffer;
     // The process is being ended on purpose: its end is no failure.
     bool ending = false;

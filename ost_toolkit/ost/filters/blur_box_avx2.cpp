@@ -9,19 +9,23 @@
 #include <cstdint>
 #include <vector>
 
-namespace ost {
+namespace ost
+{
 
 using namespace filter_detail;
 
-namespace {
+namespace
+{
 
 // One column step of an 8-row group, one row per vector element, reading
 // single bytes (used where the window is clamped at the row's ends).
-__attribute__((target("avx2")))
-inline __m256i rows_column_step_avx2(const unsigned char* const* in, unsigned char* const* out, int x, int add,
-                                     int sub, __m256i sum, __m256 factor) {
-    sum = _mm256_add_epi32(sum, _mm256_setr_epi32(in[0][add], in[1][add], in[2][add], in[3][add],
-                                                  in[4][add], in[5][add], in[6][add], in[7][add]));
+__attribute__((target("avx2"))) inline __m256i rows_column_step_avx2(const unsigned char* const* in,
+                                                                     unsigned char* const* out, int x, int add, int sub,
+                                                                     __m256i sum, __m256 factor)
+{
+    sum = _mm256_add_epi32(sum,
+                           _mm256_setr_epi32(in[0][add], in[1][add], in[2][add], in[3][add], in[4][add], in[5][add],
+                                             in[6][add], in[7][add]));
     __m256i v = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), factor));
     v = _mm256_packs_epi32(v, v);
     v = _mm256_packus_epi16(v, v);
@@ -31,15 +35,17 @@ inline __m256i rows_column_step_avx2(const unsigned char* const* in, unsigned ch
         out[i][x] = static_cast<unsigned char>(low >> (8 * i));
         out[i + 4][x] = static_cast<unsigned char>(high >> (8 * i));
     }
-    return _mm256_sub_epi32(sum, _mm256_setr_epi32(in[0][sub], in[1][sub], in[2][sub], in[3][sub],
-                                                   in[4][sub], in[5][sub], in[6][sub], in[7][sub]));
+    return _mm256_sub_epi32(sum,
+                            _mm256_setr_epi32(in[0][sub], in[1][sub], in[2][sub], in[3][sub], in[4][sub], in[5][sub],
+                                              in[6][sub], in[7][sub]));
 }
 
 // Eight rows y..y+7 over the whole width, one row per vector element. Where
 // no window is clamped, 8 columns at a time through 8 x 8 byte transposes;
 // the arithmetic per pixel is the same.
-__attribute__((target("avx2")))
-void rows_group8_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius, int y, float factor_value) {
+__attribute__((target("avx2"))) void rows_group8_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius,
+                                                           int y, float factor_value)
+{
     const int width = src.width;
     const unsigned char* in[8];
     unsigned char* out[8];
@@ -52,8 +58,8 @@ void rows_group8_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int
     const __m256 factor = _mm256_set1_ps(factor_value);
     __m256i sum = _mm256_load_si256(reinterpret_cast<const __m256i*>(initial));
     // maps (column c, row r) at 4c + r to 4r + c within each 16-byte lane
-    const __m256i transpose4 = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
-                                                0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i transpose4 = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                                9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     int x = 0;
     for (; x < width && x < radius; ++x)
         sum = rows_column_step_avx2(in, out, x, std::min(x + radius, width - 1), 0, sum, factor);
@@ -77,8 +83,8 @@ void rows_group8_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int
         const __m256i q1 = _mm256_shuffle_epi8(
             _mm256_packus_epi16(_mm256_packs_epi32(result[4], result[5]), _mm256_packs_epi32(result[6], result[7])),
             transpose4);
-        const __m256i rows01 = _mm256_unpacklo_epi32(q0, q1);  // rows 0, 1 | rows 4, 5
-        const __m256i rows23 = _mm256_unpackhi_epi32(q0, q1);  // rows 2, 3 | rows 6, 7
+        const __m256i rows01 = _mm256_unpacklo_epi32(q0, q1); // rows 0, 1 | rows 4, 5
+        const __m256i rows23 = _mm256_unpackhi_epi32(q0, q1); // rows 2, 3 | rows 6, 7
         const __m128i r01 = _mm256_castsi256_si128(rows01), r45 = _mm256_extracti128_si256(rows01, 1);
         const __m128i r23 = _mm256_castsi256_si128(rows23), r67 = _mm256_extracti128_si256(rows23, 1);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out[0] + x), r01);
@@ -94,16 +100,16 @@ void rows_group8_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int
         sum = rows_column_step_avx2(in, out, x, std::min(x + radius, width - 1), std::max(x - radius, 0), sum, factor);
 }
 
-__attribute__((target("avx2")))
-inline __m256i widen8_avx2(const unsigned char* p) {
+__attribute__((target("avx2"))) inline __m256i widen8_avx2(const unsigned char* p)
+{
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
 // Byte columns bx..bx+simd_bytes-1 (a multiple of 32) over rows y1..y2 on
 // the SIMD path, 32 columns per step, row by row with the sums in memory.
-__attribute__((target("avx2")))
-void columns_groups32_avx2(const filter_plane& src, const filter_plane& dst, int radius, int bx, int simd_bytes,
-                           int y1, int y2, int* sums) {
+__attribute__((target("avx2"))) void columns_groups32_avx2(const filter_plane& src, const filter_plane& dst, int radius,
+                                                           int bx, int simd_bytes, int y1, int y2, int* sums)
+{
     const int height = src.height;
     const __m256 factor = _mm256_set1_ps(1.0f / static_cast<float>(2 * radius + 1));
     for (int i = 0; i < simd_bytes; ++i)
@@ -135,9 +141,9 @@ void columns_groups32_avx2(const filter_plane& src, const filter_plane& dst, int
     }
 }
 
-__attribute__((target("avx2")))
-void columns_avx2(const filter_plane& src, const filter_plane& dst, int radius, int bx1, int bx2, int simd_bytes,
-                  int y1, int y2, bool integer_path) {
+__attribute__((target("avx2"))) void columns_avx2(const filter_plane& src, const filter_plane& dst, int radius, int bx1,
+                                                  int bx2, int simd_bytes, int y1, int y2, bool integer_path)
+{
     if (simd_bytes > 0 && radius > max_vector_radius) {
         blur_box_columns_scalar(src, dst, radius, bx1, bx1 + simd_bytes - 1, y1, y2, box_conversion::round_even);
     } else if (simd_bytes > 0) {
@@ -153,10 +159,11 @@ void columns_avx2(const filter_plane& src, const filter_plane& dst, int radius, 
                                 integer_path ? box_conversion::divide : box_conversion::truncate);
 }
 
-}  // namespace
+} // namespace
 
-__attribute__((target("avx2")))
-void blur_box_rows_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
+__attribute__((target("avx2"))) void blur_box_rows_bpp1_avx2(const filter_plane& src, const filter_plane& dst,
+                                                             int radius, int y1, int y2)
+{
     // groups start at y1 and every 8th row after it, up to 8 x floor((y2-7)/8)
     const int last_start = 8 * floor_div(y2 - 7, 8);
     int y = y1;
@@ -172,10 +179,12 @@ void blur_box_rows_bpp1_avx2(const filter_plane& src, const filter_plane& dst, i
         blur_box_row_scalar_bpp1(src.row(y), dst.row(y), src.width, radius);
 }
 
-namespace {
+namespace
+{
 
-__attribute__((target("avx2")))
-inline __m256i load_pixel_pair_avx2(const unsigned char* first, const unsigned char* second) {
+__attribute__((target("avx2"))) inline __m256i load_pixel_pair_avx2(const unsigned char* first,
+                                                                    const unsigned char* second)
+{
     int a, b;
     __builtin_memcpy(&a, first, 4);
     __builtin_memcpy(&b, second, 4);
@@ -184,21 +193,19 @@ inline __m256i load_pixel_pair_avx2(const unsigned char* first, const unsigned c
 
 // Rows y and y+1 at once, one row per 128-bit lane; the same arithmetic as
 // the SSE2 body (one pixel's four channels rounded together).
-__attribute__((target("avx2")))
-void rows_pair_bpp4_avx2(const filter_plane& src, const filter_plane& dst, int radius, int y) {
+__attribute__((target("avx2"))) void rows_pair_bpp4_avx2(const filter_plane& src, const filter_plane& dst, int radius,
+                                                         int y)
+{
     const int width = src.width;
     const unsigned char* in0 = src.row(y);
     const unsigned char* in1 = src.row(y + 1);
     unsigned char* out0 = dst.row(y);
     unsigned char* out1 = dst.row(y + 1);
-    __m256i sum = _mm256_setr_epi32(box_initial_sum(in0 + 0, 4, width, 0, radius),
-                                    box_initial_sum(in0 + 1, 4, width, 0, radius),
-                                    box_initial_sum(in0 + 2, 4, width, 0, radius),
-                                    box_initial_sum(in0 + 3, 4, width, 0, radius),
-                                    box_initial_sum(in1 + 0, 4, width, 0, radius),
-                                    box_initial_sum(in1 + 1, 4, width, 0, radius),
-                                    box_initial_sum(in1 + 2, 4, width, 0, radius),
-                                    box_initial_sum(in1 + 3, 4, width, 0, radius));
+    __m256i sum =
+        _mm256_setr_epi32(box_initial_sum(in0 + 0, 4, width, 0, radius), box_initial_sum(in0 + 1, 4, width, 0, radius),
+                          box_initial_sum(in0 + 2, 4, width, 0, radius), box_initial_sum(in0 + 3, 4, width, 0, radius),
+                          box_initial_sum(in1 + 0, 4, width, 0, radius), box_initial_sum(in1 + 1, 4, width, 0, radius),
+                          box_initial_sum(in1 + 2, 4, width, 0, radius), box_initial_sum(in1 + 3, 4, width, 0, radius));
     const __m256 factor = _mm256_set1_ps(1.0f / static_cast<float>(2 * radius + 1));
     for (int x = 0; x < width; ++x) {
         const int a = 4 * std::min(x + radius, width - 1);
@@ -215,10 +222,11 @@ void rows_pair_bpp4_avx2(const filter_plane& src, const filter_plane& dst, int r
     }
 }
 
-}  // namespace
+} // namespace
 
-__attribute__((target("avx2")))
-void blur_box_rows_bpp4_avx2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
+__attribute__((target("avx2"))) void blur_box_rows_bpp4_avx2(const filter_plane& src, const filter_plane& dst,
+                                                             int radius, int y1, int y2)
+{
     if (radius > max_vector_radius) {
         blur_box_rows_per_pixel(src, dst, radius, y1, y2, 4, box_conversion::round_even);
         return;
@@ -230,17 +238,19 @@ void blur_box_rows_bpp4_avx2(const filter_plane& src, const filter_plane& dst, i
         blur_box_rows_bpp4_sse2(src, dst, radius, y, y);
 }
 
-__attribute__((target("avx2")))
-void blur_box_columns_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2) {
+__attribute__((target("avx2"))) void blur_box_columns_bpp1_avx2(const filter_plane& src, const filter_plane& dst,
+                                                                int radius, int x1, int x2, int y1, int y2)
+{
     const int n = x2 - x1 + 1;
     columns_avx2(src, dst, radius, x1, x2, 32 * (n / 32), y1, y2, false);
 }
 
-__attribute__((target("avx2")))
-void blur_box_columns_bpp4_avx2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2) {
+__attribute__((target("avx2"))) void blur_box_columns_bpp4_avx2(const filter_plane& src, const filter_plane& dst,
+                                                                int radius, int x1, int x2, int y1, int y2)
+{
     const int n = x2 - x1 + 1;
     // groups of 8 pixels over the first 32 x floor(n/32) pixel columns
     columns_avx2(src, dst, radius, 4 * x1, 4 * x2 + 3, 4 * 32 * (n / 32), y1, y2, true);
 }
 
-}  // namespace ost
+} // namespace ost

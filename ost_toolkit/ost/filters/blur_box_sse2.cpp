@@ -7,27 +7,33 @@
 #include <algorithm>
 #include <vector>
 
-namespace ost {
-namespace filter_detail {
+namespace ost
+{
+namespace filter_detail
+{
 
-long long box_initial_sum_64(const unsigned char* line, std::ptrdiff_t step, int n, int start, int radius) {
-    const clamped_span span = clamp_span(static_cast<long long>(start) - radius,
-                                         static_cast<long long>(start) + radius - 1, n);
+long long box_initial_sum_64(const unsigned char* line, std::ptrdiff_t step, int n, int start, int radius)
+{
+    const clamped_span span =
+        clamp_span(static_cast<long long>(start) - radius, static_cast<long long>(start) + radius - 1, n);
     long long sum = span.below * line[0] + span.above * line[static_cast<std::ptrdiff_t>(n - 1) * step];
     for (int p = span.lo; p <= span.hi; ++p)
         sum += line[static_cast<std::ptrdiff_t>(p) * step];
     return sum;
 }
 
-int box_initial_sum(const unsigned char* line, std::ptrdiff_t step, int n, int start, int radius) {
+int box_initial_sum(const unsigned char* line, std::ptrdiff_t step, int n, int start, int radius)
+{
     return static_cast<int>(box_initial_sum_64(line, step, n, start, radius));
 }
 
-namespace {
+namespace
+{
 
-template<box_conversion how>
+template <box_conversion how>
 void box_line(const unsigned char* in, std::ptrdiff_t in_step, unsigned char* out, std::ptrdiff_t out_step, int n,
-              int first, int last, int radius) {
+              int first, int last, int radius)
+{
     const long long window = 2LL * radius + 1;
     const float factor = 1.0f / static_cast<float>(window);
     const long long end = n - 1;
@@ -48,47 +54,60 @@ void box_line(const unsigned char* in, std::ptrdiff_t in_step, unsigned char* ou
     }
 }
 
-}  // namespace
+} // namespace
 
 void blur_box_line(const unsigned char* in, std::ptrdiff_t in_step, unsigned char* out, std::ptrdiff_t out_step, int n,
-                   int first, int last, int radius, box_conversion how) {
+                   int first, int last, int radius, box_conversion how)
+{
     switch (how) {
-    case box_conversion::round_even: box_line<box_conversion::round_even>(in, in_step, out, out_step, n, first, last, radius); break;
-    case box_conversion::truncate: box_line<box_conversion::truncate>(in, in_step, out, out_step, n, first, last, radius); break;
-    case box_conversion::divide: box_line<box_conversion::divide>(in, in_step, out, out_step, n, first, last, radius); break;
+    case box_conversion::round_even:
+        box_line<box_conversion::round_even>(in, in_step, out, out_step, n, first, last, radius);
+        break;
+    case box_conversion::truncate:
+        box_line<box_conversion::truncate>(in, in_step, out, out_step, n, first, last, radius);
+        break;
+    case box_conversion::divide:
+        box_line<box_conversion::divide>(in, in_step, out, out_step, n, first, last, radius);
+        break;
     }
 }
 
-void blur_box_row_scalar_bpp1(const unsigned char* src, unsigned char* dst, int width, int radius) {
+void blur_box_row_scalar_bpp1(const unsigned char* src, unsigned char* dst, int width, int radius)
+{
     box_line<box_conversion::truncate>(src, 1, dst, 1, width, 0, width - 1, radius);
 }
 
 void blur_box_rows_per_pixel(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2,
-                             int pixel_bytes, box_conversion how) {
+                             int pixel_bytes, box_conversion how)
+{
     for (int y = y1; y <= y2; ++y)
         for (int c = 0; c < pixel_bytes; ++c)
             blur_box_line(src.row(y) + c, pixel_bytes, dst.row(y) + c, pixel_bytes, src.width, 0, src.width - 1, radius,
                           how);
 }
 
-void blur_box_columns_scalar(const filter_plane& src, const filter_plane& dst, int radius, int bx1, int bx2,
-                             int y1, int y2, box_conversion how) {
+void blur_box_columns_scalar(const filter_plane& src, const filter_plane& dst, int radius, int bx1, int bx2, int y1,
+                             int y2, box_conversion how)
+{
     for (int bx = bx1; bx <= bx2; ++bx)
         blur_box_line(src.data + bx, src.stride, dst.data + bx, dst.stride, src.height, y1, y2, radius, how);
 }
 
-}  // namespace filter_detail
+} // namespace filter_detail
 
 using namespace filter_detail;
 
-void blur_box_rows_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
+void blur_box_rows_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2)
+{
     for (int y = y1; y <= y2; ++y)
         blur_box_row_scalar_bpp1(src.row(y), dst.row(y), src.width, radius);
 }
 
-namespace {
+namespace
+{
 
-inline __m128i load_pixel_sse2(const unsigned char* p) {
+inline __m128i load_pixel_sse2(const unsigned char* p)
+{
     int word;
     __builtin_memcpy(&word, p, 4);
     const __m128i zero = _mm_setzero_si128();
@@ -96,16 +115,18 @@ inline __m128i load_pixel_sse2(const unsigned char* p) {
 }
 
 // round(sum x factor), ties to even, saturated to 0..255, in the low 4 bytes.
-inline int pack_pixel_sse2(__m128i sum, __m128 factor) {
+inline int pack_pixel_sse2(__m128i sum, __m128 factor)
+{
     __m128i v = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), factor));
     v = _mm_packs_epi32(v, v);
     v = _mm_packus_epi16(v, v);
     return _mm_cvtsi128_si32(v);
 }
 
-}  // namespace
+} // namespace
 
-void blur_box_rows_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
+void blur_box_rows_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2)
+{
     if (radius > max_vector_radius) {
         blur_box_rows_per_pixel(src, dst, radius, y1, y2, 4, box_conversion::round_even);
         return;
@@ -115,10 +136,9 @@ void blur_box_rows_bpp4_sse2(const filter_plane& src, const filter_plane& dst, i
     for (int y = y1; y <= y2; ++y) {
         const unsigned char* in = src.row(y);
         unsigned char* out = dst.row(y);
-        __m128i sum = _mm_setr_epi32(box_initial_sum(in + 0, 4, width, 0, radius),
-                                     box_initial_sum(in + 1, 4, width, 0, radius),
-                                     box_initial_sum(in + 2, 4, width, 0, radius),
-                                     box_initial_sum(in + 3, 4, width, 0, radius));
+        __m128i sum =
+            _mm_setr_epi32(box_initial_sum(in + 0, 4, width, 0, radius), box_initial_sum(in + 1, 4, width, 0, radius),
+                           box_initial_sum(in + 2, 4, width, 0, radius), box_initial_sum(in + 3, 4, width, 0, radius));
         for (int x = 0; x < width; ++x) {
             sum = _mm_add_epi32(sum, load_pixel_sse2(in + 4 * std::min(x + radius, width - 1)));
             int word = pack_pixel_sse2(sum, factor);
@@ -128,13 +148,15 @@ void blur_box_rows_bpp4_sse2(const filter_plane& src, const filter_plane& dst, i
     }
 }
 
-namespace {
+namespace
+{
 
 // Byte columns bx..bx+simd_bytes-1 (a multiple of 16) over rows y1..y2 on
 // the SIMD path, 16 columns per vector. Row by row, with the column sums kept
 // in memory, so every row is read in one sweep.
-void columns_groups16_sse2(const filter_plane& src, const filter_plane& dst, int radius, int bx, int simd_bytes,
-                           int y1, int y2) {
+void columns_groups16_sse2(const filter_plane& src, const filter_plane& dst, int radius, int bx, int simd_bytes, int y1,
+                           int y2)
+{
     const int height = src.height;
     const __m128 factor = _mm_set1_ps(1.0f / static_cast<float>(2 * radius + 1));
     std::vector<int> sums(static_cast<std::size_t>(simd_bytes));
@@ -173,7 +195,8 @@ void columns_groups16_sse2(const filter_plane& src, const filter_plane& dst, int
 
 // Byte columns bx1..bx2; the first `simd_bytes` of them (a multiple of 16) on the SIMD path.
 void columns_sse2(const filter_plane& src, const filter_plane& dst, int radius, int bx1, int bx2, int simd_bytes,
-                  int y1, int y2, bool integer_path) {
+                  int y1, int y2, bool integer_path)
+{
     if (simd_bytes > 0 && radius > max_vector_radius)
         blur_box_columns_scalar(src, dst, radius, bx1, bx1 + simd_bytes - 1, y1, y2, box_conversion::round_even);
     else if (simd_bytes > 0)
@@ -183,17 +206,21 @@ void columns_sse2(const filter_plane& src, const filter_plane& dst, int radius, 
                                 integer_path ? box_conversion::divide : box_conversion::truncate);
 }
 
-}  // namespace
+} // namespace
 
-void blur_box_columns_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2) {
+void blur_box_columns_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1,
+                                int y2)
+{
     const int n = x2 - x1 + 1;
     columns_sse2(src, dst, radius, x1, x2, 16 * (n / 16), y1, y2, false);
 }
 
-void blur_box_columns_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2) {
+void blur_box_columns_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1,
+                                int y2)
+{
     const int n = x2 - x1 + 1;
     // groups of 4 pixels over the first 16 x floor(n/16) pixel columns
     columns_sse2(src, dst, radius, 4 * x1, 4 * x2 + 3, 4 * 16 * (n / 16), y1, y2, true);
 }
 
-}  // namespace ost
+} // namespace ost

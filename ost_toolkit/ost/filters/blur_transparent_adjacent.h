@@ -10,7 +10,8 @@
 #include "ost/image/image_unified.h"
 #include "ost/core/instruction_sets.h"
 
-namespace ost {
+namespace ost
+{
 
 class image_freeimage;
 
@@ -25,34 +26,43 @@ void blur_transparent_adjacent_bpp4_avx2_crossbreed(image_unified<image_crossbre
 void blur_transparent_adjacent_bpp4_sse2_freeimage(image_unified<image_freeimage>& img, int radius);
 void blur_transparent_adjacent_bpp4_avx2_freeimage(image_unified<image_freeimage>& img, int radius);
 
-template<class Impl>
-void blur_transparent_adjacent_bpp1(image_unified<Impl>& img, int radius) {
+template <class Impl>
+void blur_transparent_adjacent_bpp1(image_unified<Impl>& img, int radius)
+{
     ost::assertion(img.bytes_per_pixel() == 1, __FILE__, __LINE__, __PRETTY_FUNCTION__, "img.bytes_per_pixel()==1");
     if (radius <= 0)
         return;
     const bool avx2 = instruction_sets::get().avx2;
     if constexpr (std::is_same<Impl, image_simple<1, unsigned char>>::value) {
-        avx2 ? blur_transparent_adjacent_bpp1_avx2_simple1(img, radius) : blur_transparent_adjacent_bpp1_sse2_simple1(img, radius);
+        avx2 ? blur_transparent_adjacent_bpp1_avx2_simple1(img, radius)
+             : blur_transparent_adjacent_bpp1_sse2_simple1(img, radius);
     } else {
-        static_assert(std::is_same<Impl, image_freeimage>::value, "blur_transparent_adjacent_bpp1: unsupported storage");
-        avx2 ? blur_transparent_adjacent_bpp1_avx2_freeimage(img, radius) : blur_transparent_adjacent_bpp1_sse2_freeimage(img, radius);
+        static_assert(std::is_same<Impl, image_freeimage>::value,
+                      "blur_transparent_adjacent_bpp1: unsupported storage");
+        avx2 ? blur_transparent_adjacent_bpp1_avx2_freeimage(img, radius)
+             : blur_transparent_adjacent_bpp1_sse2_freeimage(img, radius);
     }
 }
 
-template<class Impl>
-void blur_transparent_adjacent_bpp4(image_unified<Impl>& img, int radius) {
+template <class Impl>
+void blur_transparent_adjacent_bpp4(image_unified<Impl>& img, int radius)
+{
     ost::assertion(img.bytes_per_pixel() == 4, __FILE__, __LINE__, __PRETTY_FUNCTION__, "img.bytes_per_pixel()==4");
     if (radius <= 0)
         return;
     const bool avx2 = instruction_sets::get().avx2;
     if constexpr (std::is_same<Impl, image_simple<4, unsigned char>>::value) {
-        avx2 ? blur_transparent_adjacent_bpp4_avx2_simple4(img, radius) : blur_transparent_adjacent_bpp4_sse2_simple4(img, radius);
+        avx2 ? blur_transparent_adjacent_bpp4_avx2_simple4(img, radius)
+             : blur_transparent_adjacent_bpp4_sse2_simple4(img, radius);
     } else if constexpr (std::is_same<Impl, image_crossbreed>::value) {
-        avx2 ? blur_transparent_adjacent_bpp4_avx2_crossbreed(img, radius) : blur_transparent_adjacent_bpp4_sse2_crossbreed(img, radius);
+        avx2 ? blur_transparent_adjacent_bpp4_avx2_crossbreed(img, radius)
+             : blur_transparent_adjacent_bpp4_sse2_crossbreed(img, radius);
     } else {
-        static_assert(std::is_same<Impl, image_freeimage>::value, "blur_transparent_adjacent_bpp4: unsupported storage");
-        avx2 ? blur_transparent_adjacent_bpp4_avx2_freeimage(img, radius) : blur_transparent_adjacent_bpp4_sse2_freeimage(img, radius);
+        static_assert(std::is_same<Impl, image_freeimage>::value,
+                      "blur_transparent_adjacent_bpp4: unsupported storage");
+        avx2 ? blur_transparent_adjacent_bpp4_avx2_freeimage(img, radius)
+             : blur_transparent_adjacent_bpp4_sse2_freeimage(img, radius);
     }
 }
 
-}  // namespace ost
+} // namespace ost

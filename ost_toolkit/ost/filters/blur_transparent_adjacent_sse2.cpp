@@ -8,49 +8,60 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace ost {
+namespace ost
+{
 
 using namespace filter_detail;
 
 blur_transparent_constants::blur_transparent_constants(int radius)
-    : total(510LL * radius + 255),
-      k1(255.0f / static_cast<float>(total)),
-      half(0.5f * static_cast<float>(total)),
-      k2(255.0f / (static_cast<float>(total) - half)),
-      middle(static_cast<long long>(0.5f * static_cast<float>(total))),
-      l(255.0f / static_cast<float>(total - middle)) {}
+    : total(510LL * radius + 255), k1(255.0f / static_cast<float>(total)), half(0.5f * static_cast<float>(total)),
+      k2(255.0f / (static_cast<float>(total) - half)), middle(static_cast<long long>(0.5f * static_cast<float>(total))),
+      l(255.0f / static_cast<float>(total - middle))
+{}
 
-namespace {
+namespace
+{
 
-inline unsigned char clamp_byte(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+inline unsigned char clamp_byte(int v)
+{
+    return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
-inline std::uint32_t load_word(const unsigned char* p) {
+inline std::uint32_t load_word(const unsigned char* p)
+{
     std::uint32_t w;
     __builtin_memcpy(&w, p, 4);
     return w;
 }
 
-inline void store_word(unsigned char* p, std::uint32_t w) { __builtin_memcpy(p, &w, 4); }
+inline void store_word(unsigned char* p, std::uint32_t w)
+{
+    __builtin_memcpy(p, &w, 4);
+}
 
 // The new alpha of a window sum: truncated per pixel, or limited and rounded
 // to even as the vector code does.
-inline std::uint32_t new_alpha(long long sum, const blur_transparent_constants& c, bool rounded) {
+inline std::uint32_t new_alpha(long long sum, const blur_transparent_constants& c, bool rounded)
+{
     const float value = static_cast<float>(sum - c.middle) * c.l;
     if (rounded)
         return static_cast<std::uint32_t>(_mm_cvtss_si32(_mm_set_ss(std::min(std::max(value, 0.0f), 255.0f))));
     return clamp_byte(static_cast<int>(value));
 }
 
-}  // namespace
+} // namespace
 
-namespace filter_detail {
+namespace filter_detail
+{
 
-int alpha_initial_sum(const unsigned char* line, std::ptrdiff_t step, int n, int start, int radius) {
+int alpha_initial_sum(const unsigned char* line, std::ptrdiff_t step, int n, int start, int radius)
+{
     return box_initial_sum(line, step, n, start, radius);
 }
 
 void blur_transparent_row_scalar_bpp4(const filter_plane& src, const filter_plane& dst, int radius, int y,
-                                      const blur_transparent_constants& c, bool rounded) {
+                                      const blur_transparent_constants& c, bool rounded)
+{
     const long long end = src.width - 1;
     const unsigned char* in = src.row(y);
     unsigned char* out = dst.row(y);
@@ -66,7 +77,8 @@ void blur_transparent_row_scalar_bpp4(const filter_plane& src, const filter_plan
 }
 
 void blur_transparent_columns_scalar_bpp4(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2,
-                                          int y1, int y2, const blur_transparent_constants& c, bool rounded) {
+                                          int y1, int y2, const blur_transparent_constants& c, bool rounded)
+{
     const long long end = src.height - 1;
     for (int x = x1; x <= x2; ++x) {
         long long sum = box_initial_sum_64(src.data + 4 * x + 3, src.stride, src.height, y1, radius);
@@ -80,9 +92,10 @@ void blur_transparent_columns_scalar_bpp4(const filter_plane& src, const filter_
     }
 }
 
-}  // namespace filter_detail
+} // namespace filter_detail
 
-void blur_transparent_rows_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
+void blur_transparent_rows_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2)
+{
     const blur_transparent_constants c(radius);
     const long long end = src.width - 1;
     for (int y = y1; y <= y2; ++y) {
@@ -97,7 +110,9 @@ void blur_transparent_rows_bpp1_sse2(const filter_plane& src, const filter_plane
     }
 }
 
-void blur_transparent_columns_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2) {
+void blur_transparent_columns_bpp1_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2,
+                                        int y1, int y2)
+{
     const blur_transparent_constants c(radius);
     const long long end = src.height - 1;
     for (int x = x1; x <= x2; ++x) {
@@ -111,17 +126,20 @@ void blur_transparent_columns_bpp1_sse2(const filter_plane& src, const filter_pl
     }
 }
 
-void blur_transparent_rows_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
+void blur_transparent_rows_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2)
+{
     const blur_transparent_constants c(radius);
     for (int y = y1; y <= y2; ++y)
         blur_transparent_row_scalar_bpp4(src, dst, radius, y, c);
 }
 
-namespace {
+namespace
+{
 
 // Pixels x..x+3 of rows y1..y2 by vector code.
 void columns_group4_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x, int y1, int y2,
-                              const blur_transparent_constants& c) {
+                              const blur_transparent_constants& c)
+{
     const int height = src.height;
     __m128i sum = _mm_setr_epi32(alpha_initial_sum(src.data + 4 * x + 3, src.stride, height, y1, radius),
                                  alpha_initial_sum(src.data + 4 * x + 7, src.stride, height, y1, radius),
@@ -134,7 +152,8 @@ void columns_group4_bpp4_sse2(const filter_plane& src, const filter_plane& dst, 
     const __m128i colour = _mm_set1_epi32(0x00ffffff);
     const __m128i zero = _mm_setzero_si128();
     for (int y = y1; y <= y2; ++y) {
-        const __m128i add = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(std::min(y + radius, height - 1)) + 4 * x));
+        const __m128i add =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(std::min(y + radius, height - 1)) + 4 * x));
         sum = _mm_add_epi32(sum, _mm_srli_epi32(add, 24));
         __m128 value = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(sum, middle)), factor);
         value = _mm_min_ps(_mm_max_ps(value, low), high);
@@ -150,9 +169,11 @@ void columns_group4_bpp4_sse2(const filter_plane& src, const filter_plane& dst, 
     }
 }
 
-}  // namespace
+} // namespace
 
-void blur_transparent_columns_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2) {
+void blur_transparent_columns_bpp4_sse2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2,
+                                        int y1, int y2)
+{
     const blur_transparent_constants c(radius);
     const int n = x2 - x1 + 1;
     const int vector_columns = 16 * (n / 16);
@@ -165,4 +186,4 @@ void blur_transparent_columns_bpp4_sse2(const filter_plane& src, const filter_pl
         blur_transparent_columns_scalar_bpp4(src, dst, radius, x1 + vector_columns, x2, y1, y2, c);
 }
 
-}  // namespace ost
+} // namespace ost

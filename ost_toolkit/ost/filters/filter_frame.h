@@ -20,8 +20,10 @@
 #include <optional>
 #include <string>
 
-namespace ost {
-namespace filter_detail {
+namespace ost
+{
+namespace filter_detail
+{
 
 // Row kernel: (source, destination, radius, y1, y2).
 using row_kernel = void (*)(const filter_plane&, const filter_plane&, int, int, int);
@@ -29,26 +31,29 @@ using row_kernel = void (*)(const filter_plane&, const filter_plane&, int, int, 
 using column_kernel = void (*)(const filter_plane&, const filter_plane&, int, int, int, int, int);
 
 // Copies the pixels of one plane into another of the same size.
-inline void copy_plane(const filter_plane& from, const filter_plane& to, int pixel_bytes) {
+inline void copy_plane(const filter_plane& from, const filter_plane& to, int pixel_bytes)
+{
     const std::size_t row_bytes = static_cast<std::size_t>(from.width) * static_cast<std::size_t>(pixel_bytes);
     for (int y = 0; y < from.height; ++y)
         std::memcpy(to.row(y), from.row(y), row_bytes);
 }
 
-struct pass_options {
+struct pass_options
+{
     const char* timer_name;
     int pixel_bytes;
-    bool rows = true;             // box blur's pass switches
+    bool rows = true; // box blur's pass switches
     bool columns = true;
     bool one_worker_rows = false; // the four-byte box blur's row pass
-    bool nested_timers = false;   // "rows" and "columns" timers (box blur)
+    bool nested_timers = false; // "rows" and "columns" timers (box blur)
 };
 
 // Runs both passes over img. A skipped pass copies its source into its
 // destination, so the image keeps its own storage, metadata and profile.
-template<class Impl>
+template <class Impl>
 void run_filter_passes(image_unified<Impl>& img, int radius, row_kernel rows_kernel, column_kernel columns_kernel,
-                       const pass_options& options) {
+                       const pass_options& options)
+{
     const int width = img.size().width();
     const int height = img.size().height();
     const long long bytes = static_cast<long long>(width) * height * options.pixel_bytes;
@@ -108,8 +113,9 @@ void run_filter_passes(image_unified<Impl>& img, int radius, row_kernel rows_ker
 }
 
 // Box blur body: both passes, or the one switched on.
-template<class Impl>
-void box_body(image_unified<Impl>& img, int radius, bool rows, bool columns, int pixel_bytes, bool avx2) {
+template <class Impl>
+void box_body(image_unified<Impl>& img, int radius, bool rows, bool columns, int pixel_bytes, bool avx2)
+{
     if (!rows && !columns)
         return;
     pass_options options;
@@ -121,22 +127,23 @@ void box_body(image_unified<Impl>& img, int radius, bool rows, bool columns, int
     options.nested_timers = true;
     if (pixel_bytes == 1)
         run_filter_passes(img, radius, avx2 ? blur_box_rows_bpp1_avx2 : blur_box_rows_bpp1_sse2,
-                                         avx2 ? blur_box_columns_bpp1_avx2 : blur_box_columns_bpp1_sse2, options);
+                          avx2 ? blur_box_columns_bpp1_avx2 : blur_box_columns_bpp1_sse2, options);
     else
         run_filter_passes(img, radius, avx2 ? blur_box_rows_bpp4_avx2 : blur_box_rows_bpp4_sse2,
-                                         avx2 ? blur_box_columns_bpp4_avx2 : blur_box_columns_bpp4_sse2, options);
+                          avx2 ? blur_box_columns_bpp4_avx2 : blur_box_columns_bpp4_sse2, options);
 }
 
 // Blur of transparent neighbours and shrink from transparent: both passes
 // over bands of rows and of columns on all workers.
-template<class Impl>
+template <class Impl>
 void two_pass_body(image_unified<Impl>& img, int radius, const char* timer_name, int pixel_bytes,
-                   row_kernel rows_kernel, column_kernel columns_kernel) {
+                   row_kernel rows_kernel, column_kernel columns_kernel)
+{
     pass_options options;
     options.timer_name = timer_name;
     options.pixel_bytes = pixel_bytes;
     run_filter_passes(img, radius, rows_kernel, columns_kernel, options);
 }
 
-}  // namespace filter_detail
-}  // namespace ost
+} // namespace filter_detail
+} // namespace ost

@@ -6,16 +6,19 @@
 #include <climits>
 #include <cstddef>
 
-namespace ost {
+namespace ost
+{
 
 // Raw pixel memory of one image (the image model's plane): rows top-down,
 // `stride` bytes apart (an 8-bit FreeImage scan line may be longer than its width).
 using filter_plane = image_plane;
 
-namespace filter_detail {
+namespace filter_detail
+{
 
 // Division rounding towards minus infinity; C++ `/` truncates towards zero.
-inline int floor_div(int a, int b) {
+inline int floor_div(int a, int b)
+{
     int q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
@@ -25,7 +28,8 @@ inline int floor_div(int a, int b) {
 // How often each position of a line of n elements is read by the positions
 // first..last (inclusive) once they are clamped to 0..n-1: `below` times
 // element 0, elements lo..hi once each, `above` times element n-1.
-struct clamped_span {
+struct clamped_span
+{
     long long below = 0;
     int lo = 0;
     int hi = -1;
@@ -40,9 +44,15 @@ constexpr int max_vector_radius = (INT_MAX / 255 - 1) / 2;
 
 // How an output byte is formed from a window sum S: round(S x f) saturated
 // (the vector code), trunc(S x f), or S / (2r + 1) (the integer path).
-enum class box_conversion { round_even, truncate, divide };
+enum class box_conversion
+{
+    round_even,
+    truncate,
+    divide
+};
 
-inline clamped_span clamp_span(long long first, long long last, int n) {
+inline clamped_span clamp_span(long long first, long long last, int n)
+{
     clamped_span s;
     if (last < first || n <= 0)
         return s;
@@ -59,5 +69,5 @@ inline clamped_span clamp_span(long long first, long long last, int n) {
     return s;
 }
 
-}  // namespace filter_detail
-}  // namespace ost
+} // namespace filter_detail
+} // namespace ost

@@ -6,12 +6,14 @@
 // STL
 #include <immintrin.h>
 
-namespace ost::filter_detail {
+namespace ost::filter_detail
+{
 
 // Bytes x..x+7 of the eight rows, transposed: column c's eight rows in the
 // 64-bit half c % 2 of result[c / 2].
-__attribute__((target("avx2")))
-inline void load_transposed_8x8_avx2(const unsigned char* const* in, int x, __m128i* result) {
+__attribute__((target("avx2"))) inline void load_transposed_8x8_avx2(const unsigned char* const* in, int x,
+                                                                     __m128i* result)
+{
     __m128i r[8];
     for (int i = 0; i < 8; ++i)
         r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in[i] + x));
@@ -29,4 +31,4 @@ inline void load_transposed_8x8_avx2(const unsigned char* const* in, int x, __m1
     result[3] = _mm_unpackhi_epi32(u1, u3);
 }
 
-}  // namespace ost::filter_detail
+} // namespace ost::filter_detail

@@ -2,12 +2,13 @@
 
 #include "ost/filters/image_unified_filters.h"
 
-namespace ost {
+namespace ost
+{
 
-#define OST_FILTER_METHODS(storage)                                                                  \
-    template void image_unified<storage>::box_blur(int, bool, bool);                                 \
-    template void image_unified<storage>::blur_transparent_adjacent(int);                            \
-    template void image_unified<storage>::shrink_from_transparent(int);                              \
+#define OST_FILTER_METHODS(storage)                                                                                    \
+    template void image_unified<storage>::box_blur(int, bool, bool);                                                   \
+    template void image_unified<storage>::blur_transparent_adjacent(int);                                              \
+    template void image_unified<storage>::shrink_from_transparent(int);                                                \
     template void image_unified<storage>::shadow_artificial(float, float, float, float, float);
 
 using grey_storage = image_simple<1, unsigned char>;
@@ -18,4 +19,4 @@ OST_FILTER_METHODS(image_crossbreed)
 
 #undef OST_FILTER_METHODS
 
-}  // namespace ost
+} // namespace ost

@@ -15,20 +15,23 @@
 
 #include <type_traits>
 
-namespace ost {
+namespace ost
+{
 
-namespace filter_detail {
-template<class Impl>
+namespace filter_detail
+{
+template <class Impl>
 constexpr bool is_simple1 = std::is_same<Impl, image_simple<1, unsigned char>>::value;
-template<class Impl>
+template <class Impl>
 constexpr bool is_simple4 = std::is_same<Impl, image_simple<4, unsigned char>>::value;
-template<class Impl>
+template <class Impl>
 constexpr bool is_crossbreed = std::is_same<Impl, image_crossbreed>::value;
 
 // The view of a four-byte image's pixels for the drop shadow; pixels the
 // caller may write (a crossbreed that shares its pixels detaches here).
-template<class Impl>
-image_access<pixel_argb> shadow_view(image_unified<Impl>& img) {
+template <class Impl>
+image_access<pixel_argb> shadow_view(image_unified<Impl>& img)
+{
     if constexpr (is_simple4<Impl> || is_crossbreed<Impl>) {
         const image_plane plane = img.writable_plane();
         return image_access<pixel_argb>{reinterpret_cast<pixel_argb*>(plane.data), plane.width, plane.height, 0};
@@ -36,10 +39,11 @@ image_access<pixel_argb> shadow_view(image_unified<Impl>& img) {
         return img.to_image_access_argb32();
     }
 }
-}  // namespace filter_detail
+} // namespace filter_detail
 
-template<class Impl>
-void image_unified<Impl>::box_blur(int radius, bool rows, bool columns) {
+template <class Impl>
+void image_unified<Impl>::box_blur(int radius, bool rows, bool columns)
+{
     if (radius <= 0)
         return;
     if constexpr (filter_detail::is_simple1<Impl>) {
@@ -62,8 +66,9 @@ void image_unified<Impl>::box_blur(int radius, bool rows, bool columns) {
     }
 }
 
-template<class Impl>
-void image_unified<Impl>::blur_transparent_adjacent(int radius) {
+template <class Impl>
+void image_unified<Impl>::blur_transparent_adjacent(int radius)
+{
     if (radius <= 0)
         return;
     if constexpr (filter_detail::is_simple1<Impl>) {
@@ -88,8 +93,9 @@ void image_unified<Impl>::blur_transparent_adjacent(int radius) {
     }
 }
 
-template<class Impl>
-void image_unified<Impl>::shrink_from_transparent(int radius) {
+template <class Impl>
+void image_unified<Impl>::shrink_from_transparent(int radius)
+{
     if (radius <= 0)
         return;
     if constexpr (filter_detail::is_simple1<Impl>) {
@@ -107,9 +113,10 @@ void image_unified<Impl>::shrink_from_transparent(int radius) {
     }
 }
 
-template<class Impl>
+template <class Impl>
 void image_unified<Impl>::shadow_artificial(float strength, float shadow_blur, float mask_blur, float mask_offset,
-                                            float mask_row_blur) {
+                                            float mask_row_blur)
+{
     ost::assertion(bytes_per_pixel() == 4, __FILE__, __LINE__, __PRETTY_FUNCTION__, "bytes_per_pixel()==4");
     // also returns for a strength that is not a number
     if (!(strength > 0.0f))
@@ -123,4 +130,4 @@ void image_unified<Impl>::shadow_artificial(float strength, float shadow_blur, f
     }
 }
 
-}  // namespace ost
+} // namespace ost

@@ -18,20 +18,24 @@
 #include <exception>
 #include <thread>
 
-namespace ost {
+namespace ost
+{
 
-namespace {
+namespace
+{
 
 using grey_image = image_unified<image_simple<1, unsigned char>>;
 
-struct shadow_kernels {
+struct shadow_kernels
+{
     void (*strength)(const filter_plane&, float, int, int);
     void (*subtract)(const filter_plane&, const filter_plane&, int, int);
     void (*apply)(const filter_plane&, const filter_plane&, int, int);
 };
 
 // float(m) x fraction cut toward zero, saturated to int (NaN gives 0).
-int length_of(int m, float fraction) {
+int length_of(int m, float fraction)
+{
     const float value = static_cast<float>(m) * fraction;
     if (std::isnan(value))
         return 0;
@@ -42,10 +46,14 @@ int length_of(int m, float fraction) {
     return static_cast<int>(value);
 }
 
-int lap_bytes(long long bytes) { return static_cast<int>(std::min<long long>(bytes, INT_MAX)); }
+int lap_bytes(long long bytes)
+{
+    return static_cast<int>(std::min<long long>(bytes, INT_MAX));
+}
 
-void shadow_body(thread_pool<void>& pool, const shadow_kernels& kernels, image_access<pixel_argb> view,
-                 float strength, float shadow_blur, float mask_blur, float mask_offset, float mask_row_blur) {
+void shadow_body(thread_pool<void>& pool, const shadow_kernels& kernels, image_access<pixel_argb> view, float strength,
+                 float shadow_blur, float mask_blur, float mask_offset, float mask_row_blur)
+{
     const int width = std::max(view.width, 0);
     const int height = std::max(view.height, 0);
     const long long area = static_cast<long long>(width) * height;
@@ -61,9 +69,9 @@ void shadow_body(thread_pool<void>& pool, const shadow_kernels& kernels, image_a
                               static_cast<std::ptrdiff_t>(width + std::max(view.extra, 0)) * 4};
     const filter_plane shade_plane = shade.writable_plane();
     const QRect area_rect = shade.rect();
-    image_threaded_process(shade, area_rect, [&](grey_image&, QRect band) {
-        shadow_copy_alpha(pixels, shade_plane, band.top(), band.bottom());
-    }, false);
+    image_threaded_process(
+        shade, area_rect,
+        [&](grey_image&, QRect band) { shadow_copy_alpha(pixels, shade_plane, band.top(), band.bottom()); }, false);
     total.lap("copy alpha to create shadow image", lap_bytes(area * 4));
 
     const int m = std::max(width, height);
@@ -103,9 +111,10 @@ void shadow_body(thread_pool<void>& pool, const shadow_kernels& kernels, image_a
                 for (int i = 0; i < 2; ++i)
                     blur_box_bpp1(shade, r2, true, true);
             sub.lap("blur shadow", lap_bytes(area * 8));
-            image_threaded_process(shade, area_rect, [&](grey_image&, QRect band) {
-                kernels.strength(shade_plane, strength, band.top(), band.bottom());
-            }, false);
+            image_threaded_process(
+                shade, area_rect,
+                [&](grey_image&, QRect band) { kernels.strength(shade_plane, strength, band.top(), band.bottom()); },
+                false);
             sub.lap("shadow strength", lap_bytes(area));
             if (r2 > 0)
                 blur_box_bpp1(shade, r2, true, true);
@@ -123,30 +132,32 @@ void shadow_body(thread_pool<void>& pool, const shadow_kernels& kernels, image_a
     if (shade_failure)
         std::rethrow_exception(shade_failure);
 
-    image_threaded_process(shade, area_rect, [&](grey_image&, QRect band) {
-        kernels.subtract(shade_plane, mask_plane, band.top(), band.bottom());
-    }, false);
+    image_threaded_process(
+        shade, area_rect,
+        [&](grey_image&, QRect band) { kernels.subtract(shade_plane, mask_plane, band.top(), band.bottom()); }, false);
     total.lap("combine shadow image with the mask", lap_bytes(area * 2));
-    image_threaded_process(shade, area_rect, [&](grey_image&, QRect band) {
-        kernels.apply(pixels, shade_plane, band.top(), band.bottom());
-    }, false);
+    image_threaded_process(
+        shade, area_rect,
+        [&](grey_image&, QRect band) { kernels.apply(pixels, shade_plane, band.top(), band.bottom()); }, false);
     total.lap("apply shadow to image", lap_bytes(area * 4));
 }
 
-}  // namespace
+} // namespace
 
 void shadow_artificial_sse2(image_access<pixel_argb> view, float strength, float shadow_blur, float mask_blur,
-                            float mask_offset, float mask_row_blur) {
+                            float mask_offset, float mask_row_blur)
+{
     static thread_pool<void> pool(2);
     static const shadow_kernels kernels{shadow_strength_sse2, shadow_subtract_sse2, shadow_apply_sse2};
     shadow_body(pool, kernels, view, strength, shadow_blur, mask_blur, mask_offset, mask_row_blur);
 }
 
 void shadow_artificial_avx2(image_access<pixel_argb> view, float strength, float shadow_blur, float mask_blur,
-                            float mask_offset, float mask_row_blur) {
+                            float mask_offset, float mask_row_blur)
+{
     static thread_pool<void> pool(2);
     static const shadow_kernels kernels{shadow_strength_avx2, shadow_subtract_avx2, shadow_apply_avx2};
     shadow_body(pool, kernels, view, strength, shadow_blur, mask_blur, mask_offset, mask_row_blur);
 }
 
-}  // namespace ost
+} // namespace ost

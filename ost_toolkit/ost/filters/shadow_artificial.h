@@ -8,11 +8,12 @@
 
 #include "ost/image/pixel.h"
 
-namespace ost {
+namespace ost
+{
 
 void shadow_artificial_sse2(image_access<pixel_argb> view, float strength, float shadow_blur, float mask_blur,
                             float mask_offset, float mask_row_blur);
 void shadow_artificial_avx2(image_access<pixel_argb> view, float strength, float shadow_blur, float mask_blur,
                             float mask_offset, float mask_row_blur);
 
-}  // namespace ost
+} // namespace ost

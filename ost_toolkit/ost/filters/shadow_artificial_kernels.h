@@ -6,7 +6,8 @@
 
 #include "ost/filters/filter_plane.h"
 
-namespace ost {
+namespace ost
+{
 
 // shadow = alpha of the view
 void shadow_copy_alpha(const filter_plane& view, const filter_plane& shadow, int y1, int y2);
@@ -23,9 +24,10 @@ void shadow_strength_avx2(const filter_plane& shadow, float strength, int y1, in
 void shadow_subtract_avx2(const filter_plane& shadow, const filter_plane& mask, int y1, int y2);
 void shadow_apply_avx2(const filter_plane& view, const filter_plane& shadow, int y1, int y2);
 
-namespace filter_detail {
+namespace filter_detail
+{
 unsigned char shadow_strength_scalar(unsigned char v, float strength);
 void shadow_apply_scalar(unsigned char* pixel, unsigned char s);
-}  // namespace filter_detail
+} // namespace filter_detail
 
-}  // namespace ost
+} // namespace ost

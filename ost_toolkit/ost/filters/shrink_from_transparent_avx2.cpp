@@ -9,31 +9,38 @@
 #include <cstdint>
 #include <vector>
 
-namespace ost {
+namespace ost
+{
 
 using namespace filter_detail;
 
-namespace {
+namespace
+{
 
 // One column step of an 8-row group, reading single bytes.
-__attribute__((target("avx2")))
-inline __m256i rows_column_step_avx2(const unsigned char* const* in, unsigned char* const* out, int x, int add,
-                                     int sub, __m256i zeros) {
+__attribute__((target("avx2"))) inline __m256i
+rows_column_step_avx2(const unsigned char* const* in, unsigned char* const* out, int x, int add, int sub, __m256i zeros)
+{
     const __m256i zero = _mm256_setzero_si256();
     // cmpeq gives -1 for a zero pixel: subtracting it counts the zero
-    zeros = _mm256_sub_epi32(zeros, _mm256_cmpeq_epi32(_mm256_setr_epi32(in[0][add], in[1][add], in[2][add], in[3][add],
-                                                                         in[4][add], in[5][add], in[6][add], in[7][add]), zero));
+    zeros = _mm256_sub_epi32(zeros,
+                             _mm256_cmpeq_epi32(_mm256_setr_epi32(in[0][add], in[1][add], in[2][add], in[3][add],
+                                                                  in[4][add], in[5][add], in[6][add], in[7][add]),
+                                                zero));
     const int clear = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(zeros, zero)));
     for (int i = 0; i < 8; ++i)
         out[i][x] = (clear >> i) & 1 ? 255 : 0;
-    return _mm256_add_epi32(zeros, _mm256_cmpeq_epi32(_mm256_setr_epi32(in[0][sub], in[1][sub], in[2][sub], in[3][sub],
-                                                                        in[4][sub], in[5][sub], in[6][sub], in[7][sub]), zero));
+    return _mm256_add_epi32(zeros,
+                            _mm256_cmpeq_epi32(_mm256_setr_epi32(in[0][sub], in[1][sub], in[2][sub], in[3][sub],
+                                                                 in[4][sub], in[5][sub], in[6][sub], in[7][sub]),
+                                               zero));
 }
 
 // Rows y..y+7 over the whole width, one row per vector element; where no
 // window is clamped, 8 columns at a time through 8 x 8 byte transposes.
-__attribute__((target("avx2")))
-void rows_group8_avx2(const filter_plane& src, const filter_plane& dst, int radius, int y) {
+__attribute__((target("avx2"))) void rows_group8_avx2(const filter_plane& src, const filter_plane& dst, int radius,
+                                                      int y)
+{
     const int width = src.width;
     const unsigned char* in[8];
     unsigned char* out[8];
@@ -45,8 +52,8 @@ void rows_group8_avx2(const filter_plane& src, const filter_plane& dst, int radi
     }
     __m256i zeros = _mm256_load_si256(reinterpret_cast<const __m256i*>(initial));
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i transpose4 = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
-                                                0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i transpose4 = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                                9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     int x = 0;
     for (; x < width && x < radius; ++x)
         zeros = rows_column_step_avx2(in, out, x, std::min(x + radius, width - 1), 0, zeros);
@@ -54,7 +61,7 @@ void rows_group8_avx2(const filter_plane& src, const filter_plane& dst, int radi
         __m128i add[4], sub[4];
         load_transposed_8x8_avx2(in, x + radius, add);
         load_transposed_8x8_avx2(in, x - radius, sub);
-        __m256i marks[8];  // -1 where the window holds no zero
+        __m256i marks[8]; // -1 where the window holds no zero
         for (int c = 0; c < 8; ++c) {
             const __m128i a = (c & 1) ? _mm_srli_si128(add[c / 2], 8) : add[c / 2];
             const __m128i b = (c & 1) ? _mm_srli_si128(sub[c / 2], 8) : sub[c / 2];
@@ -63,11 +70,13 @@ void rows_group8_avx2(const filter_plane& src, const filter_plane& dst, int radi
             zeros = _mm256_add_epi32(zeros, _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(b), zero));
         }
         const __m256i q0 = _mm256_shuffle_epi8(
-            _mm256_packs_epi16(_mm256_packs_epi32(marks[0], marks[1]), _mm256_packs_epi32(marks[2], marks[3])), transpose4);
+            _mm256_packs_epi16(_mm256_packs_epi32(marks[0], marks[1]), _mm256_packs_epi32(marks[2], marks[3])),
+            transpose4);
         const __m256i q1 = _mm256_shuffle_epi8(
-            _mm256_packs_epi16(_mm256_packs_epi32(marks[4], marks[5]), _mm256_packs_epi32(marks[6], marks[7])), transpose4);
-        const __m256i rows01 = _mm256_unpacklo_epi32(q0, q1);  // rows 0, 1 | rows 4, 5
-        const __m256i rows23 = _mm256_unpackhi_epi32(q0, q1);  // rows 2, 3 | rows 6, 7
+            _mm256_packs_epi16(_mm256_packs_epi32(marks[4], marks[5]), _mm256_packs_epi32(marks[6], marks[7])),
+            transpose4);
+        const __m256i rows01 = _mm256_unpacklo_epi32(q0, q1); // rows 0, 1 | rows 4, 5
+        const __m256i rows23 = _mm256_unpackhi_epi32(q0, q1); // rows 2, 3 | rows 6, 7
         const __m128i r01 = _mm256_castsi256_si128(rows01), r45 = _mm256_extracti128_si256(rows01, 1);
         const __m128i r23 = _mm256_castsi256_si128(rows23), r67 = _mm256_extracti128_si256(rows23, 1);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out[0] + x), r01);
@@ -83,17 +92,17 @@ void rows_group8_avx2(const filter_plane& src, const filter_plane& dst, int radi
         zeros = rows_column_step_avx2(in, out, x, std::min(x + radius, width - 1), std::max(x - radius, 0), zeros);
 }
 
-__attribute__((target("avx2")))
-inline __m256i zero_marks8_avx2(const unsigned char* p) {
+__attribute__((target("avx2"))) inline __m256i zero_marks8_avx2(const unsigned char* p)
+{
     return _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
                               _mm256_setzero_si256());
 }
 
 // Columns x..x+grouped-1 (a multiple of 8), 8 adjacent columns per vector,
 // swept row by row with the zero counts kept in memory.
-__attribute__((target("avx2")))
-void columns_groups8_avx2(const filter_plane& src, const filter_plane& dst, int radius, int x, int grouped, int y1,
-                          int y2, int* counts) {
+__attribute__((target("avx2"))) void columns_groups8_avx2(const filter_plane& src, const filter_plane& dst, int radius,
+                                                          int x, int grouped, int y1, int y2, int* counts)
+{
     const int height = src.height;
     for (int i = 0; i < grouped; ++i)
         counts[i] = zero_initial_count(src.data + x + i, src.stride, height, y1, radius);
@@ -115,10 +124,11 @@ void columns_groups8_avx2(const filter_plane& src, const filter_plane& dst, int 
     }
 }
 
-}  // namespace
+} // namespace
 
-__attribute__((target("avx2")))
-void shrink_rows_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius, int y1, int y2) {
+__attribute__((target("avx2"))) void shrink_rows_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius,
+                                                           int y1, int y2)
+{
     radius = shrink_radius(radius, src.width);
     const int grouped = 8 * ((y2 - y1 + 1) / 8);
     int y = y1;
@@ -128,8 +138,9 @@ void shrink_rows_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int
         shrink_row_scalar(src.row(y), dst.row(y), src.width, radius);
 }
 
-__attribute__((target("avx2")))
-void shrink_columns_bpp1_avx2(const filter_plane& src, const filter_plane& dst, int radius, int x1, int x2, int y1, int y2) {
+__attribute__((target("avx2"))) void shrink_columns_bpp1_avx2(const filter_plane& src, const filter_plane& dst,
+                                                              int radius, int x1, int x2, int y1, int y2)
+{
     radius = shrink_radius(radius, src.height);
     const int grouped = 8 * ((x2 - x1 + 1) / 8);
     if (grouped > 0) {
@@ -143,4 +154,4 @@ void shrink_columns_bpp1_avx2(const filter_plane& src, const filter_plane& dst, 
         shrink_columns_scalar(src, dst, radius, x1 + grouped, x2, y1, y2);
 }
 
-}  // namespace ost
+} // namespace ost

@@ -24,10 +24,7 @@ template <class W>
 class application : public QApplication
 {
 public:
-    application(int& argc, char** argv)
-        : QApplication(argc, argv)
-    {
-    }
+    application(int& argc, char** argv) : QApplication(argc, argv) {}
 
     ~application() override = default;
 
@@ -36,8 +33,7 @@ public:
     bool event(QEvent* e) override
     {
         const bool result = QApplication::event(e);
-        if (main_window && main_window->isVisible())
-        {
+        if (main_window && main_window->isVisible()) {
             const QEvent* outer = forwarded_application_event;
             forwarded_application_event = e;
             const bool window_result = main_window->event(e);

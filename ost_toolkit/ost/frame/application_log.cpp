@@ -60,8 +60,7 @@ std::streamsize application_log::capture_buffer::xsputn(const char* bytes, std::
         return 0;
     text.append(bytes, static_cast<std::size_t>(count));
     // A quarter of slack, so the front is cut once per megabyte, not per write.
-    if (text.size() > capture_limit + capture_limit / 4)
-    {
+    if (text.size() > capture_limit + capture_limit / 4) {
         std::size_t cut = text.size() - capture_limit;
         const std::size_t line_start = text.find('\n', cut);
         if (line_start != std::string::npos)
@@ -102,8 +101,7 @@ void application_log::destroy()
     delete the_log;
 }
 
-application_log::application_log(QObject* parent)
-    : QObject(parent)
+application_log::application_log(QObject* parent) : QObject(parent)
 {
     timer.setInterval(100);
     connect(&timer, &QTimer::timeout, this, &application_log::tick);
@@ -143,8 +141,7 @@ application_log::application_log(QObject* parent)
 
 application_log::~application_log()
 {
-    if (installed)
-    {
+    if (installed) {
         cout_tee.reset();
         cerr_tee.reset();
     }
@@ -167,23 +164,21 @@ void application_log::install()
     cout_tee = std::make_unique<copy_streambuf<char>>(std::cout, capture, mutex);
     cerr_tee = std::make_unique<copy_streambuf<char>>(std::cerr, capture, mutex);
 
-    commands.emplace(QStringLiteral("help"), command{[this](const QString&) {
-                                                         std::cout << "List of commands:\n" << std::flush;
-                                                         for (const auto& [name, cmd] : commands)
-                                                         {
-                                                             if (!cmd.hidden)
-                                                                 std::cout << "    " << name.toStdString() << "\n"
-                                                                           << std::flush;
-                                                         }
-                                                     },
-                                                     false});
+    commands.emplace(QStringLiteral("help"),
+                     command{[this](const QString&) {
+                                 std::cout << "List of commands:\n" << std::flush;
+                                 for (const auto& [name, cmd] : commands) {
+                                     if (!cmd.hidden)
+                                         std::cout << "    " << name.toStdString() << "\n" << std::flush;
+                                 }
+                             },
+                             false});
 }
 
 application_log::log_entry& application_log::entry(const QString& name)
 {
     auto found = entries.find(name);
-    if (found == entries.end())
-    {
+    if (found == entries.end()) {
         found = entries.insert(name, log_entry());
         found->name = name;
         found->view = new QTextEdit(window);
@@ -206,8 +201,7 @@ std::size_t application_log::complete_utf8_length(const std::string& bytes)
 {
     const std::size_t size = bytes.size();
     // Look back over at most three continuation bytes for the last lead byte.
-    for (std::size_t back = 1; back <= std::min<std::size_t>(4, size); ++back)
-    {
+    for (std::size_t back = 1; back <= std::min<std::size_t>(4, size); ++back) {
         const auto byte = static_cast<unsigned char>(bytes[size - back]);
         if ((byte & 0xC0) == 0x80)
             continue;
@@ -242,27 +236,22 @@ void application_log::append_slice()
         return;
     const std::size_t available = std::min(pending.size() - pending_start, slice_bytes);
     const std::size_t complete = complete_utf8_length(pending.substr(pending_start, available));
-    if (complete > 0)
-    {
+    if (complete > 0) {
         const QString data = QString::fromUtf8(pending.data() + pending_start, static_cast<int>(complete));
         pending_start += complete;
         append_to(entry(QCoreApplication::applicationName()), data);
     }
     // An unfinished character at the end waits for the next tick.
     const std::size_t rest = pending.size() - pending_start;
-    if (rest >= 4 || (rest > 0 && complete_utf8_length(pending.substr(pending_start)) > 0))
-    {
-        if (!slice_scheduled)
-        {
+    if (rest >= 4 || (rest > 0 && complete_utf8_length(pending.substr(pending_start)) > 0)) {
+        if (!slice_scheduled) {
             slice_scheduled = true;
             QTimer::singleShot(0, this, [this] {
                 slice_scheduled = false;
                 append_slice();
             });
         }
-    }
-    else
-    {
+    } else {
         pending.erase(0, pending_start);
         pending_start = 0;
     }
@@ -276,15 +265,12 @@ void application_log::add_data(QString name, QString data)
 void application_log::append_to(log_entry& e, const QString& data)
 {
     e.text += data;
-    if (filter_edit->text().isEmpty())
-    {
+    if (filter_edit->text().isEmpty()) {
         // Plain text only: file names and tag values are never read as HTML.
         QTextCursor cursor(e.view->document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(data);
-    }
-    else
-    {
+    } else {
         e.view->setPlainText(filtered_text(e.text));
     }
     if (!e.view->hasFocus())
@@ -296,10 +282,8 @@ QString application_log::filtered_text(const QString& text) const
     const QString filter = filter_edit->text();
     QString result;
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines)
-    {
-        if (line.contains(filter, Qt::CaseInsensitive))
-        {
+    for (const QString& line : lines) {
+        if (line.contains(filter, Qt::CaseInsensitive)) {
             result += line;
             result += QLatin1Char('\n');
         }
@@ -336,10 +320,8 @@ void application_log::run_command_line()
     const QString lowered = input.toLower();
     const command* best = nullptr;
     int best_length = -1;
-    for (const auto& [name, cmd] : commands)
-    {
-        if (lowered.startsWith(name) && name.size() > best_length)
-        {
+    for (const auto& [name, cmd] : commands) {
+        if (lowered.startsWith(name) && name.size() > best_length) {
             best = &cmd;
             best_length = name.size();
         }
@@ -354,16 +336,15 @@ QString application_log::all_logs_text() const
 {
     const QString app_name = QCoreApplication::applicationName();
     QString text;
-    text += QStringLiteral("Application: ") + app_name + QStringLiteral(" (")
-            + QCoreApplication::applicationVersion() + QStringLiteral(")\n");
+    text += QStringLiteral("Application: ") + app_name + QStringLiteral(" (") + QCoreApplication::applicationVersion() +
+        QStringLiteral(")\n");
     text += QStringLiteral("Installed at: ") + QCoreApplication::applicationDirPath() + QLatin1Char('\n');
     text += QStringLiteral("Date: ") + QDateTime::currentDateTime().toString(Qt::TextDate) + QLatin1Char('\n');
     text += rule + QLatin1Char('\n');
     text += network_report();
     text += rule + QStringLiteral("\n\n");
     text += entries.value(app_name).text;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-    {
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         if (it.key() == app_name)
             continue;
         text += QStringLiteral("\n\n") + rule + QStringLiteral("\nApplication: ") + it->name + QLatin1Char('\n');
@@ -384,22 +365,19 @@ QString application_log::network_report() const
     };
     QString report;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& net : interfaces)
-    {
-        report += QStringLiteral("Interface: ") + net.name() + QStringLiteral(" (") + net.humanReadableName()
-                  + QStringLiteral(") HW: ") + net.hardwareAddress() + QLatin1Char('\n');
+    for (const QNetworkInterface& net : interfaces) {
+        report += QStringLiteral("Interface: ") + net.name() + QStringLiteral(" (") + net.humanReadableName() +
+            QStringLiteral(") HW: ") + net.hardwareAddress() + QLatin1Char('\n');
         QStringList flags;
-        for (const auto& [flag, name] : flag_names)
-        {
+        for (const auto& [flag, name] : flag_names) {
             if (net.flags().testFlag(flag))
                 flags << QLatin1String(name);
         }
         report += QLatin1Char('\t') + flags.join(QLatin1Char('|')) + QLatin1Char('\n');
         const QList<QNetworkAddressEntry> addresses = net.addressEntries();
-        for (const QNetworkAddressEntry& address : addresses)
-        {
-            report += QStringLiteral("\tAddress: ") + address.ip().toString() + QLatin1Char('/')
-                      + QString::number(address.prefixLength()) + QLatin1Char('\n');
+        for (const QNetworkAddressEntry& address : addresses) {
+            report += QStringLiteral("\tAddress: ") + address.ip().toString() + QLatin1Char('/') +
+                QString::number(address.prefixLength()) + QLatin1Char('\n');
         }
     }
     return report;
@@ -407,15 +385,14 @@ QString application_log::network_report() const
 
 QString application_log::save_log()
 {
-    const QString name = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/')
-                         + QCoreApplication::applicationName() + QStringLiteral(" Log ")
-                         + QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral(".log");
+    const QString name = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/') +
+        QCoreApplication::applicationName() + QStringLiteral(" Log ") +
+        QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral(".log");
     const QByteArray bytes = all_logs_text().toUtf8();
 
     // Unbuffered, so a full disk shows in the write's count and not only at close.
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
-    {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
         message_box::warning(window, tr("Failed to save application logs"),
                              tr("Can't save the application logs to\n%1\n\nYou might not have write permission or "
                                 "the disk might be full.")
@@ -424,8 +401,7 @@ QString application_log::save_log()
         return QString();
     }
     const qint64 written = file.write(bytes);
-    if (written != bytes.size())
-    {
+    if (written != bytes.size()) {
         message_box::warning(window, tr("Failed to save application logs"),
                              tr("Failed to write the complete application logs to\n%1\n\nCould only write %2/%3 "
                                 "bytes. The disk might be full.")
@@ -447,19 +423,19 @@ void application_log::save_clicked()
     const QString name = save_log();
     if (name.isEmpty())
         return;
-    message_box::information(window, tr("Application logs saved"), tr("The application logs were saved to\n%1").arg(name),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+    message_box::information(window, tr("Application logs saved"),
+                             tr("The application logs were saved to\n%1").arg(name), QMessageBox::Ok,
+                             QMessageBox::NoButton);
 }
 
 void application_log::clear_clicked()
 {
-    const QMessageBox::StandardButton answer =
-        message_box::question(window, tr("Clear application logs"), tr("Do you really want to clear the application logs?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    const QMessageBox::StandardButton answer = message_box::question(
+        window, tr("Clear application logs"), tr("Do you really want to clear the application logs?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
     if (answer != QMessageBox::Yes)
         return;
-    for (log_entry& e : entries)
-    {
+    for (log_entry& e : entries) {
         e.text.clear();
         e.view->clear();
     }

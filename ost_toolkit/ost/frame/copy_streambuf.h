@@ -28,10 +28,7 @@ public:
     using stream_type = std::basic_ostream<CharT, Traits>;
 
     copy_streambuf(stream_type& stream, stream_type& capture, std::mutex& lock)
-        : console_buffer(stream.rdbuf())
-        , stream(stream)
-        , capture(capture)
-        , lock(lock)
+        : console_buffer(stream.rdbuf()), stream(stream), capture(capture), lock(lock)
     {
         registry& tees = living_tees();
         {
@@ -53,8 +50,7 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         stream.rdbuf(console_buffer);
         auto found = pending.lines.find(id);
-        if (found != pending.lines.end())
-        {
+        if (found != pending.lines.end()) {
             pass_on(found->second, found->second.text.size());
             pending.lines.erase(found);
         }
@@ -77,10 +73,8 @@ protected:
         line.text.append(text, static_cast<std::size_t>(count));
         // Only the new bytes can hold a new line break.
         std::size_t pass_length = 0;
-        for (std::size_t at = line.text.size(); at > old_size; --at)
-        {
-            if (Traits::eq(line.text[at - 1], Traits::to_char_type('\n')))
-            {
+        for (std::size_t at = line.text.size(); at > old_size; --at) {
+            if (Traits::eq(line.text[at - 1], Traits::to_char_type('\n'))) {
                 pass_length = at;
                 break;
             }
@@ -88,8 +82,7 @@ protected:
         // A line without end goes on in pieces, as a full put area would.
         if (line.text.size() - pass_length > line_piece)
             pass_length = line.text.size();
-        if (pass_length > 0)
-        {
+        if (pass_length > 0) {
             std::lock_guard<std::mutex> guard(lock);
             pass_on(line, pass_length);
         }
@@ -109,8 +102,7 @@ protected:
     {
         pending_line& line = own_line();
         std::lock_guard<std::mutex> guard(lock);
-        if (line.console_sent < line.text.size())
-        {
+        if (line.console_sent < line.text.size()) {
             console_buffer->sputn(line.text.data() + line.console_sent,
                                   static_cast<std::streamsize>(line.text.size() - line.console_sent));
             line.console_sent = line.text.size();
@@ -149,20 +141,16 @@ private:
 
         ~thread_lines()
         {
-            for (auto& [tee_id, line] : lines)
-            {
+            for (auto& [tee_id, line] : lines) {
                 if (line.text.empty())
                     continue;
                 registry& tees = living_tees();
                 std::lock_guard<std::mutex> registry_guard(tees.mutex);
                 auto tee = tees.living.find(tee_id);
-                if (tee != tees.living.end())
-                {
+                if (tee != tees.living.end()) {
                     std::lock_guard<std::mutex> guard(tee->second->lock);
                     tee->second->pass_on(line, line.text.size());
-                }
-                else if (line.console && line.console_sent < line.text.size())
-                {
+                } else if (line.console && line.console_sent < line.text.size()) {
                     line.console->sputn(line.text.data() + line.console_sent,
                                         static_cast<std::streamsize>(line.text.size() - line.console_sent));
                     line.console->pubsync();
@@ -183,8 +171,7 @@ private:
     void pass_on(pending_line& line, std::size_t length)
     {
         capture.write(line.text.data(), static_cast<std::streamsize>(length));
-        if (line.console_sent < length)
-        {
+        if (line.console_sent < length) {
             console_buffer->sputn(line.text.data() + line.console_sent,
                                   static_cast<std::streamsize>(length - line.console_sent));
         }

@@ -21,23 +21,21 @@ QString help_copy_path(const QString& lang)
 {
     QString name = QCoreApplication::applicationName().toLower();
     name.remove(QLatin1Char(' '));
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-           + QStringLiteral("/%1_help_%2.html").arg(name, lang);
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+        QStringLiteral("/%1_help_%2.html").arg(name, lang);
 }
 
 void open_help(const QString& path_template)
 {
     QString lang = current_language(QStringLiteral("lang"));
     QString path = path_template.arg(lang);
-    if (!QFile::exists(path))
-    {
+    if (!QFile::exists(path)) {
         lang = QStringLiteral("en");
         path = path_template.arg(lang);
     }
 
     QFile page(path);
-    if (!page.open(QIODevice::ReadOnly))
-    {
+    if (!page.open(QIODevice::ReadOnly)) {
         qWarning() << "Could not open help file for language" << lang << "with template" << path_template
                    << "resulting in" << page.fileName();
         return;
@@ -53,8 +51,7 @@ void open_help(const QString& path_template)
     QSaveFile copy(copy_path);
     const QByteArray bytes = text.toUtf8();
     const bool written = copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit();
-    if (!written)
-    {
+    if (!written) {
         message_box::warning(nullptr, QCoreApplication::translate("QObject", "Help not available"),
                              QCoreApplication::translate("QObject", "Can't write the help page to\n%1\n\n%2")
                                  .arg(QDir::toNativeSeparators(copy_path), copy.errorString()));

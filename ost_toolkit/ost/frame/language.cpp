@@ -59,12 +59,12 @@ bool ask_restart_for_language(QWidget* parent, const QString& code)
 
     const QMessageBox::StandardButton answer = message_box::question_two_buttons(
         parent, QCoreApplication::translate("QObject", "Application language changed"),
-        QCoreApplication::translate("QObject", "The application language has been changed.\n"
-                                               "The application needs to be restarted to use the new language."),
+        QCoreApplication::translate("QObject",
+                                    "The application language has been changed.\n"
+                                    "The application needs to be restarted to use the new language."),
         QCoreApplication::translate("QObject", "Continue working"), QCoreApplication::translate("QObject", "Quit now"),
         QMessageBox::Yes);
-    if (answer == QMessageBox::No)
-    {
+    if (answer == QMessageBox::No) {
         QCoreApplication::quit();
         return true;
     }
@@ -77,8 +77,8 @@ void use_device_global_configuration()
     if (public_folder.isEmpty())
         return;
 
-    const QString path = public_folder + QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/')
-                         + QCoreApplication::applicationName() + QStringLiteral(".ini");
+    const QString path = public_folder + QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/') +
+        QCoreApplication::applicationName() + QStringLiteral(".ini");
     if (!QFile::exists(path))
         return;
 

@@ -24,13 +24,17 @@ QBasicMutex output_lock;
 
 const char* level_prefix(QtMsgType type)
 {
-    switch (type)
-    {
-    case QtDebugMsg: return "Debug: ";
-    case QtWarningMsg: return "Warning: ";
-    case QtCriticalMsg: return "Critical: ";
-    case QtFatalMsg: return "Fatal: ";
-    case QtInfoMsg: return "Info: ";
+    switch (type) {
+    case QtDebugMsg:
+        return "Debug: ";
+    case QtWarningMsg:
+        return "Warning: ";
+    case QtCriticalMsg:
+        return "Critical: ";
+    case QtFatalMsg:
+        return "Fatal: ";
+    case QtInfoMsg:
+        return "Info: ";
     }
     return nullptr;
 }
@@ -48,8 +52,7 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
         return;
 
     QByteArray line = qFormatLogMessage(type, context, message).toUtf8();
-    if ((verbose_messages || type == QtFatalMsg) && context.file && context.function)
-    {
+    if ((verbose_messages || type == QtFatalMsg) && context.file && context.function) {
         line += " (";
         line += context.file;
         line += ':';
@@ -72,16 +75,14 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
         stream.flush();
     }
 
-    if (type == QtFatalMsg)
-    {
+    if (type == QtFatalMsg) {
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-        if (app && QThread::currentThread() == app->thread())
-        {
-            QMessageBox::critical(nullptr,
-                                  QCoreApplication::translate("QObject", "Fatal error"),
-                                  QCoreApplication::translate("QObject", "%1 encountered a fatal error and must be terminated:\n%2")
-                                      .arg(QGuiApplication::applicationDisplayName(), message),
-                                  QMessageBox::Ok, QMessageBox::NoButton);
+        if (app && QThread::currentThread() == app->thread()) {
+            QMessageBox::critical(
+                nullptr, QCoreApplication::translate("QObject", "Fatal error"),
+                QCoreApplication::translate("QObject", "%1 encountered a fatal error and must be terminated:\n%2")
+                    .arg(QGuiApplication::applicationDisplayName(), message),
+                QMessageBox::Ok, QMessageBox::NoButton);
         }
     }
 }

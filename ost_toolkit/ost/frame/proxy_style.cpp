@@ -5,11 +5,9 @@
 
 namespace ost
 {
-proxy_style::proxy_style()
-    : QProxyStyle()
+proxy_style::proxy_style() : QProxyStyle()
 {
-    if (QStyle* current = QApplication::style())
-    {
+    if (QStyle* current = QApplication::style()) {
         tooltip_delay = current->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
         tooltip_cooldown = current->styleHint(QStyle::SH_ToolTip_FallAsleepDelay);
     }
@@ -18,12 +16,15 @@ proxy_style::proxy_style()
 int proxy_style::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                            QStyleHintReturn* returnData) const
 {
-    switch (hint)
-    {
-    case QStyle::SH_Slider_AbsoluteSetButtons: return Qt::LeftButton;
-    case QStyle::SH_ToolTip_WakeUpDelay: return tooltip_delay;
-    case QStyle::SH_ToolTip_FallAsleepDelay: return tooltip_cooldown;
-    default: return QProxyStyle::styleHint(hint, option, widget, returnData);
+    switch (hint) {
+    case QStyle::SH_Slider_AbsoluteSetButtons:
+        return Qt::LeftButton;
+    case QStyle::SH_ToolTip_WakeUpDelay:
+        return tooltip_delay;
+    case QStyle::SH_ToolTip_FallAsleepDelay:
+        return tooltip_cooldown;
+    default:
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 }
 

@@ -17,7 +17,7 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
 
-    int tooltip_delay = 0;    // ms of hovering before a tooltip shows
+    int tooltip_delay = 0; // ms of hovering before a tooltip shows
     int tooltip_cooldown = 0; // ms after a tooltip closed in which the next shows at once
 
 public slots:

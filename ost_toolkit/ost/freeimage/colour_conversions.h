@@ -20,7 +20,7 @@ void hsl_to_rgb_16(int hue, int saturation, int lightness, std::uint16_t& r, std
 // The same conversion under the name some callers use.
 inline void hsl_to_rgb16(int hue, int saturation, int lightness, std::uint16_t& r, std::uint16_t& g, std::uint16_t& b)
 {
-  hsl_to_rgb_16(hue, saturation, lightness, r, g, b);
+    hsl_to_rgb_16(hue, saturation, lightness, r, g, b);
 }
 // Moves a lightness the saturation does not allow onto its edge, then converts.
 void hsl_to_rgb16_clamped(int hue, int saturation, int lightness, std::uint16_t& r, std::uint16_t& g, std::uint16_t& b);

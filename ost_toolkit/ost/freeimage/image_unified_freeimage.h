@@ -16,37 +16,37 @@ orientation_kernels::band_function freeimage_orientation_kernel(int bytes_per_pi
 image_freeimage make_bitmap_like(const image_freeimage& like, int width, int height);
 
 // The fifth storage of image_unified.
-template<>
+template <>
 struct image_storage_traits<image_freeimage>
 {
-  using pixel_type = pixel_argb;
+    using pixel_type = pixel_argb;
 
-  static int width(const image_freeimage& s) { return s.width(); }
-  static int height(const image_freeimage& s) { return s.height(); }
-  static int bytes_per_pixel(const image_freeimage& s) { return s.bytes_per_pixel(); }
-  static image_plane plane(const image_freeimage& s)
-  {
-    if (!s.bitmap || s.width() <= 0 || s.height() <= 0)
-      return image_plane{};
-    return image_plane{s.scan_line(0), s.width(), s.height(), std::ptrdiff_t(s.pitch())};
-  }
-  static image_plane writable_plane(image_freeimage& s) { return plane(s); }
-  static image_freeimage create(int w, int h, bool fill)
-  {
-    return fill ? image_freeimage(w, h, pixel_argb(0xff000000u)) : image_freeimage(w, h);
-  }
-  static image_freeimage create_of_size(int w, int h) { return image_freeimage(w, h); }
-  // A bitmap of fewer than 8 bits per pixel, as loading may leave one, holds
-  // no pixels the image operations can work on.
-  static bool has_pixels(const image_freeimage& s) { return s.bytes_per_pixel() != 0; }
-  // Bitmaps of fewer than 8 bits per pixel cannot be turned pixel by pixel.
-  static void check_orientation(const image_freeimage& s);
-  // The destination takes the source's layout (a 64-bit source gets a 64-bit
-  // destination) before any band runs; std::bad_alloc when it cannot.
-  static std::function<void(image_unified<image_freeimage>&, QRect)>
-  orientation_kernel(int code, image_unified<image_freeimage>& source, image_unified<image_freeimage>& destination);
-  // The destination receives the source's ICC profile.
-  static void finish_orientation(image_freeimage& destination, const image_freeimage& source);
+    static int width(const image_freeimage& s) { return s.width(); }
+    static int height(const image_freeimage& s) { return s.height(); }
+    static int bytes_per_pixel(const image_freeimage& s) { return s.bytes_per_pixel(); }
+    static image_plane plane(const image_freeimage& s)
+    {
+        if (!s.bitmap || s.width() <= 0 || s.height() <= 0)
+            return image_plane{};
+        return image_plane{s.scan_line(0), s.width(), s.height(), std::ptrdiff_t(s.pitch())};
+    }
+    static image_plane writable_plane(image_freeimage& s) { return plane(s); }
+    static image_freeimage create(int w, int h, bool fill)
+    {
+        return fill ? image_freeimage(w, h, pixel_argb(0xff000000u)) : image_freeimage(w, h);
+    }
+    static image_freeimage create_of_size(int w, int h) { return image_freeimage(w, h); }
+    // A bitmap of fewer than 8 bits per pixel, as loading may leave one, holds
+    // no pixels the image operations can work on.
+    static bool has_pixels(const image_freeimage& s) { return s.bytes_per_pixel() != 0; }
+    // Bitmaps of fewer than 8 bits per pixel cannot be turned pixel by pixel.
+    static void check_orientation(const image_freeimage& s);
+    // The destination takes the source's layout (a 64-bit source gets a 64-bit
+    // destination) before any band runs; std::bad_alloc when it cannot.
+    static std::function<void(image_unified<image_freeimage>&, QRect)>
+    orientation_kernel(int code, image_unified<image_freeimage>& source, image_unified<image_freeimage>& destination);
+    // The destination receives the source's ICC profile.
+    static void finish_orientation(image_freeimage& destination, const image_freeimage& source);
 };
 
 // Result image of scaling for the FreeImage storage: a width or height of 0 or

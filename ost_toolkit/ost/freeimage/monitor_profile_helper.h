@@ -17,29 +17,29 @@ namespace ost
 // GUI thread only.
 class monitor_profile_helper : public QObject
 {
-  Q_OBJECT
+    Q_OBJECT
 
 public:
-  explicit monitor_profile_helper(QObject* parent = nullptr);
+    explicit monitor_profile_helper(QObject* parent = nullptr);
 
-  // The profile of the window's screen, or null; the caller closes it.
-  cmsHPROFILE current_profile(QWidget* window);
-  cmsHPROFILE current_profile(QWidget* window, bool* changed);
-  // Run when the window may have moved to another screen.
-  void check_screen(QWidget* window);
+    // The profile of the window's screen, or null; the caller closes it.
+    cmsHPROFILE current_profile(QWidget* window);
+    cmsHPROFILE current_profile(QWidget* window, bool* changed);
+    // Run when the window may have moved to another screen.
+    void check_screen(QWidget* window);
 
-  static QString screen_profile_path(QWidget* window);
+    static QString screen_profile_path(QWidget* window);
 
-  static QString profile_info(cmsHPROFILE profile, cmsInfoType type);
-  static QString profile_description(cmsHPROFILE profile);
-  static QString profile_manufacturer(cmsHPROFILE profile);
-  static QString profile_model(cmsHPROFILE profile);
+    static QString profile_info(cmsHPROFILE profile, cmsInfoType type);
+    static QString profile_description(cmsHPROFILE profile);
+    static QString profile_manufacturer(cmsHPROFILE profile);
+    static QString profile_model(cmsHPROFILE profile);
 
-  int last_screen = -1;
-  bool had_profile = false;
-  QString last_profile_path;
+    int last_screen = -1;
+    bool had_profile = false;
+    QString last_profile_path;
 
 signals:
-  void profile_changed(cmsHPROFILE new_profile, QString profile_description);
+    void profile_changed(cmsHPROFILE new_profile, QString profile_description);
 };
 } // namespace ost

@@ -26,14 +26,14 @@ namespace png_codec
 // blue first (the 4-byte storages and 24-bit FreeImage bitmaps).
 enum class channel_order
 {
-  rgb,
-  bgr
+    rgb,
+    bgr
 };
 
 enum class compression
 {
-  fast,
-  small
+    fast,
+    small
 };
 
 // The embedded ICC profile (iCCP chunk) of PNG data, empty when it has none

@@ -35,12 +35,13 @@ qimage_allocator& current_allocator()
 
 void show_out_of_memory_box(QSize size)
 {
-    QMessageBox::critical(nullptr, QObject::tr("Out Of Memory while creating an image."),
-                          QObject::tr("There seems to be not enough usable memory.\nYou can work with smaller images or "
-                                      "use a 64-bit version of this program to avoid this problem. %1 %2")
-                              .arg(size.width())
-                              .arg(size.height()),
-                          QMessageBox::Ok, QMessageBox::Ok);
+    QMessageBox::critical(
+        nullptr, QObject::tr("Out Of Memory while creating an image."),
+        QObject::tr("There seems to be not enough usable memory.\nYou can work with smaller images or "
+                    "use a 64-bit version of this program to avoid this problem. %1 %2")
+            .arg(size.width())
+            .arg(size.height()),
+        QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void default_reporter(QSize size)
@@ -52,7 +53,8 @@ void default_reporter(QSize size)
     if (QThread::currentThread() == application->thread())
         show_out_of_memory_box(size);
     else
-        QMetaObject::invokeMethod(application, [size] { show_out_of_memory_box(size); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [size] { show_out_of_memory_box(size); }, Qt::QueuedConnection);
 }
 }
 

@@ -11,8 +11,9 @@ QImage unshared_argb32(const QImage& source)
 {
     if (source.isNull())
         return QImage();
-    QImage result = source.format() == QImage::Format_ARGB32 ? source.copy()
-                                                              : source.convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly);
+    QImage result = source.format() == QImage::Format_ARGB32
+        ? source.copy()
+        : source.convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly);
     if (result.isNull())
         image_crossbreed::report_out_of_memory(source.size());
     return result;
@@ -31,14 +32,12 @@ image_crossbreed::image_crossbreed(const QImage& source) : QImage(unshared_argb3
 
 image_crossbreed::image_crossbreed(const image_crossbreed& other)
     : image_simple<4, unsigned char>(other), QImage(unshared_argb32(other))
-{
-}
+{}
 
 image_crossbreed::image_crossbreed(image_crossbreed&& other) noexcept
     : image_simple<4, unsigned char>(std::move(static_cast<image_simple<4, unsigned char>&>(other))),
       QImage(std::move(static_cast<QImage&>(other)))
-{
-}
+{}
 
 image_crossbreed& image_crossbreed::operator=(const image_crossbreed& other)
 {

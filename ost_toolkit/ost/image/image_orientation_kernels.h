@@ -22,13 +22,13 @@ namespace ost
 // destination pixel (u, v) of the band takes source pixel (v, u).
 namespace orientation_kernels
 {
-template<int Bytes>
+template <int Bytes>
 inline void copy_pixel(unsigned char* to, const unsigned char* from)
 {
     std::memcpy(to, from, Bytes);
 }
 
-template<int Bytes>
+template <int Bytes>
 inline void reverse_row(unsigned char* to, const unsigned char* from, int first, int last, int width)
 {
     // Source columns first..last go to columns width-1-x.
@@ -39,7 +39,7 @@ inline void reverse_row(unsigned char* to, const unsigned char* from, int first,
 }
 
 // Codes 2 (mirror left to right), 3 (rotate 180) and 4 (mirror top to bottom).
-template<int Code, int Bytes>
+template <int Code, int Bytes>
 void mirror_band(const image_plane& source, const image_plane& destination, QRect band)
 {
     static_assert(Code >= 2 && Code <= 4, "mirror codes are 2 to 4");
@@ -67,12 +67,12 @@ void mirror_band(const image_plane& source, const image_plane& destination, QRec
 // (v, u) and land at row v or W-1-v, column u or H-1-u. The band is walked
 // in square tiles so that both the source rows and the destination rows
 // a tile touches stay in the cache.
-template<int Code, int Bytes>
+template <int Code, int Bytes>
 void transpose_band(const image_plane& source, const image_plane& destination, QRect band)
 {
     static_assert(Code >= 5 && Code <= 8, "transpose codes are 5 to 8");
     constexpr int tile = Bytes == 1 ? 64 : 32;
-    const int source_width = source.width;   // W, the destination's height
+    const int source_width = source.width; // W, the destination's height
     const int source_height = source.height; // H, the destination's width
     const int u1 = std::max(band.left(), 0);
     const int u2 = std::min(band.right(), source_height - 1);
@@ -80,7 +80,7 @@ void transpose_band(const image_plane& source, const image_plane& destination, Q
     const int v2 = std::min(band.bottom(), source_width - 1);
     if (u2 < u1 || v2 < v1)
         return;
-    constexpr bool flip_rows = Code == 6 || Code == 7;    // row W-1-v
+    constexpr bool flip_rows = Code == 6 || Code == 7; // row W-1-v
     constexpr bool flip_columns = Code == 7 || Code == 8; // column H-1-u
     for (int v0 = v1; v0 <= v2; v0 += tile) {
         const int v_end = std::min(v0 + tile - 1, v2);
@@ -107,28 +107,40 @@ using band_function = void (*)(const image_plane& source, const image_plane& des
 
 // The kernel of one code for a pixel size; null for a code outside 2 to 8 or
 // a pixel size other than 1, 3 or 4.
-template<int Bytes>
+template <int Bytes>
 band_function select(int code)
 {
     switch (code) {
-    case 2: return &mirror_band<2, Bytes>;
-    case 3: return &mirror_band<3, Bytes>;
-    case 4: return &mirror_band<4, Bytes>;
-    case 5: return &transpose_band<5, Bytes>;
-    case 6: return &transpose_band<6, Bytes>;
-    case 7: return &transpose_band<7, Bytes>;
-    case 8: return &transpose_band<8, Bytes>;
-    default: return nullptr;
+    case 2:
+        return &mirror_band<2, Bytes>;
+    case 3:
+        return &mirror_band<3, Bytes>;
+    case 4:
+        return &mirror_band<4, Bytes>;
+    case 5:
+        return &transpose_band<5, Bytes>;
+    case 6:
+        return &transpose_band<6, Bytes>;
+    case 7:
+        return &transpose_band<7, Bytes>;
+    case 8:
+        return &transpose_band<8, Bytes>;
+    default:
+        return nullptr;
     }
 }
 
 inline band_function select(int bytes_per_pixel, int code)
 {
     switch (bytes_per_pixel) {
-    case 1: return select<1>(code);
-    case 3: return select<3>(code);
-    case 4: return select<4>(code);
-    default: return nullptr;
+    case 1:
+        return select<1>(code);
+    case 3:
+        return select<3>(code);
+    case 4:
+        return select<4>(code);
+    default:
+        return nullptr;
     }
 }
 }

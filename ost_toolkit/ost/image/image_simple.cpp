@@ -6,7 +6,7 @@
 
 namespace ost
 {
-template<int N, typename T>
+template <int N, typename T>
 image_simple<N, T>::image_simple(const QString& path, bool, const exif_tag_map&)
 {
     const QImage image = QImage(path.trimmed()).convertToFormat(QImage::Format_ARGB32);

@@ -23,7 +23,7 @@ class image_freeimage;
 // top row first; pixel (x, y) starts at data + (y * width + x) * N.
 // The pixels start at the first 16-byte boundary strictly inside the block and
 // at least 16 spare bytes follow the last one (the SIMD code relies on both).
-template<int N, typename T = unsigned char>
+template <int N, typename T = unsigned char>
 class image_simple
 {
 public:

@@ -12,7 +12,7 @@
 
 namespace ost
 {
-template<class Impl>
+template <class Impl>
 class image_unified;
 
 // What image_unified<Impl> needs to know of a pixel storage. Every storage
@@ -35,17 +35,17 @@ class image_unified;
 //
 // plane_storage_traits below supplies the last two for storages whose pixels
 // are 1, 3 or 4 bytes in rows of a plane.
-template<class Impl>
+template <class Impl>
 struct image_storage_traits;
 
-template<class Impl>
+template <class Impl>
 struct plane_storage_traits
 {
     // Codes 2 to 4: the runner passes the source and the kernel writes the
     // captured destination; codes 5 to 8: the runner passes the destination.
     // Both planes are taken here, on the calling thread.
     static std::function<void(image_unified<Impl>&, QRect)> orientation_kernel(int code, image_unified<Impl>& source,
-                                                                              image_unified<Impl>& destination)
+                                                                               image_unified<Impl>& destination)
     {
         using traits = image_storage_traits<Impl>;
         const orientation_kernels::band_function kernel =

@@ -42,7 +42,7 @@ namespace ost
 // Calling a member whose library is not linked fails at link time.
 //
 // An image is used by one thread at a time; only band kernels share it.
-template<class Impl>
+template <class Impl>
 class image_unified : public Impl
 {
 public:
@@ -125,8 +125,8 @@ public:
     bool load(const QString& path, bool without_metadata, bool apply_orientation);
     bool load_png_from_memory(const ost::array<char>& data);
     ost::array<char> encode_png() const;
-    bool save(const QString& file, const QString& format, int quality, int mode, bool copy_exif,
-              bool reset_orientation, bool no_metadata) const;
+    bool save(const QString& file, const QString& format, int quality, int mode, bool copy_exif, bool reset_orientation,
+              bool no_metadata) const;
 
     void gamma(float g);
     void adjust_black_white(float percent);
@@ -162,13 +162,13 @@ public:
                        bool closed);
 };
 
-template<class Impl>
+template <class Impl>
 void swap(image_unified<Impl>& a, image_unified<Impl>& b) noexcept
 {
     a.swap(b);
 }
 
-template<class Impl>
+template <class Impl>
 void image_unified<Impl>::correct_orientation(int code)
 {
     if (code < 2 || code > 8)
@@ -197,10 +197,11 @@ void image_unified<Impl>::correct_orientation(int code)
 
 // Result images of scaling: a width or height of 0 or less becomes 10; the
 // pixels are unset (a crossbreed starts opaque white). Empty metadata, flags false.
-template<class Impl>
+template <class Impl>
 image_unified<Impl> make_image_of_size(int width, int height)
 {
-    return image_unified<Impl>(image_storage_traits<Impl>::create_of_size(width > 0 ? width : 10, height > 0 ? height : 10));
+    return image_unified<Impl>(
+        image_storage_traits<Impl>::create_of_size(width > 0 ? width : 10, height > 0 ? height : 10));
 }
 
 // A crossbreed image with the storage's pixels (an ARGB32 copy of a QImage, in
@@ -211,14 +212,14 @@ image_unified<image_crossbreed> to_crossbreed(const QImage& image);
 // The pixel memory the band runner's pixel-range form walks, for every
 // storage with image_storage_traits. first_pixel makes the pixels the image's
 // own first (see writable_plane).
-template<class Impl>
+template <class Impl>
 struct unified_pixel_layout
 {
     static unsigned char* first_pixel(image_unified<Impl>& img) { return img.writable_plane().data; }
     static std::ptrdiff_t row_pitch(const image_unified<Impl>& img) { return img.plane().stride; }
 };
 
-template<int N>
+template <int N>
 struct image_storage_traits<image_simple<N, unsigned char>> : plane_storage_traits<image_simple<N, unsigned char>>
 {
     using storage = image_simple<N, unsigned char>;
@@ -251,7 +252,7 @@ struct image_storage_traits<image_simple<N, unsigned char>> : plane_storage_trai
     static void check_orientation(const storage&) {}
 };
 
-template<>
+template <>
 struct image_storage_traits<image_crossbreed> : plane_storage_traits<image_crossbreed>
 {
     using pixel_type = pixel_argb;

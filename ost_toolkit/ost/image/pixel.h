@@ -9,12 +9,15 @@ namespace ost
 {
 // One pixel of image_simple<N, T>: N channels of T in memory order
 // (grey; R, G, B; or B, G, R, A).
-template<int N, typename T = unsigned char>
+template <int N, typename T = unsigned char>
 struct pixel
 {
     T channel[N];
 
-    friend bool operator==(const pixel& a, const pixel& b) { return std::memcmp(a.channel, b.channel, sizeof(a.channel)) == 0; }
+    friend bool operator==(const pixel& a, const pixel& b)
+    {
+        return std::memcmp(a.channel, b.channel, sizeof(a.channel)) == 0;
+    }
     friend bool operator!=(const pixel& a, const pixel& b) { return !(a == b); }
 };
 
@@ -35,7 +38,7 @@ struct pixel_argb
 static_assert(sizeof(pixel_argb) == 4, "pixel_argb is one 32-bit word");
 
 // A view of an image passed by value: pixel (x, y) is pixels[y * (width + extra) + x].
-template<typename P>
+template <typename P>
 struct image_access
 {
     P* pixels = nullptr;
@@ -53,12 +56,18 @@ inline std::uint32_t load_u32(const void* at)
     std::memcpy(&word, at, 4);
     return word;
 }
-inline void store_u32(void* at, std::uint32_t word) { std::memcpy(at, &word, 4); }
+inline void store_u32(void* at, std::uint32_t word)
+{
+    std::memcpy(at, &word, 4);
+}
 inline std::uint16_t load_u16(const void* at)
 {
     std::uint16_t word;
     std::memcpy(&word, at, 2);
     return word;
 }
-inline void store_u16(void* at, std::uint16_t word) { std::memcpy(at, &word, 2); }
+inline void store_u16(void* at, std::uint16_t word)
+{
+    std::memcpy(at, &word, 2);
+}
 }

@@ -17,17 +17,16 @@ namespace ost
 namespace
 {
 // Refuses, before anything is written, what the kernels cannot address.
-template<class Impl>
+template <class Impl>
 void check_drawable(const image_unified<Impl>&)
-{
-}
-template<>
+{}
+template <>
 void check_drawable(const image_unified<image_freeimage>& image)
 {
     if (image.bitmap && image.width() > 0 && image.height() > 0)
         (void)image.get(0, 0); // the 32-bit assertion
 }
-template<>
+template <>
 void check_drawable(const image_unified<image_crossbreed>& image)
 {
     if (!image.isNull() && image.depth() != 32)
@@ -44,7 +43,7 @@ struct canvas
     void put(int x, int y) const { std::memcpy(at(x, y), colour, n); }
 };
 
-template<class Impl>
+template <class Impl>
 canvas canvas_of(image_unified<Impl>& image, const typename image_unified<Impl>::pixel_type& colour)
 {
     check_drawable(image);
@@ -73,7 +72,7 @@ void crossings_of_row(const std::vector<QPoint>& points, int y, bool round, std:
 }
 
 // Calls span(y, a, b) for the clamped pixel runs a .. b - 1 of every row.
-template<class Span>
+template <class Span>
 void for_each_span(const std::vector<QPoint>& points, int width, int height, bool round, Span span)
 {
     std::vector<int> crossings;
@@ -196,8 +195,8 @@ void blend(const canvas& c, int x, int y, int coverage)
     p[3] = static_cast<unsigned char>(int((k + l) * 255.0f));
 }
 
-void wide_line(const canvas& c, int x0, int y0, int x1, int y1, float width, float softness, int joint_x,
-               int joint_y, float joint_width, float joint_softness)
+void wide_line(const canvas& c, int x0, int y0, int x1, int y1, float width, float softness, int joint_x, int joint_y,
+               float joint_width, float joint_softness)
 {
     if (c.plane.empty() || clip_line(x0, y0, x1, y1, c.plane.width - 1, c.plane.height - 1))
         return;
@@ -216,10 +215,9 @@ void wide_line(const canvas& c, int x0, int y0, int x1, int y1, float width, flo
         y = std::max(-1.0e9f, std::min(1.0e9f, y));
         return QPoint(int(std::lround(x)), int(std::lround(y)));
     };
-    const std::vector<QPoint> quad = {corner(float(x0) + p - q, float(y0) - q - p),
-                                      corner(float(x1) + p + q, float(y1) - q + p),
-                                      corner(float(x1) - p + q, float(y1) + q + p),
-                                      corner(float(x0) - p - q, float(y0) + q - p)};
+    const std::vector<QPoint> quad = {
+        corner(float(x0) + p - q, float(y0) - q - p), corner(float(x1) + p + q, float(y1) - q + p),
+        corner(float(x1) - p + q, float(y1) + q + p), corner(float(x0) - p - q, float(y0) + q - p)};
     if (width > 1.0f) {
         const bool has_joint = joint_x != 0 || joint_y != 0;
         const float s = std::min(softness, 0.9999f);
@@ -266,7 +264,7 @@ void wide_line(const canvas& c, int x0, int y0, int x1, int y1, float width, flo
 }
 }
 
-template<class Impl>
+template <class Impl>
 int image_unified<Impl>::fill_polygon(const std::vector<QPoint>& points, const pixel_type& colour, bool alpha_only)
 {
     const canvas c = canvas_of(*this, colour);
@@ -286,27 +284,26 @@ int image_unified<Impl>::fill_polygon(const std::vector<QPoint>& points, const p
     return written;
 }
 
-template<class Impl>
+template <class Impl>
 int image_unified<Impl>::fill_polygon(const std::vector<QPoint>& points, const pixel_type& colour)
 {
     return fill_polygon(points, colour, false);
 }
 
-template<class Impl>
+template <class Impl>
 void image_unified<Impl>::draw_line(int x0, int y0, int x1, int y1, const pixel_type& colour)
 {
     hard_line(canvas_of(*this, colour), x0, y0, x1, y1);
 }
 
-template<class Impl>
+template <class Impl>
 void image_unified<Impl>::draw_line(int x0, int y0, int x1, int y1, const pixel_type& colour, float width,
                                     float softness, int joint_x, int joint_y, float joint_width, float joint_softness)
 {
-    wide_line(canvas_of(*this, colour), x0, y0, x1, y1, width, softness, joint_x, joint_y, joint_width,
-              joint_softness);
+    wide_line(canvas_of(*this, colour), x0, y0, x1, y1, width, softness, joint_x, joint_y, joint_width, joint_softness);
 }
 
-template<class Impl>
+template <class Impl>
 void image_unified<Impl>::draw_polyline(const std::vector<QPoint>& points, const pixel_type& colour, float width,
                                         float softness, bool closed)
 {

@@ -15,41 +15,46 @@ namespace ost
 {
 namespace
 {
-template<class Impl>
+template <class Impl>
 struct rotate_name;
-template<>
+template <>
 struct rotate_name<image_simple<1, unsigned char>>
 {
-    static constexpr const char* text = "ost::image_unified<Impl> ost::image_unified<Impl>::rotated(float, bool) const [with Impl = ost::image_simple<1, unsigned char>]";
+    static constexpr const char* text =
+        "ost::image_unified<Impl> ost::image_unified<Impl>::rotated(float, bool) const [with Impl = ost::image_simple<1, unsigned char>]";
 };
-template<>
+template <>
 struct rotate_name<image_simple<3, unsigned char>>
 {
-    static constexpr const char* text = "ost::image_unified<Impl> ost::image_unified<Impl>::rotated(float, bool) const [with Impl = ost::image_simple<3, unsigned char>]";
+    static constexpr const char* text =
+        "ost::image_unified<Impl> ost::image_unified<Impl>::rotated(float, bool) const [with Impl = ost::image_simple<3, unsigned char>]";
 };
-template<>
+template <>
 struct rotate_name<image_simple<4, unsigned char>>
 {
-    static constexpr const char* text = "ost::image_unified<Impl> ost::image_unified<Impl>::rotated(float, bool) const [with Impl = ost::image_simple<4>]";
+    static constexpr const char* text =
+        "ost::image_unified<Impl> ost::image_unified<Impl>::rotated(float, bool) const [with Impl = ost::image_simple<4>]";
 };
-template<>
+template <>
 struct rotate_name<image_freeimage>
 {
-    static constexpr const char* text = "ost::image_unified<Impl> ost::image_unified<Impl>::rotated(float, bool) const [with Impl = ost::image_freeimage]";
+    static constexpr const char* text =
+        "ost::image_unified<Impl> ost::image_unified<Impl>::rotated(float, bool) const [with Impl = ost::image_freeimage]";
 };
-template<>
+template <>
 struct rotate_name<image_crossbreed>
 {
-    static constexpr const char* text = "ost::image_unified<Impl> ost::image_unified<Impl>::rotated(float, bool) const [with Impl = ost::image_crossbreed]";
+    static constexpr const char* text =
+        "ost::image_unified<Impl> ost::image_unified<Impl>::rotated(float, bool) const [with Impl = ost::image_crossbreed]";
 };
 
 // Bytes readable after the last pixel of the source plane.
-template<class Impl>
+template <class Impl>
 std::ptrdiff_t spare_bytes(const image_unified<Impl>&)
 {
     return 0;
 }
-template<>
+template <>
 std::ptrdiff_t spare_bytes(const image_unified<image_simple<1, unsigned char>>& image)
 {
     // The block keeps at least 16 bytes after the last pixel.
@@ -63,17 +68,16 @@ std::ptrdiff_t spare_bytes(const image_unified<image_simple<1, unsigned char>>& 
 }
 
 // Refuses, on the calling thread, what the bodies cannot read.
-template<class Impl>
+template <class Impl>
 void check_rotatable(const image_unified<Impl>&)
-{
-}
-template<>
+{}
+template <>
 void check_rotatable(const image_unified<image_freeimage>& image)
 {
     if (image.bitmap && image.width() > 0 && image.height() > 0)
         (void)image.get(0, 0); // throws the 32-bit assertion for other depths
 }
-template<>
+template <>
 void check_rotatable(const image_unified<image_crossbreed>& image)
 {
     if (!image.isNull() && image.depth() != 32)
@@ -81,12 +85,13 @@ void check_rotatable(const image_unified<image_crossbreed>& image)
 }
 }
 
-template<class Impl>
+template <class Impl>
 image_unified<Impl> image_unified<Impl>::rotated(float angle, bool bilinear) const
 {
     const image_plane source = plane();
     timer clock(rotate_name<Impl>::text, true,
-                std::uint64_t(source.width > 0 ? source.width : 0) * std::uint64_t(source.height > 0 ? source.height : 0) *
+                std::uint64_t(source.width > 0 ? source.width : 0) *
+                    std::uint64_t(source.height > 0 ? source.height : 0) *
                     std::uint64_t(traits::bytes_per_pixel(*this)));
     if (angle == 0.0f)
         return *this;
@@ -110,20 +115,24 @@ image_unified<Impl> image_unified<Impl>::rotated(float angle, bool bilinear) con
     rotation.source_spare_bytes = spare_bytes(*this);
 
     const bool avx2 = instruction_sets::get().avx2;
-    image_threaded_process(destination, destination.rect(),
-                           [rotation, avx2](image_unified&, QRect band) {
-                               if (avx2)
-                                   rotate_kernels::band_avx2(rotation, band.top(), band.bottom());
-                               else
-                                   rotate_kernels::band_sse2(rotation, band.top(), band.bottom());
-                           },
-                           false);
+    image_threaded_process(
+        destination, destination.rect(),
+        [rotation, avx2](image_unified&, QRect band) {
+            if (avx2)
+                rotate_kernels::band_avx2(rotation, band.top(), band.bottom());
+            else
+                rotate_kernels::band_sse2(rotation, band.top(), band.bottom());
+        },
+        false);
     return destination;
 }
 
-template image_unified<image_simple<1, unsigned char>> image_unified<image_simple<1, unsigned char>>::rotated(float, bool) const;
-template image_unified<image_simple<3, unsigned char>> image_unified<image_simple<3, unsigned char>>::rotated(float, bool) const;
-template image_unified<image_simple<4, unsigned char>> image_unified<image_simple<4, unsigned char>>::rotated(float, bool) const;
+template image_unified<image_simple<1, unsigned char>>
+image_unified<image_simple<1, unsigned char>>::rotated(float, bool) const;
+template image_unified<image_simple<3, unsigned char>>
+image_unified<image_simple<3, unsigned char>>::rotated(float, bool) const;
+template image_unified<image_simple<4, unsigned char>>
+image_unified<image_simple<4, unsigned char>>::rotated(float, bool) const;
 template image_unified<image_freeimage> image_unified<image_freeimage>::rotated(float, bool) const;
 template image_unified<image_crossbreed> image_unified<image_crossbreed>::rotated(float, bool) const;
 }

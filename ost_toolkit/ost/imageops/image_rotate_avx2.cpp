@@ -48,7 +48,8 @@ __attribute__((target("avx2"))) inline vector_frame make_vector_frame(const job&
     v.max_col = _mm256_set1_epi32(rotation.width - 1);
     v.max_row = _mm256_set1_epi32(rotation.height - 1);
     // Gathers index words (4-byte kinds) or bytes (1-byte kind).
-    v.stride = _mm256_set1_epi32(int(rotation.bytes_per_pixel == 4 ? rotation.source_stride / 4 : rotation.source_stride));
+    v.stride =
+        _mm256_set1_epi32(int(rotation.bytes_per_pixel == 4 ? rotation.source_stride / 4 : rotation.source_stride));
     v.byte_mask = _mm256_set1_epi32(0xff);
     return v;
 }
@@ -60,7 +61,7 @@ __attribute__((target("avx2"))) inline __m256i limit8(__m256i value, __m256i hig
 
 // One channel of eight pixels: the same operations, in the same order, as interpolate().
 __attribute__((target("avx2"))) inline __m256i interpolate8(__m256 p00, __m256 p01, __m256 p10, __m256 p11, __m256 fx,
-                                                             __m256 fy, __m256 gx, __m256 gy)
+                                                            __m256 fy, __m256 gx, __m256 gy)
 {
     const __m256 left = _mm256_add_ps(_mm256_mul_ps(gy, p00), _mm256_mul_ps(fy, p01));
     const __m256 right = _mm256_add_ps(_mm256_mul_ps(gy, p10), _mm256_mul_ps(fy, p11));
@@ -139,16 +140,17 @@ __attribute__((target("avx2"))) void row_avx2(const job& rotation, const frame& 
         if (n == 4) {
             __m256i result = v.zero_i;
             for (int shift = 0; shift < 32; shift += 8) {
-                const __m256i channel =
-                    interpolate8(channel_of(w00, shift, v.byte_mask), channel_of(w01, shift, v.byte_mask),
-                                 channel_of(w10, shift, v.byte_mask), channel_of(w11, shift, v.byte_mask), fx, fy, gx, gy);
-                result = _mm256_or_si256(result, _mm256_slli_epi32(limit8(channel, _mm256_set1_epi32(255), v.zero_i), shift));
+                const __m256i channel = interpolate8(
+                    channel_of(w00, shift, v.byte_mask), channel_of(w01, shift, v.byte_mask),
+                    channel_of(w10, shift, v.byte_mask), channel_of(w11, shift, v.byte_mask), fx, fy, gx, gy);
+                result = _mm256_or_si256(result,
+                                         _mm256_slli_epi32(limit8(channel, _mm256_set1_epi32(255), v.zero_i), shift));
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
         } else {
-            const __m256i channel = interpolate8(channel_of(w00, 0, v.byte_mask), channel_of(w01, 0, v.byte_mask),
-                                                 channel_of(w10, 0, v.byte_mask), channel_of(w11, 0, v.byte_mask), fx,
-                                                 fy, gx, gy);
+            const __m256i channel =
+                interpolate8(channel_of(w00, 0, v.byte_mask), channel_of(w01, 0, v.byte_mask),
+                             channel_of(w10, 0, v.byte_mask), channel_of(w11, 0, v.byte_mask), fx, fy, gx, gy);
             // Unsigned saturation to 16 and then to 8 bits.
             __m256i packed = _mm256_packus_epi32(channel, channel);
             packed = _mm256_packus_epi16(packed, packed);

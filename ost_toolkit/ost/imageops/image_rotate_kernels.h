@@ -29,7 +29,10 @@ inline float clamp_position(float value, float low, float high)
 }
 
 // Round to nearest, exact halves to even (the processor's default mode).
-inline int round_even(float value) { return _mm_cvtss_si32(_mm_set_ss(value)); }
+inline int round_even(float value)
+{
+    return _mm_cvtss_si32(_mm_set_ss(value));
+}
 
 inline std::uint32_t load_word(const unsigned char* at)
 {
@@ -38,8 +41,14 @@ inline std::uint32_t load_word(const unsigned char* at)
     return word;
 }
 
-inline int limit(int value, int high) { return value < 0 ? 0 : (value > high ? high : value); }
-inline int limit(long long value, int high) { return value < 0 ? 0 : (value > high ? high : int(value)); }
+inline int limit(int value, int high)
+{
+    return value < 0 ? 0 : (value > high ? high : value);
+}
+inline int limit(long long value, int high)
+{
+    return value < 0 ? 0 : (value > high ? high : int(value));
+}
 
 struct frame
 {
@@ -136,7 +145,10 @@ inline int interpolate(float p00, float p01, float p10, float p11, float fx, flo
 }
 
 // The 3-byte kind: every weighted term made whole on its own.
-inline int whole(float term) { return int(std::floor(double(term) + 0.5)); }
+inline int whole(float term)
+{
+    return int(std::floor(double(term) + 0.5));
+}
 inline int interpolate_two_stage(int p00, int p01, int p10, int p11, float fx, float fy)
 {
     const float gx = 1.0f - fx;

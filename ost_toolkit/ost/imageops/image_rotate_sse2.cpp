@@ -72,9 +72,9 @@ void row_sse2(const job& rotation, const frame& f, int y, int vector_end)
             _mm_store_si128(reinterpret_cast<__m128i*>(xi), _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(sx, zero), max_x)));
             _mm_store_si128(reinterpret_cast<__m128i*>(yi), _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(sy, zero), max_y)));
             for (int k = 0; k < 4; ++k)
-                std::memcpy(out_row + std::ptrdiff_t(x + k) * n,
-                            rotation.source + std::ptrdiff_t(yi[k]) * rotation.source_stride + std::ptrdiff_t(xi[k]) * n,
-                            n);
+                std::memcpy(
+                    out_row + std::ptrdiff_t(x + k) * n,
+                    rotation.source + std::ptrdiff_t(yi[k]) * rotation.source_stride + std::ptrdiff_t(xi[k]) * n, n);
             continue;
         }
         _mm_store_ps(xs, sx);

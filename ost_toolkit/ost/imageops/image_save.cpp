@@ -36,7 +36,7 @@ namespace ost
 namespace
 {
 // The pixels of a simple storage as opaque ARGB32 (grey and RGB) or as stored (4 bytes).
-template<int N>
+template <int N>
 std::shared_ptr<QImage> to_argb32(const image_simple<N, unsigned char>& image)
 {
     std::shared_ptr<QImage> qimage = make_qimage(QSize(image.width, image.height), QImage::Format_ARGB32);
@@ -78,30 +78,30 @@ bool write_qimage(const QImage& image, const QString& file, const QString& forma
     return write_file_synced(file, encoded.constData(), std::size_t(encoded.size())) == 0;
 }
 
-bool write_image(const image_unified<image_simple<1, unsigned char>>& image, const QString& file,
-                 const QString& format, int quality, int)
+bool write_image(const image_unified<image_simple<1, unsigned char>>& image, const QString& file, const QString& format,
+                 int quality, int)
 {
     return image.save_qimage(file, format, quality);
 }
-bool write_image(const image_unified<image_simple<3, unsigned char>>& image, const QString& file,
-                 const QString& format, int quality, int)
+bool write_image(const image_unified<image_simple<3, unsigned char>>& image, const QString& file, const QString& format,
+                 int quality, int)
 {
     const std::shared_ptr<QImage> argb = to_argb32(image);
     return argb && write_qimage(argb->convertToFormat(QImage::Format_RGB888, Qt::AutoColor), file, format, quality);
 }
-bool write_image(const image_unified<image_simple<4, unsigned char>>& image, const QString& file,
-                 const QString& format, int quality, int)
+bool write_image(const image_unified<image_simple<4, unsigned char>>& image, const QString& file, const QString& format,
+                 int quality, int)
 {
     const std::shared_ptr<QImage> argb = to_argb32(image);
     return argb && write_qimage(*argb, file, format, quality);
 }
-bool write_image(const image_unified<image_freeimage>& image, const QString& file, const QString& format,
-                 int quality, int mode)
+bool write_image(const image_unified<image_freeimage>& image, const QString& file, const QString& format, int quality,
+                 int mode)
 {
     return static_cast<const image_freeimage&>(image).save(file, format, quality, mode);
 }
-bool write_image(const image_unified<image_crossbreed>& image, const QString& file, const QString& format,
-                 int quality, int)
+bool write_image(const image_unified<image_crossbreed>& image, const QString& file, const QString& format, int quality,
+                 int)
 {
     return write_qimage(image, file, format, quality);
 }
@@ -201,7 +201,7 @@ void sync_folder(const QString& folder)
 }
 }
 
-template<int N, typename T>
+template <int N, typename T>
 bool image_simple<N, T>::save_qimage(const QString& file, const QString& format, int quality) const
 {
     static_assert(N == 1 && std::is_same<T, unsigned char>::value, "save_qimage writes one-byte images only");
@@ -214,7 +214,7 @@ bool image_simple<N, T>::save_qimage(const QString& file, const QString& format,
     return write_qimage(argb->convertToFormat(QImage::Format_Indexed8, greys, Qt::AutoColor), file, format, quality);
 }
 
-template<class Impl>
+template <class Impl>
 bool image_unified<Impl>::save(const QString& file, const QString& format, int quality, int mode, bool copy_exif,
                                bool reset_orientation, bool no_metadata) const
 {
@@ -279,9 +279,12 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
 }
 
 template bool image_simple<1, unsigned char>::save_qimage(const QString&, const QString&, int) const;
-template bool image_unified<image_simple<1, unsigned char>>::save(const QString&, const QString&, int, int, bool, bool, bool) const;
-template bool image_unified<image_simple<3, unsigned char>>::save(const QString&, const QString&, int, int, bool, bool, bool) const;
-template bool image_unified<image_simple<4, unsigned char>>::save(const QString&, const QString&, int, int, bool, bool, bool) const;
+template bool image_unified<image_simple<1, unsigned char>>::save(const QString&, const QString&, int, int, bool, bool,
+                                                                  bool) const;
+template bool image_unified<image_simple<3, unsigned char>>::save(const QString&, const QString&, int, int, bool, bool,
+                                                                  bool) const;
+template bool image_unified<image_simple<4, unsigned char>>::save(const QString&, const QString&, int, int, bool, bool,
+                                                                  bool) const;
 template bool image_unified<image_freeimage>::save(const QString&, const QString&, int, int, bool, bool, bool) const;
 template bool image_unified<image_crossbreed>::save(const QString&, const QString&, int, int, bool, bool, bool) const;
 }

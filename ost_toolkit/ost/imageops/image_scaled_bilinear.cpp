@@ -22,30 +22,34 @@ namespace ost
 {
 namespace
 {
-template<class Impl>
+template <class Impl>
 struct bilinear_name;
-template<>
+template <>
 struct bilinear_name<image_simple<1, unsigned char>>
 {
-    static constexpr const char* text = "ost::image_unified<Impl> ost::image_unified<Impl>::scaled_bilinear(int, int) const [with Impl = ost::image_simple<1, unsigned char>]";
+    static constexpr const char* text =
+        "ost::image_unified<Impl> ost::image_unified<Impl>::scaled_bilinear(int, int) const [with Impl = ost::image_simple<1, unsigned char>]";
 };
-template<>
+template <>
 struct bilinear_name<image_simple<4, unsigned char>>
 {
-    static constexpr const char* text = "ost::image_unified<Impl> ost::image_unified<Impl>::scaled_bilinear(int, int) const [with Impl = ost::image_simple<4>]";
+    static constexpr const char* text =
+        "ost::image_unified<Impl> ost::image_unified<Impl>::scaled_bilinear(int, int) const [with Impl = ost::image_simple<4>]";
 };
-template<>
+template <>
 struct bilinear_name<image_freeimage>
 {
-    static constexpr const char* text = "ost::image_unified<Impl> ost::image_unified<Impl>::scaled_bilinear(int, int) const [with Impl = ost::image_freeimage]";
+    static constexpr const char* text =
+        "ost::image_unified<Impl> ost::image_unified<Impl>::scaled_bilinear(int, int) const [with Impl = ost::image_freeimage]";
 };
-template<>
+template <>
 struct bilinear_name<image_crossbreed>
 {
-    static constexpr const char* text = "ost::image_unified<Impl> ost::image_unified<Impl>::scaled_bilinear(int, int) const [with Impl = ost::image_crossbreed]";
+    static constexpr const char* text =
+        "ost::image_unified<Impl> ost::image_unified<Impl>::scaled_bilinear(int, int) const [with Impl = ost::image_crossbreed]";
 };
 
-template<class Impl>
+template <class Impl>
 image_unified<Impl> result_of_size(const image_unified<Impl>&, int width, int height)
 {
     return make_image_of_size<Impl>(width, height);
@@ -56,7 +60,7 @@ image_unified<image_freeimage> result_of_size(const image_unified<image_freeimag
 }
 
 // The intermediate w x H image of the averaging road, in the source's format.
-template<class Impl>
+template <class Impl>
 image_unified<Impl> intermediate_of_size(const image_unified<Impl>&, int width, int height)
 {
     return image_unified<Impl>(width, height, false);
@@ -167,8 +171,8 @@ void reduce_row(const reduction_plan& plan, const unsigned char* in, unsigned ch
 }
 
 // Vertical pass over the bytes first_byte .. end_byte - 1 of every row.
-void reduce_columns(const reduction_plan& plan, const image_plane& from, const image_plane& to, std::ptrdiff_t first_byte,
-                    std::ptrdiff_t end_byte, std::vector<float>& sums)
+void reduce_columns(const reduction_plan& plan, const image_plane& from, const image_plane& to,
+                    std::ptrdiff_t first_byte, std::ptrdiff_t end_byte, std::vector<float>& sums)
 {
     const std::size_t count = std::size_t(end_byte - first_byte);
     sums.assign(count, 0.0f);
@@ -217,8 +221,7 @@ void interpolate_rows_4(const image_plane& from, const image_plane& to, int firs
             const unsigned char* p00 = in + ix * 4;
             for (int k = 0; k < 4; ++k) {
                 const int left = (p00[k] * (256 - wy) + p00[next_row + k] * wy) >> 8;
-                const int right =
-                    (p00[next_column + k] * (256 - wy) + p00[next_row + next_column + k] * wy) >> 8;
+                const int right = (p00[next_column + k] * (256 - wy) + p00[next_row + next_column + k] * wy) >> 8;
                 out[std::ptrdiff_t(x) * 4 + k] = static_cast<unsigned char>((left * (256 - wx) + right * wx) >> 8);
             }
         }
@@ -260,7 +263,7 @@ void interpolate_rows_1(const image_plane& from, const image_plane& to, int firs
 }
 }
 
-template<class Impl>
+template <class Impl>
 image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) const
 {
     const int bpp = traits::bytes_per_pixel(*this);
@@ -282,17 +285,19 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
         timer clock("upscaling", true, std::uint64_t(w) * std::uint64_t(h) * std::uint64_t(bpp));
         if (bpp == 1) {
             const std::ptrdiff_t pitch = target.stride;
-            image_threaded_process(result, [source, target, pitch](image_unified&, unified_pixel_iterator<Impl> first,
-                                                                   unified_pixel_iterator<Impl> end, unsigned int) {
-                interpolate_rows_1(source, target, int((first.pixel - first.origin) / pitch),
-                                   int((end.pixel - end.origin) / pitch));
-            });
+            image_threaded_process(result,
+                                   [source, target, pitch](image_unified&, unified_pixel_iterator<Impl> first,
+                                                           unified_pixel_iterator<Impl> end, unsigned int) {
+                                       interpolate_rows_1(source, target, int((first.pixel - first.origin) / pitch),
+                                                          int((end.pixel - end.origin) / pitch));
+                                   });
         } else {
-            image_threaded_process(result, result.rect(),
-                                   [source, target](image_unified&, QRect band) {
-                                       interpolate_rows_4(source, target, band.top(), band.bottom());
-                                   },
-                                   false);
+            image_threaded_process(
+                result, result.rect(),
+                [source, target](image_unified&, QRect band) {
+                    interpolate_rows_4(source, target, band.top(), band.bottom());
+                },
+                false);
         }
         return result;
     }
@@ -305,25 +310,29 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
         return result;
     const auto across = std::make_shared<const reduction_plan>(source.width, w);
     const auto down = std::make_shared<const reduction_plan>(source.height, h);
-    image_threaded_process(intermediate, intermediate.rect(),
-                           [source, middle, bpp, across](image_unified&, QRect band) {
-                               for (int y = band.top(); y <= band.bottom(); ++y)
-                                   reduce_row(*across, source.row(y), middle.row(y), middle.width, bpp);
-                           },
-                           false);
+    image_threaded_process(
+        intermediate, intermediate.rect(),
+        [source, middle, bpp, across](image_unified&, QRect band) {
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                reduce_row(*across, source.row(y), middle.row(y), middle.width, bpp);
+        },
+        false);
     // Column bands, each walked one output row at a time so rows are read in order.
-    image_threaded_process(intermediate, intermediate.rect(),
-                           [middle, target, bpp, down](image_unified&, QRect band) {
-                               std::vector<float> sums;
-                               reduce_columns(*down, middle, target, std::ptrdiff_t(band.left()) * bpp,
-                                              std::ptrdiff_t(band.right() + 1) * bpp, sums);
-                           },
-                           true);
+    image_threaded_process(
+        intermediate, intermediate.rect(),
+        [middle, target, bpp, down](image_unified&, QRect band) {
+            std::vector<float> sums;
+            reduce_columns(*down, middle, target, std::ptrdiff_t(band.left()) * bpp,
+                           std::ptrdiff_t(band.right() + 1) * bpp, sums);
+        },
+        true);
     return result;
 }
 
-template image_unified<image_simple<1, unsigned char>> image_unified<image_simple<1, unsigned char>>::scaled_bilinear(int, int) const;
-template image_unified<image_simple<4, unsigned char>> image_unified<image_simple<4, unsigned char>>::scaled_bilinear(int, int) const;
+template image_unified<image_simple<1, unsigned char>>
+image_unified<image_simple<1, unsigned char>>::scaled_bilinear(int, int) const;
+template image_unified<image_simple<4, unsigned char>>
+image_unified<image_simple<4, unsigned char>>::scaled_bilinear(int, int) const;
 template image_unified<image_freeimage> image_unified<image_freeimage>::scaled_bilinear(int, int) const;
 template image_unified<image_crossbreed> image_unified<image_crossbreed>::scaled_bilinear(int, int) const;
 }

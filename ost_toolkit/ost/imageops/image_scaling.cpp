@@ -56,7 +56,7 @@ void window_rows(const image_plane& from, const image_plane& to, int n, int ox, 
 }
 }
 
-template<class Impl>
+template <class Impl>
 image_unified<Impl> image_unified<Impl>::scaled_fast(int width, int height) const
 {
     const image_plane source = plane();
@@ -69,25 +69,26 @@ image_unified<Impl> image_unified<Impl>::scaled_fast(int width, int height) cons
     if (result.bytes_per_pixel() != n)
         throw ost::exception("ERROR: scaled_fast needs an image of 1 or 4 bytes per pixel.");
     const image_plane target = result.writable_plane();
-    image_threaded_process(result, result.rect(),
-                           [source, target, n](image_unified&, QRect band) {
-                               const float sx = float(source.width) / float(target.width);
-                               const float sy = float(source.height) / float(target.height);
-                               for (int y = band.top(); y <= band.bottom(); ++y) {
-                                   const unsigned char* in = source.row(nearest_index(y, sy, source.height));
-                                   unsigned char* out = target.row(y);
-                                   for (int x = 0; x < target.width; ++x)
-                                       std::memcpy(out + std::ptrdiff_t(x) * n,
-                                                   in + std::ptrdiff_t(nearest_index(x, sx, source.width)) * n, n);
-                               }
-                           },
-                           false);
+    image_threaded_process(
+        result, result.rect(),
+        [source, target, n](image_unified&, QRect band) {
+            const float sx = float(source.width) / float(target.width);
+            const float sy = float(source.height) / float(target.height);
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                const unsigned char* in = source.row(nearest_index(y, sy, source.height));
+                unsigned char* out = target.row(y);
+                for (int x = 0; x < target.width; ++x)
+                    std::memcpy(out + std::ptrdiff_t(x) * n,
+                                in + std::ptrdiff_t(nearest_index(x, sx, source.width)) * n, n);
+            }
+        },
+        false);
     return result;
 }
 
-template<class Impl>
-image_unified<Impl> image_unified<Impl>::scaled_and_translated_fast(int ox, int oy, int width, int height,
-                                                                    float scale, bool) const
+template <class Impl>
+image_unified<Impl> image_unified<Impl>::scaled_and_translated_fast(int ox, int oy, int width, int height, float scale,
+                                                                    bool) const
 {
     detail::require_plain_layout(*this, "scaled_and_translated_fast");
     image_unified result(width > 0 ? width : 2, height > 0 ? height : 2, false);
@@ -99,17 +100,18 @@ image_unified<Impl> image_unified<Impl>::scaled_and_translated_fast(int ox, int 
         return result;
     const int n = traits::bytes_per_pixel(*this);
     const image_plane target = result.writable_plane();
-    image_threaded_process(result, result.rect(),
-                           [source, target, n, ox, oy, scale](image_unified&, QRect band) {
-                               window_rows(source, target, n, ox, oy, scale, band);
-                           },
-                           false);
+    image_threaded_process(
+        result, result.rect(),
+        [source, target, n, ox, oy, scale](image_unified&, QRect band) {
+            window_rows(source, target, n, ox, oy, scale, band);
+        },
+        false);
     return result;
 }
 
 // The FreeImage storage: its own nearest kernels (rounding to the nearest
 // source pixel) and size rules.
-template<>
+template <>
 image_unified<image_freeimage> image_unified<image_freeimage>::scaled_fast(int width, int height) const
 {
     if (!bitmap || this->width() <= 2 || this->height() <= 2)
@@ -125,40 +127,43 @@ image_unified<image_freeimage> image_unified<image_freeimage>::scaled_fast(int w
     const image_plane source = plane();
     const image_plane target = result.writable_plane();
     const std::ptrdiff_t pitch = target.stride;
-    image_threaded_process(result, [source, target, pitch, n](image_unified&, unified_pixel_iterator<image_freeimage> first,
-                                                               unified_pixel_iterator<image_freeimage> end, unsigned int) {
-        const int first_row = int((first.pixel - first.origin) / pitch);
-        const int end_row = int((end.pixel - end.origin) / pitch);
-        if (n == 1) {
-            const float sx = float(source.width) / float(target.width);
-            const float sy = float(source.height) / float(target.height);
-            for (int y = first_row; y < end_row; ++y) {
-                const long long ys = std::min<long long>((long long)(double(float(y) * sy) + 0.5), source.height - 1);
-                const unsigned char* in = source.row(int(ys));
-                unsigned char* out = target.row(y);
-                for (int x = 0; x < target.width; ++x) {
-                    const long long xs = std::min<long long>((long long)(double(float(x) * sx) + 0.5), source.width - 1);
-                    out[x] = in[xs];
-                }
-            }
-            return;
-        }
-        const long long r = (long long)source.width * 1024 / target.width;
-        const long long s = (long long)source.height * 1024 / target.height;
-        for (int y = first_row; y < end_row; ++y) {
-            const long long ys = std::min<long long>((y * s + 512) / 1024, source.height - 1);
-            const unsigned char* in = source.row(int(ys));
-            unsigned char* out = target.row(y);
-            for (int x = 0; x < target.width; ++x) {
-                const long long xs = std::min<long long>((x * r + 512) / 1024, source.width - 1);
-                std::memcpy(out + std::ptrdiff_t(x) * 4, in + xs * 4, 4);
-            }
-        }
-    });
+    image_threaded_process(result,
+                           [source, target, pitch, n](image_unified&, unified_pixel_iterator<image_freeimage> first,
+                                                      unified_pixel_iterator<image_freeimage> end, unsigned int) {
+                               const int first_row = int((first.pixel - first.origin) / pitch);
+                               const int end_row = int((end.pixel - end.origin) / pitch);
+                               if (n == 1) {
+                                   const float sx = float(source.width) / float(target.width);
+                                   const float sy = float(source.height) / float(target.height);
+                                   for (int y = first_row; y < end_row; ++y) {
+                                       const long long ys = std::min<long long>(
+                                           (long long)(double(float(y) * sy) + 0.5), source.height - 1);
+                                       const unsigned char* in = source.row(int(ys));
+                                       unsigned char* out = target.row(y);
+                                       for (int x = 0; x < target.width; ++x) {
+                                           const long long xs = std::min<long long>(
+                                               (long long)(double(float(x) * sx) + 0.5), source.width - 1);
+                                           out[x] = in[xs];
+                                       }
+                                   }
+                                   return;
+                               }
+                               const long long r = (long long)source.width * 1024 / target.width;
+                               const long long s = (long long)source.height * 1024 / target.height;
+                               for (int y = first_row; y < end_row; ++y) {
+                                   const long long ys = std::min<long long>((y * s + 512) / 1024, source.height - 1);
+                                   const unsigned char* in = source.row(int(ys));
+                                   unsigned char* out = target.row(y);
+                                   for (int x = 0; x < target.width; ++x) {
+                                       const long long xs = std::min<long long>((x * r + 512) / 1024, source.width - 1);
+                                       std::memcpy(out + std::ptrdiff_t(x) * 4, in + xs * 4, 4);
+                                   }
+                               }
+                           });
     return result;
 }
 
-template<>
+template <>
 image_unified<image_freeimage> image_unified<image_freeimage>::scaled_and_translated_fast(int ox, int oy, int width,
                                                                                           int height, float scale,
                                                                                           bool centre) const
@@ -187,11 +192,12 @@ image_unified<image_freeimage> image_unified<image_freeimage>::scaled_and_transl
         return result;
     const image_plane source = plane();
     const image_plane target = result.writable_plane();
-    image_threaded_process(result, result.rect(),
-                           [source, target, n, ox, oy, scale](image_unified&, QRect band) {
-                               window_rows(source, target, n, ox, oy, scale, band);
-                           },
-                           false);
+    image_threaded_process(
+        result, result.rect(),
+        [source, target, n, ox, oy, scale](image_unified&, QRect band) {
+            window_rows(source, target, n, ox, oy, scale, band);
+        },
+        false);
     return result;
 }
 

@@ -25,7 +25,7 @@ constexpr long long radius_for_64_bit_sums = 100000000;
 // The lookup table dv[i] = i / divsum is used while it stays small.
 constexpr long long largest_table_divsum = 4096;
 
-template<class Sum>
+template <class Sum>
 struct divider
 {
     Sum divsum;
@@ -46,7 +46,7 @@ struct divider
 };
 
 // One line of `length` 4-byte pixels, `in_step` and `out_step` bytes apart.
-template<class Sum>
+template <class Sum>
 void blur_line(const unsigned char* in, std::ptrdiff_t in_step, long long length, unsigned char* out,
                std::ptrdiff_t out_step, long long radius, const divider<Sum>& divide)
 {
@@ -95,7 +95,7 @@ void blur_line(const unsigned char* in, std::ptrdiff_t in_step, long long length
     }
 }
 
-template<class Sum>
+template <class Sum>
 void stack_blur(const image_plane& pixels, long long radius)
 {
     const std::size_t width = std::size_t(pixels.width);
@@ -110,7 +110,7 @@ void stack_blur(const image_plane& pixels, long long radius)
                        divide);
 }
 
-template<class Impl>
+template <class Impl>
 bool blurrable(const image_unified<Impl>& image)
 {
     return image.bytes_per_pixel() == 4;
@@ -119,10 +119,13 @@ bool blurrable(const image_unified<image_freeimage>& image)
 {
     return !image.bitmap || image.bytes_per_pixel() == 4;
 }
-bool blurrable(const image_unified<image_crossbreed>& image) { return image.isNull() || image.depth() == 32; }
+bool blurrable(const image_unified<image_crossbreed>& image)
+{
+    return image.isNull() || image.depth() == 32;
+}
 }
 
-template<class Impl>
+template <class Impl>
 void image_unified<Impl>::blur(int radius)
 {
     timer clock("blur", true);

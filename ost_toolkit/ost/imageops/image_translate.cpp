@@ -40,7 +40,7 @@ void fill_row(unsigned char* row, int count, int n, const unsigned char* colour)
 }
 }
 
-template<class Impl>
+template <class Impl>
 void image_unified<Impl>::fill(pixel_type colour)
 {
     detail::require_plain_layout(*this, "fill");
@@ -50,17 +50,18 @@ void image_unified<Impl>::fill(pixel_type colour)
     const int n = traits::bytes_per_pixel(*this);
     unsigned char bytes[4] = {};
     std::memcpy(bytes, &colour, std::min<std::size_t>(sizeof(colour), 4));
-    image_threaded_process(*this, rect(),
-                           [target, n, bytes](image_unified<Impl>&, QRect band) {
-                               for (int y = band.top(); y <= band.bottom(); ++y)
-                                   fill_row(target.row(y), target.width, n, bytes);
-                               // The streaming stores are visible before the band reports done.
-                               _mm_sfence();
-                           },
-                           false);
+    image_threaded_process(
+        *this, rect(),
+        [target, n, bytes](image_unified<Impl>&, QRect band) {
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                fill_row(target.row(y), target.width, n, bytes);
+            // The streaming stores are visible before the band reports done.
+            _mm_sfence();
+        },
+        false);
 }
 
-template<class Impl>
+template <class Impl>
 image_unified<Impl> image_unified<Impl>::translated(int dx, int dy, pixel_type colour) const
 {
     if (dx == 0 && dy == 0)
@@ -78,17 +79,18 @@ image_unified<Impl> image_unified<Impl>::translated(int dx, int dy, pixel_type c
         return result;
     const int from_x = dx > 0 ? dx : 0;
     const int to_x = dx < 0 ? -dx : 0;
-    image_threaded_process(result, result.rect(),
-                           [source, target, n, run, from_x, to_x, dy](image_unified<Impl>&, QRect band) {
-                               for (int y = band.top(); y <= band.bottom(); ++y) {
-                                   const long long ys = (long long)y - dy;
-                                   if (ys < 0 || ys >= source.height)
-                                       continue;
-                                   std::memcpy(target.row(y) + std::ptrdiff_t(to_x) * n,
-                                               source.row(int(ys)) + std::ptrdiff_t(from_x) * n, std::size_t(run) * n);
-                               }
-                           },
-                           false);
+    image_threaded_process(
+        result, result.rect(),
+        [source, target, n, run, from_x, to_x, dy](image_unified<Impl>&, QRect band) {
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                const long long ys = (long long)y - dy;
+                if (ys < 0 || ys >= source.height)
+                    continue;
+                std::memcpy(target.row(y) + std::ptrdiff_t(to_x) * n, source.row(int(ys)) + std::ptrdiff_t(from_x) * n,
+                            std::size_t(run) * n);
+            }
+        },
+        false);
     return result;
 }
 

@@ -11,7 +11,7 @@ namespace ost
 namespace
 {
 // Bits per pixel of the source, the unit its kernel works in.
-template<class Impl>
+template <class Impl>
 int bits_per_pixel(const image_unified<Impl>& image)
 {
     return 8 * image.bytes_per_pixel();
@@ -20,10 +20,13 @@ int bits_per_pixel(const image_unified<image_freeimage>& image)
 {
     return image.bitmap ? 8 * image.bytes_per_pixel() : 0;
 }
-int bits_per_pixel(const image_unified<image_crossbreed>& image) { return image.isNull() ? 0 : image.depth(); }
+int bits_per_pixel(const image_unified<image_crossbreed>& image)
+{
+    return image.isNull() ? 0 : image.depth();
+}
 
 // A bitmap of another depth is unpacked from its 32-bit conversion.
-template<class Impl>
+template <class Impl>
 const image_unified<Impl>& readable_source(const image_unified<Impl>& image, image_unified<Impl>&)
 {
     return image;
@@ -40,7 +43,7 @@ const image_unified<image_freeimage>& readable_source(const image_unified<image_
 }
 }
 
-template<class Impl>
+template <class Impl>
 void image_unified<Impl>::unpack_rg(simple_1& red, simple_1& green) const
 {
     const int width = traits::width(*this);
@@ -67,30 +70,32 @@ void image_unified<Impl>::unpack_rg(simple_1& red, simple_1& green) const
     const image_plane to_green = green.writable_plane();
     if (from.empty() || to_red.empty() || to_green.empty())
         return;
-    image_threaded_process(source.rect(),
-                           [from, to_red, to_green, grey](QRect band) {
-                               for (int y = band.top(); y <= band.bottom(); ++y) {
-                                   const unsigned char* in = from.row(y);
-                                   if (grey) {
-                                       std::memcpy(to_red.row(y), in, std::size_t(from.width));
-                                       continue;
-                                   }
-                                   unsigned char* r = to_red.row(y);
-                                   unsigned char* g = to_green.row(y);
-                                   for (int x = 0; x < from.width; ++x) {
-                                       r[x] = in[4 * std::ptrdiff_t(x) + 2];
-                                       g[x] = in[4 * std::ptrdiff_t(x) + 1];
-                                   }
-                               }
-                           },
-                           false);
+    image_threaded_process(
+        source.rect(),
+        [from, to_red, to_green, grey](QRect band) {
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                const unsigned char* in = from.row(y);
+                if (grey) {
+                    std::memcpy(to_red.row(y), in, std::size_t(from.width));
+                    continue;
+                }
+                unsigned char* r = to_red.row(y);
+                unsigned char* g = to_green.row(y);
+                for (int x = 0; x < from.width; ++x) {
+                    r[x] = in[4 * std::ptrdiff_t(x) + 2];
+                    g[x] = in[4 * std::ptrdiff_t(x) + 1];
+                }
+            }
+        },
+        false);
     if (grey)
-        image_threaded_process(green.rect(),
-                               [to_green](QRect band) {
-                                   for (int y = band.top(); y <= band.bottom(); ++y)
-                                       std::memset(to_green.row(y), 0, std::size_t(to_green.width));
-                               },
-                               false);
+        image_threaded_process(
+            green.rect(),
+            [to_green](QRect band) {
+                for (int y = band.top(); y <= band.bottom(); ++y)
+                    std::memset(to_green.row(y), 0, std::size_t(to_green.width));
+            },
+            false);
 }
 
 template void image_unified<image_simple<4, unsigned char>>::unpack_rg(simple_1&, simple_1&) const;

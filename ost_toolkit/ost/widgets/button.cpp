@@ -15,15 +15,13 @@ bool is_invalid(const QRect& rect)
 }
 }
 
-ost::button::button(const QString& text, QWidget* parent)
-    : QPushButton(text, parent)
+ost::button::button(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     ost::qt::merge_style_properties(this, QStringLiteral("border:none;margin:2px 2px 2px 2px;"));
     setFocusPolicy(Qt::NoFocus);
 }
 
-ost::button::button(QWidget* parent, const QRect& rect)
-    : button(QString(), parent)
+ost::button::button(QWidget* parent, const QRect& rect) : button(QString(), parent)
 {
     highlight_rect = QRect(QPoint(rect.left() + 4, rect.top() + 4), QPoint(rect.right() + 1, rect.bottom() + 1));
 }
@@ -34,7 +32,8 @@ void ost::button::mouseReleaseEvent(QMouseEvent*)
     // handling; the pressed state still has to end.
     setDown(false);
     if (is_invalid(highlight_rect))
-        ost::qt::merge_style_properties(this, QStringLiteral("margin:0px 0px 0px 0px;border:2px solid rgb(222,222,222);"));
+        ost::qt::merge_style_properties(this,
+                                        QStringLiteral("margin:0px 0px 0px 0px;border:2px solid rgb(222,222,222);"));
     QTimer::singleShot(200, this, &ost::button::deaktivate_highlight);
     highlight_active = true;
     update();

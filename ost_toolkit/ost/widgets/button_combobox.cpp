@@ -3,8 +3,7 @@
 // Qt
 #include <QPainter>
 
-ost::button_combobox::button_combobox(QWidget* parent)
-    : QComboBox(parent)
+ost::button_combobox::button_combobox(QWidget* parent) : QComboBox(parent)
 {
     popup.setParent(this, Qt::Tool | Qt::FramelessWindowHint);
     popup.setAttribute(Qt::WA_ShowWithoutActivating);
@@ -32,20 +31,16 @@ void ost::button_combobox::paintEvent(QPaintEvent*)
 void ost::button_combobox::showPopup()
 {
     QComboBox::showPopup();
-    if (skip_next_popup)
-    {
+    if (skip_next_popup) {
         skip_next_popup = false;
         update();
         return;
     }
-    if (popup.isHidden())
-    {
+    if (popup.isHidden()) {
         popup.move(mapToGlobal(QPoint(0, height() - 1)));
         popup.show();
         popup.raise();
-    }
-    else
-    {
+    } else {
         popup.hide();
         hidePopup();
         update();

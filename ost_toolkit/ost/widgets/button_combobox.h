@@ -18,8 +18,7 @@ class button_combobox : public QComboBox
 public:
     // The container for the popup's content.
     class combo_box_widget : public QWidget
-    {
-    };
+    {};
 
     explicit button_combobox(QWidget* parent = nullptr);
     ~button_combobox() override;

@@ -26,14 +26,12 @@ QString fill_skin_and_alignment(const QString& text, const QString& skin, const 
 {
     QString result;
     result.reserve(text.size() + 32);
-    for (int i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == QLatin1Char('%') && i + 1 < text.size() && (text[i + 1] == QLatin1Char('1') || text[i + 1] == QLatin1Char('2')))
-        {
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('%') && i + 1 < text.size() &&
+            (text[i + 1] == QLatin1Char('1') || text[i + 1] == QLatin1Char('2'))) {
             result += text[i + 1] == QLatin1Char('1') ? skin : alignment;
             ++i;
-        }
-        else
+        } else
             result += text[i];
     }
     return result;
@@ -41,8 +39,7 @@ QString fill_skin_and_alignment(const QString& text, const QString& skin, const 
 
 void set_rgb(QImage& image, ost::pixel_argb colour)
 {
-    for (int y = 0; y < image.height(); ++y)
-    {
+    for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
             row[x] = (row[x] & 0xff000000u) | (colour.argb & 0x00ffffffu);
@@ -51,8 +48,7 @@ void set_rgb(QImage& image, ost::pixel_argb colour)
 
 void halve_alpha(QImage& image)
 {
-    for (int y = 0; y < image.height(); ++y)
-    {
+    for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
             row[x] = (((row[x] >> 24) >> 1) << 24) | (row[x] & 0x00ffffffu);
@@ -84,8 +80,7 @@ void ost::button_dark::img_highlighter::reload()
 
 void ost::button_dark::img_highlighter::recolour()
 {
-    if (!keep_colours)
-    {
+    if (!keep_colours) {
         set_rgb(*normal, normal_colour);
         set_rgb(*highlight, highlight_colour);
         set_rgb(*disabled, normal_colour);
@@ -97,15 +92,12 @@ void ost::button_dark::img_highlighter::recolour()
     // highlight image shifts every pixel by highlight minus reference.
     QRgb reference = 0xff000000u;
     int best = 765;
-    for (int y = 0; y < normal->height() && best > 0; ++y)
-    {
+    for (int y = 0; y < normal->height() && best > 0; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(normal->constScanLine(y));
-        for (int x = 0; x < normal->width(); ++x)
-        {
-            const int distance = std::abs(qBlue(row[x]) - normal_colour.blue()) + std::abs(qGreen(row[x]) - normal_colour.green())
-                                 + std::abs(qRed(row[x]) - normal_colour.red());
-            if (distance < best)
-            {
+        for (int x = 0; x < normal->width(); ++x) {
+            const int distance = std::abs(qBlue(row[x]) - normal_colour.blue()) +
+                std::abs(qGreen(row[x]) - normal_colour.green()) + std::abs(qRed(row[x]) - normal_colour.red());
+            if (distance < best) {
                 best = distance;
                 reference = row[x];
                 if (best == 0)
@@ -113,8 +105,7 @@ void ost::button_dark::img_highlighter::recolour()
             }
         }
     }
-    for (int y = 0; y < highlight->height(); ++y)
-    {
+    for (int y = 0; y < highlight->height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(highlight->scanLine(y));
         for (int x = 0; x < highlight->width(); ++x)
             row[x] = qRgba(clamp_channel(qRed(row[x]) + highlight_colour.red() - qRed(reference)),
@@ -137,49 +128,44 @@ std::function<void(QPainter&, QPushButton*)> ost::button_dark::img_highlighter::
         const QImage* image = normal.get();
         if (!button->isEnabled())
             image = disabled.get();
-        else if (button->underMouse() || (dark->highlight_icon_when_checked && button->isCheckable() && button->isChecked()))
+        else if (button->underMouse() ||
+                 (dark->highlight_icon_when_checked && button->isCheckable() && button->isChecked()))
             image = highlight.get();
 
-        if (!dark->fit_icon)
-        {
+        if (!dark->fit_icon) {
             const int left = x == -1 ? (button->width() - normal->width()) / 2 : x;
             const int top = y == -1 ? (button->height() - normal->height()) / 2 : y;
             painter.drawImage(QPoint(left, top), *image);
-        }
-        else if (dark->fit_icon_width > 0 && button->width() > 0)
-        {
+        } else if (dark->fit_icon_width > 0 && button->width() > 0) {
             const int target_width = dark->fit_icon_width;
-            const int target_height = int(std::lround(float(target_width) / float(button->width()) * float(button->height())));
+            const int target_height =
+                int(std::lround(float(target_width) / float(button->width()) * float(button->height())));
             painter.drawImage(QRect(button->width() / 2 - target_width / 2, button->height() / 2 - target_height / 2,
                                     target_width, target_height),
                               *image);
-        }
-        else
+        } else
             painter.drawImage(QRect(0, 0, button->width(), button->height()), *image);
 
-        if (dark->frame_when_checked && button->isCheckable() && button->isChecked())
-        {
+        if (dark->frame_when_checked && button->isCheckable() && button->isChecked()) {
             painter.setPen(QPen(QBrush(QColor(129, 136, 133)), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
             painter.drawRect(QRect(QPoint(0, 0), QPoint(button->width() - 1, button->height() - 1)));
         }
     };
 }
 
-ost::button_dark::button_dark(QWidget* parent)
-    : button_dark(QString(), parent)
-{
-}
+ost::button_dark::button_dark(QWidget* parent) : button_dark(QString(), parent) {}
 
-ost::button_dark::button_dark(const QString& text, QWidget* parent)
-    : QPushButton(text, parent)
+ost::button_dark::button_dark(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     ost::init_gui_resources();
-    base_sheet = QStringLiteral("QPushButton{color:rgb(198,213,210);border-style:none;border-width:3px;"
-                                "border-image:url(:/gui/button/%1_normal.png) 3 stretch;text-align:%2;%3;background:transparent;");
+    base_sheet = QStringLiteral(
+        "QPushButton{color:rgb(198,213,210);border-style:none;border-width:3px;"
+        "border-image:url(:/gui/button/%1_normal.png) 3 stretch;text-align:%2;%3;background:transparent;");
     if (default_padding)
         base_sheet += QStringLiteral("padding: 0.25em 1em;");
-    base_sheet += QStringLiteral("}QPushButton::hover{color:#f0f0f0;}"
-                                 "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}");
+    base_sheet += QStringLiteral(
+        "}QPushButton::hover{color:#f0f0f0;}"
+        "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}");
     set_skin(default_skin);
     setFocusPolicy(Qt::NoFocus);
 }
@@ -239,8 +225,7 @@ void ost::button_dark::update_style()
     QString extra;
     if (padding != 0)
         extra += QString(padding_template).replace(QLatin1String("%1"), QString::number(padding));
-    if (text_colour_set)
-    {
+    if (text_colour_set) {
         extra += QStringLiteral("color:rgba(%1,%2,%3,%4);")
                      .arg(text_colour.red())
                      .arg(text_colour.green())
@@ -250,8 +235,7 @@ void ost::button_dark::update_style()
                      .replace(QLatin1String("%1"), QString::number(text_colour.red()))
                      .replace(QLatin1String("%2"), QString::number(text_colour.green()))
                      .replace(QLatin1String("%3"), QString::number(text_colour.blue()));
-    }
-    else
+    } else
         sheet += default_disabled_part;
     sheet.replace(QLatin1String("%3"), extra);
     setStyleSheet(sheet);
@@ -310,7 +294,8 @@ void ost::button_dark::set_pressed_icon(const QString& path, int x, int y, const
     update();
 }
 
-void ost::button_dark::set_checked_icon_keep_colours(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour,
+void ost::button_dark::set_checked_icon_keep_colours(const QString& path, int x, int y,
+                                                     const ost::pixel_argb& highlight_colour,
                                                      const ost::pixel_argb& normal_colour)
 {
     icon_checked.keep_colours = true;
@@ -318,7 +303,8 @@ void ost::button_dark::set_checked_icon_keep_colours(const QString& path, int x,
     set_checked_icon(path, x, y, highlight_colour, normal_colour);
 }
 
-void ost::button_dark::set_pressed_icon_keep_colours(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour,
+void ost::button_dark::set_pressed_icon_keep_colours(const QString& path, int x, int y,
+                                                     const ost::pixel_argb& highlight_colour,
                                                      const ost::pixel_argb& normal_colour)
 {
     icon_pressed.keep_colours = true;
@@ -339,8 +325,7 @@ Qt::KeyboardModifiers ost::button_dark::pressed_modifiers() const
 void ost::button_dark::mousePressEvent(QMouseEvent* event)
 {
     modifiers_at_press = event->modifiers();
-    if (isCheckable() && check_on_press)
-    {
+    if (isCheckable() && check_on_press) {
         // No pressed state: the standard release later finds no press and emits no click.
         if (event->button() == Qt::LeftButton)
             setChecked(true);
@@ -354,9 +339,8 @@ void ost::button_dark::mousePressEvent(QMouseEvent* event)
 void ost::button_dark::mouseReleaseEvent(QMouseEvent* event)
 {
     QButtonGroup* button_group = group();
-    if (button_group && button_group->exclusive() && uncheck_in_exclusive_group && button_group->checkedButton() == this
-        && isChecked())
-    {
+    if (button_group && button_group->exclusive() && uncheck_in_exclusive_group &&
+        button_group->checkedButton() == this && isChecked()) {
         button_group->setExclusive(false);
         QAbstractButton::mouseReleaseEvent(event);
         setChecked(false);

@@ -59,18 +59,25 @@ public:
 
     void set_skin(const QString& skin);
     void set_text_alignment(const QString& alignment);
-    void set_check_look(bool frame_when_checked, bool checked_border, bool highlight_icon_when_checked, bool pressed_border);
+    void set_check_look(bool frame_when_checked, bool checked_border, bool highlight_icon_when_checked,
+                        bool pressed_border);
     void set_padding(int pixels);
     void set_text_colour(const ost::pixel_argb& colour);
     void reset_text_colour();
     void update_style();
 
-    void set_icon(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour, const ost::pixel_argb& normal_colour);
-    void set_icon_keep_colours(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour, const ost::pixel_argb& normal_colour);
-    void set_checked_icon(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour, const ost::pixel_argb& normal_colour);
-    void set_pressed_icon(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour, const ost::pixel_argb& normal_colour);
-    void set_checked_icon_keep_colours(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour, const ost::pixel_argb& normal_colour);
-    void set_pressed_icon_keep_colours(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour, const ost::pixel_argb& normal_colour);
+    void set_icon(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour,
+                  const ost::pixel_argb& normal_colour);
+    void set_icon_keep_colours(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour,
+                               const ost::pixel_argb& normal_colour);
+    void set_checked_icon(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour,
+                          const ost::pixel_argb& normal_colour);
+    void set_pressed_icon(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour,
+                          const ost::pixel_argb& normal_colour);
+    void set_checked_icon_keep_colours(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour,
+                                       const ost::pixel_argb& normal_colour);
+    void set_pressed_icon_keep_colours(const QString& path, int x, int y, const ost::pixel_argb& highlight_colour,
+                                       const ost::pixel_argb& normal_colour);
 
     void set_fixed_width_around_icon(int left, int right);
     Qt::KeyboardModifiers pressed_modifiers() const;
@@ -103,8 +110,10 @@ protected:
     QString base_sheet;
     QString default_disabled_part = QStringLiteral("QPushButton::disabled{color:rgba(129,136,133,50%);}");
     QString coloured_disabled_part = QStringLiteral("QPushButton::disabled{color:rgba(%1,%2,%3,50%);}");
-    QString checked_part = QStringLiteral("QPushButton::checked{border-style:none;border-width:3px;border-image:url(:/gui/button/%1_pressed.png) 3 stretch;}");
-    QString pressed_part = QStringLiteral("QPushButton::pressed{border-style:none;border-width:3px;border-image:url(:/gui/button/%1_pressed.png) 3 stretch;}");
+    QString checked_part = QStringLiteral(
+        "QPushButton::checked{border-style:none;border-width:3px;border-image:url(:/gui/button/%1_pressed.png) 3 stretch;}");
+    QString pressed_part = QStringLiteral(
+        "QPushButton::pressed{border-style:none;border-width:3px;border-image:url(:/gui/button/%1_pressed.png) 3 stretch;}");
     QString padding_template = QStringLiteral("padding-left: %1px; padding-right: %1px;");
     QString default_skin = QStringLiteral("dark");
     QString default_text_alignment = QStringLiteral("center");

@@ -1,7 +1,6 @@
 #include "ost/widgets/button_dark_round.h"
 
-ost::button_dark_round::button_dark_round(const QString& text, QWidget* parent)
-    : ost::button_dark_flat(text, parent)
+ost::button_dark_round::button_dark_round(const QString& text, QWidget* parent) : ost::button_dark_flat(text, parent)
 {
     base_sheet = QStringLiteral(
         "QPushButton{color:rgb(146,152,148);border:1px solid rgb(75,75,75);background-color:rgb(68,68,68);border-radius:5px;font-size:12px;}"

@@ -5,8 +5,7 @@
 #include <QPixmap>
 #include <QTextDocument>
 
-ost::button_html::button_html(const QString& html, QWidget* parent)
-    : ost::button(parent, QRect())
+ost::button_html::button_html(const QString& html, QWidget* parent) : ost::button(parent, QRect())
 {
     QTextDocument document;
     document.setHtml(html);
@@ -20,7 +19,4 @@ ost::button_html::button_html(const QString& html, QWidget* parent)
     setIconSize(face.size());
 }
 
-ost::button_html::button_html(QWidget* parent)
-    : button_html(QString(), parent)
-{
-}
+ost::button_html::button_html(QWidget* parent) : button_html(QString(), parent) {}

@@ -16,9 +16,8 @@ bool ost::button_toggle::other_checked() const
 {
     if (!group)
         return false;
-    return std::any_of(group->begin(), group->end(), [this](const button_toggle* other) {
-        return other != this && other->isChecked();
-    });
+    return std::any_of(group->begin(), group->end(),
+                       [this](const button_toggle* other) { return other != this && other->isChecked(); });
 }
 
 void ost::button_toggle::set_checked(bool checked)

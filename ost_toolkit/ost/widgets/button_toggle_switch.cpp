@@ -5,8 +5,9 @@
 
 QString ost::button_toggle_switch::switch_sheet() const
 {
-    return QStringLiteral("QPushButton{background-image:url(") + (isChecked() ? checked_image : unchecked_image)
-           + QStringLiteral(");}QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}");
+    return QStringLiteral("QPushButton{background-image:url(") + (isChecked() ? checked_image : unchecked_image) +
+        QStringLiteral(
+               ");}QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}");
 }
 
 void ost::button_toggle_switch::paintEvent(QPaintEvent* event)

@@ -17,13 +17,10 @@ void ost::checkbox_flat::paintEvent(QPaintEvent* event)
     const double ratio = double(checked_image.width()) / double(checked_image.height());
     int drawn_width = 0;
     int drawn_height = 0;
-    if (ratio > 9999.0 / 14.0)
-    {
+    if (ratio > 9999.0 / 14.0) {
         drawn_width = 9999;
         drawn_height = int(9999.0 / ratio);
-    }
-    else
-    {
+    } else {
         drawn_height = 14;
         drawn_width = int(14.0 * ratio);
     }

@@ -3,8 +3,7 @@
 // Qt
 #include <QMouseEvent>
 
-ost::clickable_label::clickable_label(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
+ost::clickable_label::clickable_label(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
@@ -13,9 +12,11 @@ ost::clickable_label::clickable_label(const QString& text, QWidget* parent)
 
 void ost::clickable_label::apply_decoration(const QString& decoration)
 {
-    setStyleSheet(QStringLiteral("QLabel { text-decoration: %1; }"
-                                 "QToolTip { border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47); }")
-                      .arg(decoration));
+    setStyleSheet(
+        QStringLiteral(
+            "QLabel { text-decoration: %1; }"
+            "QToolTip { border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47); }")
+            .arg(decoration));
 }
 
 void ost::clickable_label::mousePressEvent(QMouseEvent* event)

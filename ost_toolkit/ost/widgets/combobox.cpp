@@ -6,8 +6,7 @@
 // Qt
 #include <QWheelEvent>
 
-ost::combobox::combobox(QWidget* parent)
-    : QComboBox(parent)
+ost::combobox::combobox(QWidget* parent) : QComboBox(parent)
 {
     ost::init_gui_resources();
     setStyleSheet(QStringLiteral(
@@ -31,8 +30,7 @@ void ost::combobox::mouseReleaseEvent(QMouseEvent* event)
 
 void ost::combobox::wheelEvent(QWheelEvent* event)
 {
-    if (ignore_wheel)
-    {
+    if (ignore_wheel) {
         event->ignore();
         return;
     }

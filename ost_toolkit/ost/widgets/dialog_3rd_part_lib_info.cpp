@@ -8,8 +8,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-ost::dialog_3rd_part_lib_info::dialog_3rd_part_lib_info(QWidget* parent)
-    : QDialog(parent)
+ost::dialog_3rd_part_lib_info::dialog_3rd_part_lib_info(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("About 3rd party libraries"));
     setStyleSheet(QStringLiteral("QDialog{background-color:rgb(47,47,47); color:rgb(198,213,210);}"));
@@ -57,19 +56,17 @@ QVBoxLayout* ost::dialog_3rd_part_lib_info::lib_info::create_layout() const
     text_label->setStyleSheet(QStringLiteral("font-size:12px;"));
     layout->addWidget(text_label);
 
-    if (!license_resource.isEmpty())
-    {
+    if (!license_resource.isEmpty()) {
         QString license_text;
         QFile file(license_resource);
-        if (file.open(QIODevice::ReadOnly))
-        {
+        if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
             license_text = bytes.isNull() ? QString() : QString::fromUtf8(bytes.constData());
             file.close();
-        }
-        else
-            license_text = QCoreApplication::translate("ost::dialog_3rd_part_lib_info", "Could not open license text resource at ")
-                           + license_resource;
+        } else
+            license_text = QCoreApplication::translate("ost::dialog_3rd_part_lib_info",
+                                                       "Could not open license text resource at ") +
+                license_resource;
 
         // Plain text: a licence is not HTML, and read as HTML its lines would run together.
         auto* license_edit = new QTextEdit;

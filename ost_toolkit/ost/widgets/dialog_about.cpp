@@ -39,7 +39,8 @@ QSize logo_size(const QImage& logo, int logo_area_height, int logo_margin)
 }
 }
 
-ost::dialog_about::dialog_about(QWidget* parent, bool, const QString& logo_area_style, int logo_area_height, int logo_margin)
+ost::dialog_about::dialog_about(QWidget* parent, bool, const QString& logo_area_style, int logo_area_height,
+                                int logo_margin)
     : QDialog(parent)
 {
     const QFont text_font(QStringLiteral("FreeSans"), 9);
@@ -47,7 +48,8 @@ ost::dialog_about::dialog_about(QWidget* parent, bool, const QString& logo_area_
     const QFont caption_font(QStringLiteral("FreeSans"), 11, QFont::Bold);
     // Window flags first: setting them recreates the window, and a font set
     // before that under a "*{}" sheet never reaches the children.
-    setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    setWindowFlags(windowFlags() &
+                   ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
     setFont(text_font);
 
     setObjectName(QStringLiteral("dialog_about"));
@@ -86,14 +88,17 @@ ost::dialog_about::dialog_about(QWidget* parent, bool, const QString& logo_area_
     auto* version_caption = new QLabel(tr("Version:"), this);
     version_caption->setFont(caption_font);
     facts->addWidget(version_caption, 0, 0);
-    facts->addWidget(new QLabel(QCoreApplication::applicationVersion() + QStringLiteral(" - %1 Bit").arg(QT_POINTER_SIZE * 8), this), 0, 1);
+    facts->addWidget(
+        new QLabel(QCoreApplication::applicationVersion() + QStringLiteral(" - %1 Bit").arg(QT_POINTER_SIZE * 8), this),
+        0, 1);
 
     main_layout->addSpacing(20);
 
     auto* web_caption = new QLabel(tr("Webseite:"), this);
     web_caption->setFont(caption_font);
     facts->addWidget(web_caption, 1, 0);
-    auto* web_link = new QLabel(QStringLiteral("<a style=\"color:#728a84;\" href=\"https://ostrova.example/\">ostrova.example</a>"), this);
+    auto* web_link = new QLabel(
+        QStringLiteral("<a style=\"color:#728a84;\" href=\"https://ostrova.example/\">ostrova.example</a>"), this);
     web_link->setOpenExternalLinks(true);
     facts->addWidget(web_link, 1, 1);
 
@@ -105,8 +110,8 @@ ost::dialog_about::dialog_about(QWidget* parent, bool, const QString& logo_area_
     main_layout->addWidget(library_line, 0, Qt::AlignCenter);
 
     const QString years = QStringLiteral("2013-%1").arg(QDateTime::currentDateTimeUtc().date().year());
-    auto* maker_line = new QLabel(tr("Copyright %1 %2").arg(years, QStringLiteral("Ostrova"))
-                                      + QStringLiteral(" (%1)").arg(QString::fromStdString(ost::build_revision())),
+    auto* maker_line = new QLabel(tr("Copyright %1 %2").arg(years, QStringLiteral("Ostrova")) +
+                                      QStringLiteral(" (%1)").arg(QString::fromStdString(ost::build_revision())),
                                   this);
     maker_line->setObjectName(QStringLiteral("maker_line"));
     main_layout->addWidget(maker_line, 0, Qt::AlignCenter);
@@ -126,8 +131,7 @@ void ost::dialog_about::default_3rdparty_libs(bool exiftool, bool freeimage_and_
                              tr("%1 uses ExifTool by Phil Harvey.\nSee https://exiftool.org for more information.")
                                  .arg(QGuiApplication::applicationDisplayName()),
                              QString()});
-        if (freeimage_and_lcms)
-        {
+        if (freeimage_and_lcms) {
             dialog->add_lib({QStringLiteral("FreeImage"),
                              tr("This software uses the FreeImage open source image library.\n"
                                 "See https://freeimage.sourceforge.io for details.\n"

@@ -13,10 +13,10 @@ constexpr bool use_flat_style = false;
 }
 
 // The rules both sheets end with.
-#define OST_SCROLL_BAR_RULES                                                                                               \
-    "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"                     \
-    "QScrollBar:vertical{border: none; background-color:rgb(47,47,47); width:11px; margin: 0px 0px 0px 0px; }"           \
-    "QScrollBar::handle:vertical{border: 1px solid black; border-radius: 5px; background: rgb(0,0,0); min-height: 20px;}" \
+#define OST_SCROLL_BAR_RULES                                                                                                 \
+    "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"                         \
+    "QScrollBar:vertical{border: none; background-color:rgb(47,47,47); width:11px; margin: 0px 0px 0px 0px; }"               \
+    "QScrollBar::handle:vertical{border: 1px solid black; border-radius: 5px; background: rgb(0,0,0); min-height: 20px;}"    \
     "QScrollBar::add-line:vertical{background: black; height: 0px; subcontrol-position: bottom; subcontrol-origin: margin;}" \
     "QScrollBar::sub-line:vertical{background: black; height: 0px; subcontrol-position: top; subcontrol-origin: margin;}"
 
@@ -31,8 +31,7 @@ const char* const ost::input_dialog::dark_sheet =
     "QComboBox QAbstractItemView{margin-top:0px;margin-bottom:0px;outline:0px;selection-background-color:rgb(200,210,200);background-color:rgb(36,36,36);border: 1px solid rgb(99,99,99);selection-color:#000;}"
     "QComboBox QAbstractItemView::item{padding-left:0.5em;}"
     "QComboBox::drop-down{outline:0px;selection-background-color:rgb(200,210,200);border-width:0px;border-left:1px solid rgb(99,99,99);}"
-    "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}"
-    OST_SCROLL_BAR_RULES;
+    "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}" OST_SCROLL_BAR_RULES;
 
 const char* const ost::input_dialog::flat_sheet =
     "* {background: none;background-color: rgb(47,47,47);border-image: none;color: rgb(198,213,210); }"
@@ -45,8 +44,7 @@ const char* const ost::input_dialog::flat_sheet =
     "QComboBox QAbstractItemView{margin-top:0px;margin-bottom:0px;outline:0px;selection-background-color:rgb(200,210,200);background-color:rgb(36,36,36);border:none;selection-color:#000;color:rgb(198,213,210);}"
     "QComboBox QAbstractItemView::item{padding-left:0.5em;}"
     "QComboBox::drop-down{outline:0px;selection-background-color:rgb(200,210,200);border:none;}"
-    "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}"
-    OST_SCROLL_BAR_RULES;
+    "QComboBox::down-arrow{image:url(:/gui/combobox/arrow.png);width:20;}" OST_SCROLL_BAR_RULES;
 
 #undef OST_SCROLL_BAR_RULES
 
@@ -76,9 +74,8 @@ QString accepted_text(const QString& text)
 }
 
 QString ost::input_dialog::get_text(QWidget* parent, const QString& title, const QString& label,
-                                    QLineEdit::EchoMode echo_mode, const QString& text, bool* ok,
-                                    Qt::WindowFlags flags, Qt::InputMethodHints hints, const QString& ok_text,
-                                    const QString& cancel_text)
+                                    QLineEdit::EchoMode echo_mode, const QString& text, bool* ok, Qt::WindowFlags flags,
+                                    Qt::InputMethodHints hints, const QString& ok_text, const QString& cancel_text)
 {
     QInputDialog dialog(parent, flags);
     apply_style(&dialog);
@@ -112,9 +109,9 @@ QString ost::input_dialog::get_multiline_text(QWidget* parent, const QString& ti
     return QString();
 }
 
-QString ost::input_dialog::get_item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
-                                    int current, bool editable, bool* ok, Qt::WindowFlags flags,
-                                    Qt::InputMethodHints hints)
+QString ost::input_dialog::get_item(QWidget* parent, const QString& title, const QString& label,
+                                    const QStringList& items, int current, bool editable, bool* ok,
+                                    Qt::WindowFlags flags, Qt::InputMethodHints hints)
 {
     const QString current_text = current >= 0 && current < items.size() ? items.at(current) : QString();
     QInputDialog dialog(parent, flags);

@@ -3,15 +3,11 @@
 // Qt
 #include <QPainter>
 
-ost::label::label(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
-{
-}
+ost::label::label(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
 void ost::label::paintEvent(QPaintEvent* event)
 {
-    if (!custom_paint)
-    {
+    if (!custom_paint) {
         QLabel::paintEvent(event);
         return;
     }

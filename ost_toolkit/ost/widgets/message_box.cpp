@@ -37,20 +37,22 @@ ost::message_box::message_box(QMessageBox::Icon icon, const QString& title, cons
     : QMessageBox(icon, title, text, buttons, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     ost::init_gui_resources();
-    setStyleSheet(QStringLiteral("* {background-color: rgb(47,47,47);color: rgb(198,213,210); }") + QLatin1String(dialog_button_sheet));
+    setStyleSheet(QStringLiteral("* {background-color: rgb(47,47,47);color: rgb(198,213,210); }") +
+                  QLatin1String(dialog_button_sheet));
 }
 
 ost::message_box::~message_box() = default;
 
-void ost::message_box::add_standard_buttons(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
+void ost::message_box::add_standard_buttons(QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton default_button)
 {
     if (auto* icon_label = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
-        icon_label->setStyleSheet(QStringLiteral("background: none; background-color: rgb(47,47,47); color: rgb(184,196,191);"));
+        icon_label->setStyleSheet(
+            QStringLiteral("background: none; background-color: rgb(47,47,47); color: rgb(184,196,191);"));
     auto* button_box = findChild<QDialogButtonBox*>();
 
     QPushButton* chosen_default = nullptr;
-    for (unsigned value = QMessageBox::Ok; value <= QMessageBox::RestoreDefaults; value <<= 1)
-    {
+    for (unsigned value = QMessageBox::Ok; value <= QMessageBox::RestoreDefaults; value <<= 1) {
         const auto standard = QMessageBox::StandardButton(value);
         if (!(buttons & standard))
             continue;
@@ -58,10 +60,9 @@ void ost::message_box::add_standard_buttons(QMessageBox::StandardButtons buttons
         if (chosen_default || !added)
             continue;
         const bool is_default = default_button != QMessageBox::NoButton
-                                    ? standard == default_button
-                                    : button_box && button_box->buttonRole(added) == QDialogButtonBox::AcceptRole;
-        if (is_default)
-        {
+            ? standard == default_button
+            : button_box && button_box->buttonRole(added) == QDialogButtonBox::AcceptRole;
+        if (is_default) {
             chosen_default = added;
             setDefaultButton(added);
         }
@@ -117,8 +118,9 @@ QMessageBox::StandardButton ost::message_box::critical(QWidget* parent, const QS
     return show(parent, QMessageBox::Critical, title, text, buttons, default_button);
 }
 
-QMessageBox::StandardButton ost::message_box::question_two_buttons(QWidget* parent, const QString& title, const QString& text,
-                                                                   const QString& yes_text, const QString& no_text,
+QMessageBox::StandardButton ost::message_box::question_two_buttons(QWidget* parent, const QString& title,
+                                                                   const QString& text, const QString& yes_text,
+                                                                   const QString& no_text,
                                                                    QMessageBox::StandardButton default_button)
 {
     ost::message_box box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
@@ -127,8 +129,9 @@ QMessageBox::StandardButton ost::message_box::question_two_buttons(QWidget* pare
     return box.run();
 }
 
-QMessageBox::StandardButton ost::message_box::critical_two_buttons(QWidget* parent, const QString& title, const QString& text,
-                                                                   const QString& yes_text, const QString& no_text,
+QMessageBox::StandardButton ost::message_box::critical_two_buttons(QWidget* parent, const QString& title,
+                                                                   const QString& text, const QString& yes_text,
+                                                                   const QString& no_text,
                                                                    QMessageBox::StandardButton default_button)
 {
     ost::message_box box(QMessageBox::Critical, title, text, QMessageBox::NoButton, parent);
@@ -137,9 +140,9 @@ QMessageBox::StandardButton ost::message_box::critical_two_buttons(QWidget* pare
     return box.run();
 }
 
-QMessageBox::StandardButton ost::message_box::question_three_buttons(QWidget* parent, const QString& title, const QString& text,
-                                                                     const QString& yes_text, const QString& no_text,
-                                                                     const QString& cancel_text,
+QMessageBox::StandardButton ost::message_box::question_three_buttons(QWidget* parent, const QString& title,
+                                                                     const QString& text, const QString& yes_text,
+                                                                     const QString& no_text, const QString& cancel_text,
                                                                      QMessageBox::StandardButton default_button)
 {
     ost::message_box box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
@@ -148,14 +151,18 @@ QMessageBox::StandardButton ost::message_box::question_three_buttons(QWidget* pa
     return box.run();
 }
 
-QMessageBox::StandardButton ost::message_box::question_four_buttons(QWidget* parent, const QString& title, const QString& text,
-                                                                    const QString& yes_text, const QString& no_text,
-                                                                    const QString& yes_to_all_text, const QString& no_to_all_text,
-                                                                    QMessageBox::StandardButton default_button)
+QMessageBox::StandardButton
+ost::message_box::question_four_buttons(QWidget* parent, const QString& title, const QString& text,
+                                        const QString& yes_text, const QString& no_text, const QString& yes_to_all_text,
+                                        const QString& no_to_all_text, QMessageBox::StandardButton default_button)
 {
     ost::message_box box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    box.add_standard_buttons(QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll, default_button);
-    relabel(box, {{QMessageBox::Yes, yes_text}, {QMessageBox::No, no_text},
-                  {QMessageBox::YesToAll, yes_to_all_text}, {QMessageBox::NoToAll, no_to_all_text}});
+    box.add_standard_buttons(QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll,
+                             default_button);
+    relabel(box,
+            {{QMessageBox::Yes, yes_text},
+             {QMessageBox::No, no_text},
+             {QMessageBox::YesToAll, yes_to_all_text},
+             {QMessageBox::NoToAll, no_to_all_text}});
     return box.run();
 }

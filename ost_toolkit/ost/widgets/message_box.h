@@ -24,9 +24,10 @@ public:
     static QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,
                                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                    QMessageBox::StandardButton default_button = QMessageBox::NoButton);
-    static QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
-                                                QMessageBox::StandardButtons buttons = QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No),
-                                                QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static QMessageBox::StandardButton
+    question(QWidget* parent, const QString& title, const QString& text,
+             QMessageBox::StandardButtons buttons = QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No),
+             QMessageBox::StandardButton default_button = QMessageBox::NoButton);
     static QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                QMessageBox::StandardButton default_button = QMessageBox::NoButton);
@@ -34,20 +35,20 @@ public:
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                 QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 
-    static QMessageBox::StandardButton question_two_buttons(QWidget* parent, const QString& title, const QString& text,
-                                                            const QString& yes_text, const QString& no_text,
-                                                            QMessageBox::StandardButton default_button = QMessageBox::NoButton);
-    static QMessageBox::StandardButton critical_two_buttons(QWidget* parent, const QString& title, const QString& text,
-                                                            const QString& yes_text, const QString& no_text,
-                                                            QMessageBox::StandardButton default_button = QMessageBox::NoButton);
-    static QMessageBox::StandardButton question_three_buttons(QWidget* parent, const QString& title, const QString& text,
-                                                              const QString& yes_text, const QString& no_text,
-                                                              const QString& cancel_text,
-                                                              QMessageBox::StandardButton default_button = QMessageBox::NoButton);
-    static QMessageBox::StandardButton question_four_buttons(QWidget* parent, const QString& title, const QString& text,
-                                                             const QString& yes_text, const QString& no_text,
-                                                             const QString& yes_to_all_text, const QString& no_to_all_text,
-                                                             QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static QMessageBox::StandardButton
+    question_two_buttons(QWidget* parent, const QString& title, const QString& text, const QString& yes_text,
+                         const QString& no_text, QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static QMessageBox::StandardButton
+    critical_two_buttons(QWidget* parent, const QString& title, const QString& text, const QString& yes_text,
+                         const QString& no_text, QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static QMessageBox::StandardButton
+    question_three_buttons(QWidget* parent, const QString& title, const QString& text, const QString& yes_text,
+                           const QString& no_text, const QString& cancel_text,
+                           QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static QMessageBox::StandardButton
+    question_four_buttons(QWidget* parent, const QString& title, const QString& text, const QString& yes_text,
+                          const QString& no_text, const QString& yes_to_all_text, const QString& no_to_all_text,
+                          QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 };
 
 // The dialog button rules the message box and the input dialogs share.

@@ -6,8 +6,7 @@
 // Qt
 #include <QVBoxLayout>
 
-ost::panel::panel(QLayout* content_layout, bool topless, QWidget* parent)
-    : QWidget(parent)
+ost::panel::panel(QLayout* content_layout, bool topless, QWidget* parent) : QWidget(parent)
 {
     ost::init_gui_resources();
     const QString suffix = topless ? QStringLiteral("_topless") : QString();
@@ -28,6 +27,8 @@ ost::panel::panel(QLayout* content_layout, bool topless, QWidget* parent)
     frame_layout->addWidget(content, 1);
     content->setLayout(content_layout);
 
-    setStyleSheet(QStringLiteral("#ost--panel%1 {border-style:solid; border-width:3px; border-image:url(:/gui/panel/border%1.png) 3 stretch;}")
-                      .arg(suffix));
+    setStyleSheet(
+        QStringLiteral(
+            "#ost--panel%1 {border-style:solid; border-width:3px; border-image:url(:/gui/panel/border%1.png) 3 stretch;}")
+            .arg(suffix));
 }

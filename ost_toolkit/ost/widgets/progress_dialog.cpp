@@ -4,12 +4,12 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-ost::progress_dialog::progress_dialog(QWidget* parent, Qt::WindowFlags flags)
-    : QProgressDialog(parent, flags)
+ost::progress_dialog::progress_dialog(QWidget* parent, Qt::WindowFlags flags) : QProgressDialog(parent, flags)
 {
-    setStyleSheet(QStringLiteral("*{color: rgb(198,213,210);  background-color: rgb(47,47,47);}"
-                                 "QProgressBar {border: 2px solid rgb(55,63,61); border-radius: 4px; text-align: center;}"
-                                 "QProgressBar::chunk {background-color: rgb(91,91,91); width: 5px;}"));
+    setStyleSheet(
+        QStringLiteral("*{color: rgb(198,213,210);  background-color: rgb(47,47,47);}"
+                       "QProgressBar {border: 2px solid rgb(55,63,61); border-radius: 4px; text-align: center;}"
+                       "QProgressBar::chunk {background-color: rgb(91,91,91); width: 5px;}"));
     // Auto-reset and auto-close would hide the dialog at the maximum, before
     // the owner's work has handled its last step.
     setAutoReset(false);
@@ -22,8 +22,7 @@ void ost::progress_dialog::keyPressEvent(QKeyEvent* event)
 {
     // Escape would reject the window-modal dialog and free the window under
     // the running work.
-    if (event->key() == Qt::Key_Escape)
-    {
+    if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
@@ -32,8 +31,7 @@ void ost::progress_dialog::keyPressEvent(QKeyEvent* event)
 
 void ost::progress_dialog::closeEvent(QCloseEvent* event)
 {
-    if (event->spontaneous())
-    {
+    if (event->spontaneous()) {
         event->ignore();
         return;
     }

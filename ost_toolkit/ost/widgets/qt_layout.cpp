@@ -93,11 +93,7 @@ bool explicitly_hidden(const QWidget* widget)
 
 // ---------------------------------------------------------------------------- cell
 
-ost::qt::cell::cell(QWidget* widget)
-    : frame_widget(new QWidget)
-    , content_widget(widget)
-{
-}
+ost::qt::cell::cell(QWidget* widget) : frame_widget(new QWidget), content_widget(widget) {}
 
 void ost::qt::cell::set(const property_list& properties)
 {
@@ -117,14 +113,12 @@ void ost::qt::cell::apply(const property_key* key)
 {
     const int id = key->id.id;
     QWidget* content = content_widget.data();
-    if (ost::qt::margin.id == id)
-    {
+    if (ost::qt::margin.id == id) {
         margin_top = float(ost::qt::margin.value[0]);
         margin_right = float(ost::qt::margin.value[1]);
         margin_bottom = float(ost::qt::margin.value[2]);
         margin_left = float(ost::qt::margin.value[3]);
-    }
-    else if (ost::qt::margin_top.id == id)
+    } else if (ost::qt::margin_top.id == id)
         margin_top = float(ost::qt::margin_top.value);
     else if (ost::qt::margin_bottom.id == id)
         margin_bottom = float(ost::qt::margin_bottom.value);
@@ -132,14 +126,12 @@ void ost::qt::cell::apply(const property_key* key)
         margin_left = float(ost::qt::margin_left.value);
     else if (ost::qt::margin_right.id == id)
         margin_right = float(ost::qt::margin_right.value);
-    else if (ost::qt::padding.id == id)
-    {
+    else if (ost::qt::padding.id == id) {
         padding_top = float(ost::qt::padding.value[0]);
         padding_right = float(ost::qt::padding.value[1]);
         padding_bottom = float(ost::qt::padding.value[2]);
         padding_left = float(ost::qt::padding.value[3]);
-    }
-    else if (ost::qt::padding_top.id == id)
+    } else if (ost::qt::padding_top.id == id)
         padding_top = float(ost::qt::padding_top.value);
     else if (ost::qt::padding_bottom.id == id)
         padding_bottom = float(ost::qt::padding_bottom.value);
@@ -151,27 +143,23 @@ void ost::qt::cell::apply(const property_key* key)
         width = float(ost::qt::width.value);
     else if (ost::qt::height.id == id)
         height = float(ost::qt::height.value);
-    else if (ost::qt::size.id == id)
-    {
+    else if (ost::qt::size.id == id) {
         width = float(ost::qt::size.value[0]);
         height = float(ost::qt::size.value[1]);
         if (content)
             content->setFixedSize(ost::qt::size.value[0], ost::qt::size.value[1]);
-    }
-    else if (ost::qt::style.id == id)
-    {
-        if (content)
-        {
+    } else if (ost::qt::style.id == id) {
+        if (content) {
             // The widget's sheet is taken as a plain list of declarations.
             ost::qt::stylesheet sheet;
             sheet.set((content->styleSheet() + ost::qt::style.value).toStdString());
             sheet.apply(content);
         }
-    }
-    else if (ost::qt::frame_style.id == id && frame_widget)
+    } else if (ost::qt::frame_style.id == id && frame_widget)
         frame_widget->setStyleSheet(frame_widget->styleSheet() + ost::qt::frame_style.value);
     else if (ost::qt::frame_transparent.id == id && frame_widget)
-        frame_widget->setStyleSheet(frame_widget->styleSheet() + QStringLiteral("background-color:none;background-image:none;"));
+        frame_widget->setStyleSheet(frame_widget->styleSheet() +
+                                    QStringLiteral("background-color:none;background-image:none;"));
     else if (ost::qt::row_height.id == id)
         row_height = ost::qt::row_height.value;
     else if (ost::qt::row_span.id == id)
@@ -180,17 +168,13 @@ void ost::qt::cell::apply(const property_key* key)
         column_span = ost::qt::column_span.value;
     else if (ost::qt::column_width.id == id)
         column_width = ost::qt::column_width.value;
-    else if (ost::qt::hidden.id == id)
-    {
+    else if (ost::qt::hidden.id == id) {
         if (content)
             content->hide();
-    }
-    else if (ost::qt::disabled.id == id)
-    {
+    } else if (ost::qt::disabled.id == id) {
         if (content)
             content->setEnabled(false);
-    }
-    else if (ost::qt::first_column_width.id == id)
+    } else if (ost::qt::first_column_width.id == id)
         first_column_width = ost::qt::first_column_width.value;
     else if (ost::qt::line_break.id == id)
         line_break = true;
@@ -198,23 +182,16 @@ void ost::qt::cell::apply(const property_key* key)
         offset_x = ost::qt::offset_x.value;
     else if (ost::qt::offset_y.id == id)
         offset_y = ost::qt::offset_y.value;
-    else if (ost::qt::offset.id == id)
-    {
+    else if (ost::qt::offset.id == id) {
         offset_x = ost::qt::offset.value[0];
         offset_y = ost::qt::offset.value[1];
-    }
-    else if (ost::qt::size_from_widget.id == id)
-    {
-        if (content)
-        {
+    } else if (ost::qt::size_from_widget.id == id) {
+        if (content) {
             width = float(content->width());
             height = float(content->height());
         }
-    }
-    else if (ost::qt::width_from_widget.id == id)
-    {
-        if (content)
-        {
+    } else if (ost::qt::width_from_widget.id == id) {
+        if (content) {
             first_column_width = content->width();
             width = float(content->width());
             height = float(content->height());
@@ -258,12 +235,10 @@ void ost::qt::cell::animate_extent(std::vector<int>& extents, int index, int tar
     const int start = extents[size_t(index)];
     if (start == target)
         return;
-    if (seconds > 0)
-    {
+    if (seconds > 0) {
         const int step = int(float(start - target) / seconds / 25.0f);
         const int steps = int(25.0f * seconds);
-        for (int i = 0; i < steps; ++i)
-        {
+        for (int i = 0; i < steps; ++i) {
             int& current = extents[size_t(index)];
             current -= step;
             if (passed(start, target, current))
@@ -290,18 +265,17 @@ void ost::qt::cell::animate_size(int target_column_width, int target_row_height,
     const int start_height = layout->row_heights[size_t(row_index)];
     if (start_width == target_column_width || start_height == target_row_height)
         return;
-    if (seconds > 0)
-    {
+    if (seconds > 0) {
         const int width_step = int(float(start_width - target_column_width) / seconds / 25.0f);
         const int height_step = int(float(start_height - target_row_height) / seconds / 25.0f);
         const int steps = int(25.0f * seconds);
-        for (int i = 0; i < steps; ++i)
-        {
+        for (int i = 0; i < steps; ++i) {
             int& current_width = layout->column_widths[size_t(column_index)];
             int& current_height = layout->row_heights[size_t(row_index)];
             current_width -= width_step;
             current_height -= height_step;
-            if (passed(start_width, target_column_width, current_width) || passed(start_height, target_row_height, current_height))
+            if (passed(start_width, target_column_width, current_width) ||
+                passed(start_height, target_row_height, current_height))
                 break;
             nudge(window, false);
             sleep_one_frame();
@@ -333,9 +307,7 @@ Qt::Orientations ost::qt::cell::expandingDirections() const
     return Qt::Horizontal | Qt::Vertical;
 }
 
-void ost::qt::cell::setGeometry(const QRect&)
-{
-}
+void ost::qt::cell::setGeometry(const QRect&) {}
 
 QRect ost::qt::cell::geometry() const
 {
@@ -355,18 +327,10 @@ QWidget* ost::qt::cell::widget()
 // ---------------------------------------------------------------------------- layout
 
 ost::qt::layout::layout(QWidget* parent, int per_line, bool vertical)
-    : QLayout(parent)
-    , vertical(vertical)
-    , per_line(per_line)
-{
-}
+    : QLayout(parent), vertical(vertical), per_line(per_line)
+{}
 
-ost::qt::layout::layout(int per_line, bool vertical)
-    : QLayout()
-    , vertical(vertical)
-    , per_line(per_line)
-{
-}
+ost::qt::layout::layout(int per_line, bool vertical) : QLayout(), vertical(vertical), per_line(per_line) {}
 
 ost::qt::layout::~layout()
 {
@@ -391,8 +355,7 @@ ost::qt::cell* ost::qt::layout::cell_of(QWidget* widget)
 ost::qt::cell& ost::qt::layout::cell_at(const position& at)
 {
     auto found = cells.find(at);
-    if (found == cells.end())
-    {
+    if (found == cells.end()) {
         cell empty;
         empty.layout = this;
         empty.column = at.column;
@@ -409,10 +372,8 @@ void ost::qt::layout::store(cell& new_cell, const position& at)
     QWidget* frame = new_cell.frame_widget.data();
     if (!frame)
         frame = new QWidget;
-    for (const auto& [other_at, other] : cells)
-    {
-        if (!(other_at.column == at.column && other_at.row == at.row) && other.frame_widget == frame)
-        {
+    for (const auto& [other_at, other] : cells) {
+        if (!(other_at.column == at.column && other_at.row == at.row) && other.frame_widget == frame) {
             auto* own_frame = new QWidget;
             own_frame->setStyleSheet(frame->styleSheet());
             frame = own_frame;
@@ -423,28 +384,23 @@ void ost::qt::layout::store(cell& new_cell, const position& at)
     auto found = cells.find(at);
     if (found == cells.end())
         found = cells.emplace(at, new_cell).first;
-    else
-    {
+    else {
         // The replaced cell's frame would otherwise stay behind, unowned or
         // as a stray child of the parent.
         QWidget* old_frame = found->second.frame_widget.data();
         found->second = new_cell;
-        if (old_frame && old_frame != frame)
-        {
-            if (old_frame->parent())
-            {
+        if (old_frame && old_frame != frame) {
+            if (old_frame->parent()) {
                 old_frame->hide();
                 old_frame->deleteLater();
-            }
-            else
+            } else
                 delete old_frame;
         }
     }
     found->second.frame_widget = frame;
     new_cell.frame_widget = frame;
 
-    if (QWidget* content = new_cell.content_widget.data())
-    {
+    if (QWidget* content = new_cell.content_widget.data()) {
         widget_registry()[content] = &found->second;
         connect(content, &QObject::destroyed, this, [content] {
             auto& registry = widget_registry();
@@ -465,34 +421,25 @@ void ost::qt::layout::grow_to(const position& at)
 
 void ost::qt::layout::advance(bool line_break)
 {
-    if (line_break)
-    {
-        if (!vertical)
-        {
+    if (line_break) {
+        if (!vertical) {
             next_column = 0;
             ++next_row;
-        }
-        else
-        {
+        } else {
             next_row = 0;
             ++next_column;
         }
         return;
     }
-    if (!vertical)
-    {
+    if (!vertical) {
         ++next_column;
-        if (per_line != 0 && next_column >= per_line)
-        {
+        if (per_line != 0 && next_column >= per_line) {
             next_column = 0;
             ++next_row;
         }
-    }
-    else
-    {
+    } else {
         ++next_row;
-        if (per_line != 0 && next_row >= per_line)
-        {
+        if (per_line != 0 && next_row >= per_line) {
             next_row = 0;
             ++next_column;
         }
@@ -501,8 +448,7 @@ void ost::qt::layout::advance(bool line_break)
 
 void ost::qt::layout::skip_occupied()
 {
-    for (;;)
-    {
+    for (;;) {
         const cell& at = cell_at({next_column, next_row});
         if (!at.content_widget && !at.span_filler)
             return;
@@ -558,8 +504,7 @@ void ost::qt::layout::fill_grid()
             for (int row_offset = 0; row_offset < stored.row_span; ++row_offset)
                 if (column_offset != 0 || row_offset != 0)
                     spanned.push_back({at.column + column_offset, at.row + row_offset});
-    for (const position& at : spanned)
-    {
+    for (const position& at : spanned) {
         const auto found = cells.find(at);
         if (found != cells.end() && found->second.span_filler)
             continue;
@@ -570,8 +515,7 @@ void ost::qt::layout::fill_grid()
 
     for (int column = 0; column < int(column_widths.size()); ++column)
         for (int row = 0; row < int(row_heights.size()); ++row)
-            if (cells.find({column, row}) == cells.end())
-            {
+            if (cells.find({column, row}) == cells.end()) {
                 cell empty;
                 place(empty, column, row, true);
             }
@@ -598,8 +542,7 @@ QLayoutItem* ost::qt::layout::itemAt(int index) const
     if (index < 0)
         return nullptr;
     for (const auto& [at, stored] : cells)
-        if (stored.content_widget || stored.span_filler)
-        {
+        if (stored.content_widget || stored.span_filler) {
             if (index == 0)
                 return const_cast<cell*>(&stored);
             --index;
@@ -650,14 +593,11 @@ void ost::qt::layout::lay_out()
     // the same size; at most five passes run in a row.
     const int parent_width = parent->width();
     const int parent_height = parent->height();
-    if (parent_width == last_width && parent_height == last_height)
-    {
+    if (parent_width == last_width && parent_height == last_height) {
         if (repeat_count > 3)
             return;
         ++repeat_count;
-    }
-    else
-    {
+    } else {
         repeat_count = 0;
         last_width = parent_width;
         last_height = parent_height;
@@ -666,8 +606,7 @@ void ost::qt::layout::lay_out()
     auto automatic_share = [](const std::vector<int>& sizes, int total) {
         int fixed = 0;
         int automatic = 0;
-        for (int size : sizes)
-        {
+        for (int size : sizes) {
             fixed += size;
             automatic += size == 0 ? 1 : 0;
         }
@@ -687,14 +626,14 @@ void ost::qt::layout::lay_out()
     };
 
     // Rules of one axis: returns the content's start and length.
-    auto place_on_axis = [](double cursor, double spanned, float margin_before, float margin_after, float padding_before,
-                            float padding_after, float fixed, double& start, double& length) {
+    auto place_on_axis = [](double cursor, double spanned, float margin_before, float margin_after,
+                            float padding_before, float padding_after, float fixed, double& start, double& length) {
         const bool before_set = margin_before >= 0;
         const bool after_set = margin_after >= 0;
-        if (fixed < 0)
-        {
+        if (fixed < 0) {
             start = cursor + (before_set ? margin_before : 0) + padding_before;
-            length = spanned - (before_set ? margin_before : 0) - (after_set ? margin_after : 0) - padding_before - padding_after;
+            length = spanned - (before_set ? margin_before : 0) - (after_set ? margin_after : 0) - padding_before -
+                padding_after;
             return;
         }
         length = fixed;
@@ -710,11 +649,9 @@ void ost::qt::layout::lay_out()
 
     const bool parent_visible = parent->isVisible();
     double y_cursor = 0;
-    for (int row = 0; row < int(row_heights.size()); ++row)
-    {
+    for (int row = 0; row < int(row_heights.size()); ++row) {
         double x_cursor = 0;
-        for (int column = 0; column < int(column_widths.size()); ++column)
-        {
+        for (int column = 0; column < int(column_widths.size()); ++column) {
             const auto found = cells.find({column, row});
             if (found == cells.end())
                 continue;
@@ -722,7 +659,8 @@ void ost::qt::layout::lay_out()
 
             double spanned_width = 0;
             for (int i = 0; i < placed.column_span; ++i)
-                spanned_width += i == 0 && placed.first_column_width > 0 ? placed.first_column_width : column_size(column + i);
+                spanned_width +=
+                    i == 0 && placed.first_column_width > 0 ? placed.first_column_width : column_size(column + i);
             double spanned_height = 0;
             for (int i = 0; i < placed.row_span; ++i)
                 spanned_height += row_size(row + i);
@@ -734,13 +672,11 @@ void ost::qt::layout::lay_out()
                           placed.padding_bottom, placed.height, y, content_height);
 
             QWidget* content = placed.content_widget.data();
-            if (content)
-            {
+            if (content) {
                 content->move(int(placed.offset_x + x), int(placed.offset_y + y));
                 content->setFixedSize(qMax(0, int(content_width)), qMax(0, int(content_height)));
             }
-            if (QWidget* frame = placed.frame_widget.data())
-            {
+            if (QWidget* frame = placed.frame_widget.data()) {
                 frame->move(int(x - placed.padding_left), int(y - placed.padding_top));
                 frame->setFixedSize(qMax(0, int(content_width + placed.padding_left + placed.padding_right)),
                                     qMax(0, int(content_height + placed.padding_top + placed.padding_bottom)));
@@ -749,8 +685,7 @@ void ost::qt::layout::lay_out()
                 if (parent_visible && frame->isHidden() && !(content && explicitly_hidden(content)))
                     frame->show();
             }
-            if (content)
-            {
+            if (content) {
                 content->setParent(parent);
                 content->raise();
                 if (parent_visible && content->isHidden() && !explicitly_hidden(content))

@@ -39,8 +39,7 @@ struct property : property_key
 
 // A key whose presence in the list is the setting.
 struct property_flag : property_key
-{
-};
+{};
 
 using property_list = std::vector<property_key*>;
 
@@ -176,8 +175,8 @@ public:
     void setGeometry(const QRect& rect) override;
 
     std::map<position, cell> cells;
-    std::vector<int> row_heights;    // 0: automatic
-    std::vector<int> column_widths;  // 0: automatic
+    std::vector<int> row_heights; // 0: automatic
+    std::vector<int> column_widths; // 0: automatic
     int last_column = 0;
     int last_row = 0;
     int next_column = 0;

@@ -9,15 +9,11 @@
 #include <QTimer>
 
 ost::qt::widget_fold::widget_fold(const QString& title, QPushButton* button_, double seconds_, int header_size_)
-    : QWidget(nullptr)
-    , header_size(header_size_)
-    , seconds(seconds_)
-    , button(button_)
+    : QWidget(nullptr), header_size(header_size_), seconds(seconds_), button(button_)
 {
     grid = new ost::qt::layout(this, 2, false);
 
-    if (!button)
-    {
+    if (!button) {
         button = new QPushButton(tr("fold"), this);
         own_button = true;
     }
@@ -36,8 +32,7 @@ ost::qt::widget_fold::widget_fold(const QString& title, QPushButton* button_, do
     header = new ost::qt::layout(header_widget, 1, false);
     ost::qt::cell header_cell(header_widget);
     grid->place(header_cell, 1, 0, false);
-    if (!title.isEmpty())
-    {
+    if (!title.isEmpty()) {
         ost::qt::cell title_cell(new QLabel(title, header_widget));
         header->add(title_cell);
     }
@@ -83,16 +78,13 @@ void ost::qt::widget_fold::fold_clicked()
     is_folded = !is_folded;
     ost::qt::cell* own = ost::qt::layout::cell_of(button->parentWidget());
     int target = 0;
-    if (is_folded)
-    {
+    if (is_folded) {
         if (own && own->layout && own->row >= 0 && own->row < int(own->layout->row_heights.size()))
             unfolded_height = own->layout->row_heights[size_t(own->row)];
         target = header_size;
         if (own_button)
             button->setText(tr("unfold"));
-    }
-    else
-    {
+    } else {
         target = unfolded_height;
         if (own_button)
             button->setText(tr("fold"));

@@ -11,17 +11,14 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
-ost::widget_fold::widget_fold(const QString& title, QAbstractButton* button, int duration, bool start_open, QWidget* parent)
-    : QWidget(parent)
-    , fold_button(button)
-    , duration(duration)
-    , start_open(start_open)
+ost::widget_fold::widget_fold(const QString& title, QAbstractButton* button, int duration, bool start_open,
+                              QWidget* parent)
+    : QWidget(parent), fold_button(button), duration(duration), start_open(start_open)
 {
     ost::init_gui_resources();
     setStyleSheet(QStringLiteral("*{color:rgb(150,150,150);}"));
 
-    if (!fold_button)
-    {
+    if (!fold_button) {
         auto* check_box = new QCheckBox(title, this);
         check_box->setStyleSheet(QStringLiteral(
             "QCheckBox{font-size: 16px;}"
@@ -52,8 +49,7 @@ ost::widget_fold::widget_fold(const QString& title, QAbstractButton* button, int
     header->setContentsMargins(10, 5, 10, 5);
     header->setSpacing(10);
     header->addWidget(fold_button);
-    if (button)
-    {
+    if (button) {
         auto* title_label = new QLabel(title, this);
         title_label->setStyleSheet(QStringLiteral("QLabel{font-size: 16px; }"));
         header->addWidget(title_label);
@@ -64,10 +60,14 @@ ost::widget_fold::widget_fold(const QString& title, QAbstractButton* button, int
     main_layout->addWidget(&scroll, 1);
     setLayout(main_layout);
 
-    connect(fold_button, &QAbstractButton::clicked, this, [this](bool checked) {
-        animations.setDirection(checked == this->start_open ? QAbstractAnimation::Backward : QAbstractAnimation::Forward);
-        animations.start();
-    }, Qt::DirectConnection);
+    connect(
+        fold_button, &QAbstractButton::clicked, this,
+        [this](bool checked) {
+            animations.setDirection(checked == this->start_open ? QAbstractAnimation::Backward
+                                                                : QAbstractAnimation::Forward);
+            animations.start();
+        },
+        Qt::DirectConnection);
 }
 
 ost::widget_fold::~widget_fold()
@@ -90,15 +90,13 @@ void ost::widget_fold::set_content_layout(QLayout* content_layout)
     const int folded = sizeHint().height() - scroll.maximumHeight();
     const int unfolded = folded + content;
 
-    if (start_open)
-    {
+    if (start_open) {
         scroll.setMaximumHeight(content);
         setMinimumHeight(unfolded);
         setMaximumHeight(unfolded);
     }
 
-    for (int i = 0; i < 2; ++i)
-    {
+    for (int i = 0; i < 2; ++i) {
         auto* animation = static_cast<QPropertyAnimation*>(animations.animationAt(i));
         animation->setDuration(duration);
         animation->setStartValue(start_open ? unfolded : folded);
@@ -109,18 +107,18 @@ void ost::widget_fold::set_content_layout(QLayout* content_layout)
     body_animation->setStartValue(start_open ? content : 0);
     body_animation->setEndValue(start_open ? 0 : content);
 
-    connect(&animations, &QAbstractAnimation::finished, this, [this] {
-        if (fold_button->isChecked())
-        {
-            emit opened();
-            emit state_changed(true);
-        }
-        else
-        {
-            emit closed();
-            emit state_changed(false);
-        }
-    }, Qt::DirectConnection);
+    connect(
+        &animations, &QAbstractAnimation::finished, this,
+        [this] {
+            if (fold_button->isChecked()) {
+                emit opened();
+                emit state_changed(true);
+            } else {
+                emit closed();
+                emit state_changed(false);
+            }
+        },
+        Qt::DirectConnection);
 }
 
 QHBoxLayout* ost::widget_fold::header_layout()

@@ -21,8 +21,8 @@ class widget_fold : public QWidget
 
 public:
     // button: the caller's checkable header button, or null for the default check box.
-    widget_fold(const QString& title, QAbstractButton* button = nullptr, int duration = 300,
-                bool start_open = false, QWidget* parent = nullptr);
+    widget_fold(const QString& title, QAbstractButton* button = nullptr, int duration = 300, bool start_open = false,
+                QWidget* parent = nullptr);
     ~widget_fold() override;
 
     // Installs the body's layout (deleting an earlier one) and sets up the animations.
