@@ -8,6 +8,10 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QVector>
+
+// STL
+#include <utility>
 
 namespace
 {
@@ -33,35 +37,33 @@ sort_keys read_sort_keys(const exif_cache& cache, const QString& path)
     return keys;
 }
 
-// While set_sort_order sorts, each file's keys and name are read once rather
-// than at each of its comparisons.
+// While set_sort_order sorts, each file's path, name, keys and user position
+// are read once, into a table by source row, rather than at each of its
+// comparisons: a sort of 10,000 files makes some 140,000 comparisons.
+struct row_memo
+{
+    bool has_name = false;
+    bool has_keys = false;
+    bool has_position = false;
+    QString path;
+    QString name;
+    sort_keys keys;
+    int user_position = -1;
+};
 struct sort_memo
 {
     const sort_images_set_proxy_model* owner = nullptr;
-    QHash<QString, sort_keys> keys;
-    QHash<QString, QString> names;
-    QHash<int, int> user_positions; // by source row
+    QVector<row_memo> rows;
 };
 sort_memo memo;
 
-sort_keys memo_sort_keys(const sort_images_set_proxy_model* model, const exif_cache& cache, const QString& path)
+// The row's memo while its owner sorts; null otherwise. The table is sized
+// before the sort and never grows during it, so a memo stays where it is.
+row_memo* memo_row(const sort_images_set_proxy_model* model, const QModelIndex& index)
 {
-    if (memo.owner != model)
-        return read_sort_keys(cache, path);
-    auto found = memo.keys.find(path);
-    if (found == memo.keys.end())
-        found = memo.keys.insert(path, read_sort_keys(cache, path));
-    return found.value();
-}
-
-QString memo_file_name(const sort_images_set_proxy_model* model, const QString& path)
-{
-    if (memo.owner != model)
-        return QFileInfo(path).fileName();
-    auto found = memo.names.find(path);
-    if (found == memo.names.end())
-        found = memo.names.insert(path, QFileInfo(path).fileName());
-    return found.value();
+    if (memo.owner != model || index.row() < 0 || index.row() >= memo.rows.size())
+        return nullptr;
+    return &memo.rows[index.row()];
 }
 }
 
@@ -75,6 +77,7 @@ void sort_images_set_proxy_model::set_sort_order(int order)
 {
     sort_order = order;
     memo.owner = this;
+    memo.rows.resize(sourceModel() ? sourceModel()->rowCount() : 0);
     invalidate();
     sort(0, Qt::AscendingOrder);
     memo = sort_memo();
@@ -105,21 +108,37 @@ bool sort_images_set_proxy_model::lessThan(const QModelIndex& left, const QModel
                 user_positions.insert(order.at(position), position);
         }
         const auto position = [this](const QModelIndex& index) {
-            if (memo.owner != this)
+            row_memo* row = memo_row(this, index);
+            if (!row)
                 return user_positions.value(index.data(Qt::UserRole).toInt(), -1);
-            auto found = memo.user_positions.find(index.row());
-            if (found == memo.user_positions.end())
-                found =
-                    memo.user_positions.insert(index.row(), user_positions.value(index.data(Qt::UserRole).toInt(), -1));
-            return found.value();
+            if (!row->has_position) {
+                row->user_position = user_positions.value(index.data(Qt::UserRole).toInt(), -1);
+                row->has_position = true;
+            }
+            return row->user_position;
         };
         return position(left) < position(right);
     }
 
-    const QString path_a = left.data(Qt::DisplayRole).toString();
-    const QString path_b = right.data(Qt::DisplayRole).toString();
-    const QString name_a = memo_file_name(this, path_a);
-    const QString name_b = memo_file_name(this, path_b);
+    row_memo* row_a = memo_row(this, left);
+    row_memo* row_b = memo_row(this, right);
+    row_memo own_a;
+    row_memo own_b;
+    if (!row_a)
+        row_a = &own_a;
+    if (!row_b)
+        row_b = &own_b;
+    for (auto [row, index] : {std::pair{row_a, &left}, std::pair{row_b, &right}}) {
+        if (!row->has_name) {
+            row->path = index->data(Qt::DisplayRole).toString();
+            row->name = QFileInfo(row->path).fileName();
+            row->has_name = true;
+        }
+    }
+    const QString& path_a = row_a->path;
+    const QString& path_b = row_b->path;
+    const QString& name_a = row_a->name;
+    const QString& name_b = row_b->name;
 
     switch (sort_order) {
     case 0:
@@ -130,9 +149,14 @@ bool sort_images_set_proxy_model::lessThan(const QModelIndex& left, const QModel
         break;
     }
 
-    const std::shared_ptr<exif_cache> cache = exif_cache::instance();
-    const sort_keys a = memo_sort_keys(this, *cache, path_a);
-    const sort_keys b = memo_sort_keys(this, *cache, path_b);
+    for (row_memo* row : {row_a, row_b}) {
+        if (!row->has_keys) {
+            row->keys = read_sort_keys(*exif_cache::instance(), row->path);
+            row->has_keys = true;
+        }
+    }
+    const sort_keys& a = row_a->keys;
+    const sort_keys& b = row_b->keys;
     switch (sort_order) {
     case 2:
         if (a.recorded == b.recorded)

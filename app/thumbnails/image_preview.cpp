@@ -45,6 +45,10 @@ image_preview::image_preview(const QString& file_name, const QString& file_path,
     : QWidget(parent), name(file_name), path(file_path), number(index), with_thumbnail(has_thumbnail)
 {
     setFixedSize(193, 144);
+    // The paint event covers the whole tile with the style's background, so
+    // the widgets behind a tile are not painted under it first: the strip's
+    // border image alone costs milliseconds per repaint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     if (with_thumbnail) {
         record = std::make_shared<thumbnail_job_record>(path);
         record->preview = this;

@@ -4,6 +4,7 @@
 #include "thumbnails/image_preview.h"
 #include "thumbnails/placeholder_preview.h"
 #include "thumbnails/thumbnail_pool.h"
+#include "thumbnails/tile_row_layout.h"
 #include "ost/widgets/dark_scroll_bars.h"
 
 // Qt
@@ -52,7 +53,7 @@ image_preview_list::image_preview_list(QWidget* parent) : QWidget(parent)
     setLayout(outer);
 
     content = new QWidget(scroll_area->viewport());
-    tile_layout = new QHBoxLayout(content);
+    tile_layout = new tile_row_layout(content);
     tile_layout->setSpacing(0);
     tile_layout->setContentsMargins(0, 0, 0, 0);
     tile_layout->addStretch(1);
@@ -281,6 +282,16 @@ void image_preview_list::set_order(const QStringList& paths)
     renumber();
 }
 
+void image_preview_list::show_in_layout(QWidget* widget)
+{
+    // Showing a widget lays out its parent at once, and the layout change
+    // asks for a pass of its own: with the layout off during the show, the
+    // strip is laid out once, by the pass the change asked for.
+    tile_layout->setEnabled(false);
+    widget->show();
+    tile_layout->setEnabled(true);
+}
+
 void image_preview_list::renumber()
 {
     for (int position = 0; position < tile_count(); ++position) {
@@ -327,9 +338,9 @@ void image_preview_list::mouseMoveEvent(QMouseEvent* event)
             order_before_drag = current_order();
             const int old_index = tile_layout->indexOf(dragged);
             tile_layout->removeWidget(dragged);
-            placeholder->show();
             placeholder->imitate(dragged->file_name(), dragged->index(), dragged->thumbnail_rect());
             tile_layout->insertWidget(old_index, placeholder);
+            show_in_layout(placeholder);
             dragged->raise();
             not_lifted = false;
         }
@@ -362,8 +373,8 @@ void image_preview_list::mouseMoveEvent(QMouseEvent* event)
             if (drop_marker->parentWidget() != content)
                 drop_marker->setParent(content);
             drop_marker->move(marker_position);
-            drop_marker->show();
             tile_layout->insertWidget(target, drop_marker);
+            show_in_layout(drop_marker);
         }
     }
     event->accept();

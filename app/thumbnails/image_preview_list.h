@@ -63,6 +63,7 @@ private:
     QList<QWidget*> widgets_before_stretch() const;
     QStringList current_order() const;
     void release_tile(image_preview* tile);
+    void show_in_layout(QWidget* widget);
 
     QHBoxLayout* tile_layout = nullptr;
     image_preview* dragged = nullptr;

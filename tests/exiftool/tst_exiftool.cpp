@@ -340,6 +340,55 @@ private slots:
 #endif
     }
 
+    // Every read's response object is freed once the worker has let go of
+    // it, whether it was answered, failed by a dying program or timed out;
+    // otherwise each read of a batch would stay behind until shutdown.
+    void finished_reads_free_their_responses_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<int>("timeout_ms");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answered") << QByteArray("split") << 0 << 60000 << true;
+        QTest::newRow("program dies") << QByteArray("die") << 1 << 60000 << false;
+        QTest::newRow("program hangs") << QByteArray("hang") << 1 << 300 << false;
+    }
+    void finished_reads_free_their_responses()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(int, answers);
+        QFETCH(int, timeout_ms);
+        QFETCH(bool, answered);
+        program_scope scope(fake_exiftool(), mode, answers);
+        ost::exiftool_worker_init();
+        // Responses are children of the worker thread object until freed.
+        ost::exif_response* probe = ost::exiftool::start_task("/any/probe.jpg\n");
+        QVERIFY(probe->wait(60000));
+        auto* thread = qobject_cast<QThread*>(probe->parent());
+        QVERIFY(thread);
+        const int before = thread->children().size();
+        ost::exiftool::request_timeout_ms = timeout_ms;
+        // Each fresh fake program answers once before it misbehaves again.
+        const int reads = answered ? 20 : 6;
+        int failed = 0;
+        for (int i = 0; i < reads; ++i) {
+            ost::exiftool::retry_after_failure();
+            if (!ost::exiftool::read_file_tags(QStringLiteral("/any/%1.jpg").arg(i), QEventLoop::AllEvents))
+                ++failed;
+        }
+        ost::exiftool::request_timeout_ms = 60000;
+        ost::exiftool::retry_after_failure();
+        if (answered) {
+            QCOMPARE(failed, 0);
+            QCOMPARE(thread->children().size(), before);
+        } else {
+            // A replaced process brings a new worker thread; the old one went
+            // with whatever it still held. Under the address sanitizer this
+            // row shows that nothing is freed twice or used after.
+            QCOMPARE(failed, reads / 2);
+        }
+    }
+
     void wait_zero_and_time_out()
     {
         program_scope scope(fake_exiftool(), "slow");

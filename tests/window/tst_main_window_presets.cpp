@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -71,14 +72,20 @@ private:
             input->setTextValue(input_text);
             input->accept();
         } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            ++file_dialogs;
             if (file_path.isEmpty()) {
+                ++file_dialogs;
                 files->reject();
                 return;
             }
+            // selectFile() leaves the name field alone while it has the
+            // focus, which the dialog may have given it already: the field
+            // is filled directly as well.
+            files->selectFile(file_path);
+            if (auto* name_field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name_field->setText(file_path);
+            ++file_dialogs;
             // done() rather than accept(): accept() may be ignored while the
             // dialog's model still reads the folder, which leaves it open.
-            files->selectFile(file_path);
             static_cast<QDialog*>(files)->done(QDialog::Accepted);
         }
     }

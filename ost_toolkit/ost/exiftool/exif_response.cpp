@@ -56,30 +56,37 @@ bool exif_response::wait(int ms, QEventLoop::ProcessEventsFlags flags)
 
 void exif_response::set_ready()
 {
-    if (cancelled.load(std::memory_order_acquire))
-        return;
-    ok.store(true, std::memory_order_release);
-    emit ready(this);
-    emit finished();
+    if (!cancelled.load(std::memory_order_acquire)) {
+        ok.store(true, std::memory_order_release);
+        emit ready(this);
+        emit finished();
+    }
+    // Last touch: from here on the requester may delete the response.
+    released.store(true, std::memory_order_release);
 }
 
 void exif_response::set_error(exif_error e)
 {
-    if (cancelled.load(std::memory_order_acquire))
-        return;
-    ok.store(false, std::memory_order_release);
-    if (e != exif_error_timeout)
-        failed.store(true, std::memory_order_release);
-    emit error(e);
-    emit finished();
+    if (!cancelled.load(std::memory_order_acquire)) {
+        ok.store(false, std::memory_order_release);
+        if (e != exif_error_timeout)
+            failed.store(true, std::memory_order_release);
+        emit error(e);
+        emit finished();
+    }
+    released.store(true, std::memory_order_release);
 }
 
 void exif_response::set_output(const QByteArray& bytes)
 {
-    if (cancelled.load(std::memory_order_acquire))
-        return;
-    output = bytes;
+    if (!cancelled.load(std::memory_order_acquire))
+        output = bytes;
     set_ready();
+}
+
+bool exif_response::released_by_worker() const
+{
+    return released.load(std::memory_order_acquire);
 }
 
 bool exif_response::is_ok() const

@@ -37,10 +37,16 @@ public:
     bool wait(int ms);
     bool wait(int ms, QEventLoop::ProcessEventsFlags flags);
 
+    // Worker side: each completes the response once and is the last use the
+    // worker makes of it.
     void set_ready();
     void set_error(ost::exif_error e);
     // Worker side: stores the answer, then completes the response.
     void set_output(const QByteArray& bytes);
+    // True once the worker has completed the response and let go of it: the
+    // requester may then delete it (otherwise it lives until the bridge shuts
+    // down, as a child of the worker thread object).
+    bool released_by_worker() const;
 
     bool is_ok() const;
     // Set once the response can no longer become ready (no process).
@@ -65,6 +71,8 @@ private:
     std::atomic<bool> cancelled{false};
     // Set once the response can no longer become ready (no process).
     std::atomic<bool> failed{false};
+    // Set after the last signal of set_ready or set_error.
+    std::atomic<bool> released{false};
     QByteArray output;
     const qint64 created;
 };

@@ -15,6 +15,7 @@
 // STL
 #include <algorithm>
 #include <iterator>
+#include <thread>
 
 using namespace std::string_view_literals;
 
@@ -85,10 +86,25 @@ exif_response* submit(const QByteArray& command)
     return exiftool::start_task(command);
 }
 
+// Frees a response the worker has let go of. The worker sets the flag after
+// its last signal, which the waiting side may have seen a moment earlier, so
+// a completed response is given a short while. One still queued (the wait
+// ended early) stays with the worker thread object until shutdown.
+void dispose(const QPointer<exif_response>& response)
+{
+    if (!response)
+        return;
+    if (response->is_ok() || response->has_failed()) {
+        for (int round = 0; round < 1000 && !response->released_by_worker(); ++round)
+            std::this_thread::yield();
+    }
+    if (response->released_by_worker())
+        delete response.data();
+}
+
 // Waits for the answer; a time-out ends the process (see exiftool.h).
-// Returns the answer, or nothing.
-std::optional<QByteArray> await_answer(exif_response* request, QEventLoop::ProcessEventsFlags flags,
-                                       const char* signature)
+std::optional<QByteArray> wait_for_answer(exif_response* request, QEventLoop::ProcessEventsFlags flags,
+                                          const char* signature)
 {
     const int full_timeout = exiftool::request_timeout_ms.load();
     const bool again = timed_out_since_retry;
@@ -112,6 +128,16 @@ std::optional<QByteArray> await_answer(exif_response* request, QEventLoop::Proce
         restart_allowed = may_replace;
     }
     return std::nullopt;
+}
+
+// Returns the answer, or nothing. The response is freed here.
+std::optional<QByteArray> await_answer(exif_response* request, QEventLoop::ProcessEventsFlags flags,
+                                       const char* signature)
+{
+    const QPointer<exif_response> response(request);
+    std::optional<QByteArray> answer = wait_for_answer(request, flags, signature);
+    dispose(response);
+    return answer;
 }
 
 std::optional<exif_tag_map> run_read(const QString& file, const QByteArray& options,
@@ -377,7 +403,8 @@ void end_worker()
     worker_thread = nullptr;
     thread->quit();
     // The worker is deleted on its thread as the thread finishes; deleting the
-    // thread object then deletes every response of the run. A thread that did
+    // thread object then deletes the responses still left with it (those of
+    // `start_task` callers and of waits that ended early). A thread that did
     // not end is left alone: destroying a running QThread aborts the program.
     if (thread->wait(10000))
         delete thread;

@@ -54,6 +54,9 @@ class exiftool : public QObject
 public:
     exiftool() = delete;
 
+    // The response is a child of the worker thread object: it lives until the
+    // bridge shuts down unless the caller deletes it once
+    // `released_by_worker()`. The reads and writes below free their own.
     static exif_response* start_task(const QByteArray& command);
 
     static exif_tag_map read_tags(const QString& file, bool group_names, bool debug);
