@@ -6,7 +6,7 @@
 // Qt
 #include <QAbstractTableModel>
 #include <QList>
-#include <QMap>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -83,7 +83,9 @@ private:
     void remove_now(const QString& path);
 
     QList<QString> files_list;
-    QMap<QString, int> file_ids;
+    // A hash: a drag looks up every listed path, and a sort by the user's
+    // order every row's id.
+    QHash<QString, int> file_ids;
     QList<int> user_order_ids;
     int next_id = 0;
 

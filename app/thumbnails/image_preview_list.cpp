@@ -97,24 +97,39 @@ int image_preview_list::tile_count() const
     return tile_layout->count() - 1;
 }
 
-QList<QWidget*> image_preview_list::widgets_before_stretch() const
+image_preview* image_preview_list::tile_of(QLayoutItem* item) const
 {
-    QList<QWidget*> widgets;
-    for (int position = 0; position < tile_count(); ++position)
-        if (QWidget* widget = tile_layout->itemAt(position)->widget())
-            widgets.append(widget);
-    return widgets;
+    // Only tiles, the placeholder, the drop marker and the stretch ever stand
+    // in the layout, so no cast through the meta-object is needed (it costs a
+    // measurable share of a drag at 10,000 tiles).
+    QWidget* widget = item->widget();
+    if (!widget || widget == placeholder || widget == drop_marker)
+        return nullptr;
+    return static_cast<image_preview*>(widget);
 }
 
 QList<image_preview*> image_preview_list::previews() const
 {
     QList<image_preview*> tiles;
-    for (QWidget* widget : widgets_before_stretch()) {
-        auto* tile = qobject_cast<image_preview*>(widget);
-        if (tile && tile != placeholder)
+    tiles.reserve(tile_count());
+    for (int position = 0; position < tile_count(); ++position)
+        if (image_preview* tile = tile_of(tile_layout->itemAt(position)))
             tiles.append(tile);
-    }
     return tiles;
+}
+
+bool image_preview_list::shows_order(const QStringList& paths) const
+{
+    int next = 0;
+    for (int position = 0; position < tile_count(); ++position) {
+        image_preview* tile = tile_of(tile_layout->itemAt(position));
+        if (!tile)
+            continue;
+        if (next >= paths.size() || tile->file_path() != paths.at(next))
+            return false;
+        ++next;
+    }
+    return next == paths.size();
 }
 
 QStringList image_preview_list::current_order() const
@@ -195,7 +210,7 @@ void image_preview_list::remove_preview_at(int position)
     if (position < 0 || position >= tile_count())
         return;
     QLayoutItem* item = tile_layout->takeAt(position);
-    if (auto* tile = qobject_cast<image_preview*>(item->widget()); tile && tile != placeholder) {
+    if (image_preview* tile = tile_of(item)) {
         tile_paths.removeAll(tile->file_path());
         known_paths.remove(tile->file_path());
         if (dragged == tile)
@@ -245,7 +260,7 @@ void image_preview_list::set_order(const QStringList& paths)
 {
     // After a drag the tiles already stand in the new order; taking them out
     // and back would lay out the whole strip once more.
-    if (not_lifted && paths.size() == tile_count() && current_order() == paths)
+    if (not_lifted && paths.size() == tile_count() && shows_order(paths))
         return;
     // Layout items are taken and put back as they are: adding a widget to a
     // layout again searches the layout for it, which costs a pass over all
@@ -259,8 +274,7 @@ void image_preview_list::set_order(const QStringList& paths)
     tiles.reserve(items.size());
     QVector<QLayoutItem*> others; // the placeholder and the marker of a drag
     for (QLayoutItem* item : items) {
-        auto* tile = qobject_cast<image_preview*>(item->widget());
-        if (tile && tile != placeholder)
+        if (image_preview* tile = tile_of(item))
             tiles.insert(tile->file_path(), item);
         else
             others.append(item);
@@ -271,8 +285,8 @@ void image_preview_list::set_order(const QStringList& paths)
     // Tiles the list does not name keep their order behind the named ones.
     if (!tiles.isEmpty()) {
         for (QLayoutItem* item : items) {
-            auto* tile = qobject_cast<image_preview*>(item->widget());
-            if (tile && tile != placeholder && tiles.value(tile->file_path()) == item)
+            image_preview* tile = tile_of(item);
+            if (tile && tiles.value(tile->file_path()) == item)
                 tile_layout->addItem(item);
         }
     }
@@ -294,11 +308,9 @@ void image_preview_list::show_in_layout(QWidget* widget)
 
 void image_preview_list::renumber()
 {
-    for (int position = 0; position < tile_count(); ++position) {
-        auto* tile = qobject_cast<image_preview*>(tile_layout->itemAt(position)->widget());
-        if (tile && tile != placeholder)
+    for (int position = 0; position < tile_count(); ++position)
+        if (image_preview* tile = tile_of(tile_layout->itemAt(position)))
             tile->index_changed(position);
-    }
 }
 
 void image_preview_list::job_ended(bool last)
@@ -364,9 +376,11 @@ void image_preview_list::mouseMoveEvent(QMouseEvent* event)
         const QPoint marker_position(scroll_area->horizontalScrollBar()->value() + last_x, last_y);
         const int marker_centre = marker_position.x() + drop_marker->width() / 2;
         int target = 0;
-        for (QWidget* widget : widgets_before_stretch())
-            if (widget != drop_marker && centre_x(widget) < marker_centre)
+        for (int position = 0; position < tile_count(); ++position) {
+            const QWidget* widget = tile_layout->itemAt(position)->widget();
+            if (widget && widget != drop_marker && centre_x(widget) < marker_centre)
                 ++target;
+        }
         if (current != target) {
             if (current >= 0)
                 delete tile_layout->takeAt(current);

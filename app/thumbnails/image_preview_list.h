@@ -9,6 +9,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QLayoutItem;
 class QScrollArea;
 class image_preview;
 class placeholder_preview;
@@ -60,8 +61,12 @@ private:
     // Forgets a drag without dropping (its tile is being removed).
     void abandon_drag();
     int tile_count() const; // items before the stretch
-    QList<QWidget*> widgets_before_stretch() const;
     QStringList current_order() const;
+    // True when the tiles stand in exactly this order.
+    bool shows_order(const QStringList& paths) const;
+    // The tile an item holds; null for the placeholder, the marker and the
+    // stretch.
+    image_preview* tile_of(QLayoutItem* item) const;
     void release_tile(image_preview* tile);
     void show_in_layout(QWidget* widget);
 

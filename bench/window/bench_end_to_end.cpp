@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QVector>
 #include <QtTest>
 
 // STL
@@ -85,6 +86,17 @@ double seconds(const QElapsedTimer& timer)
 double milliseconds(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+}
+
+double slowest(const QVector<double>& values)
+{
+    return values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end());
 }
 
 double peak_rss_mb()
@@ -180,6 +192,7 @@ int run_strip(int count)
 
 int run_large(int count)
 {
+    const int rounds = 5;
     QTemporaryDir scratch;
     QElapsedTimer timer;
     timer.start();
@@ -232,29 +245,42 @@ int run_large(int count)
         std::fflush(stdout);
         QTest::qWait(qEnvironmentVariableIntValue("BENCH_PAUSE_MS"));
     }
+    // Each step five times: this machine's speed wanders, the median is the
+    // figure, the slowest shows how far it wanders.
     QComboBox* sort = window->findChild<custom_tableview_header*>()->sort_combobox;
-    timer.restart();
-    sort->setCurrentIndex(1);
-    QCoreApplication::processEvents();
-    const double sort_ms = milliseconds(timer);
-    timer.restart();
-    sort->setCurrentIndex(3);
-    QCoreApplication::processEvents();
-    const double date_sort_ms = milliseconds(timer);
-
-    image_preview* first = strip->previews().first();
-    const QPoint start = first->mapTo(strip, QPoint(90, 70));
-    auto at = [&](const QPoint& strip_point) { return first->mapFrom(strip, strip_point); };
-    timer.restart();
-    send_mouse(first, QEvent::MouseButtonPress, at(start), Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step) {
-        send_mouse(first, QEvent::MouseMove, at(start + QPoint(60 * step, 0)), Qt::LeftButton);
+    QVector<double> sort_times;
+    QVector<double> date_sort_times;
+    for (int round = 0; round < rounds; ++round) {
+        timer.restart();
+        sort->setCurrentIndex(1);
         QCoreApplication::processEvents();
+        sort_times.append(milliseconds(timer));
+        timer.restart();
+        sort->setCurrentIndex(3);
+        QCoreApplication::processEvents();
+        date_sort_times.append(milliseconds(timer));
     }
-    send_mouse(first, QEvent::MouseButtonRelease, at(start + QPoint(240, 0)), Qt::NoButton);
-    QCoreApplication::processEvents();
-    const double drag_ms = milliseconds(timer);
-    const bool dragged = sort->currentIndex() == 6;
+
+    // The first visible tile, dragged past its right neighbour.
+    QVector<double> drag_times;
+    bool dragged = true;
+    for (int round = 0; round < rounds; ++round) {
+        sort->setCurrentIndex(round % 2 == 0 ? 0 : 1);
+        QCoreApplication::processEvents();
+        image_preview* first = strip->previews().first();
+        const QPoint start = first->mapTo(strip, QPoint(90, 70));
+        auto at = [&](const QPoint& strip_point) { return first->mapFrom(strip, strip_point); };
+        timer.restart();
+        send_mouse(first, QEvent::MouseButtonPress, at(start), Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step) {
+            send_mouse(first, QEvent::MouseMove, at(start + QPoint(60 * step, 0)), Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        send_mouse(first, QEvent::MouseButtonRelease, at(start + QPoint(240, 0)), Qt::NoButton);
+        QCoreApplication::processEvents();
+        drag_times.append(milliseconds(timer));
+        dragged = dragged && sort->currentIndex() == 6;
+    }
 
     window->findChild<QLineEdit*>(QStringLiteral("text_field"))->setText(QStringLiteral("r_"));
     window->findChild<ost::button_dark*>(QStringLiteral("button_add_text_block"))->click();
@@ -273,10 +299,12 @@ int run_large(int count)
                 names_seconds / model_seconds);
     std::printf("window, last thumbnail:          %8.2f s%s\n", thumbnails_seconds,
                 all_shown ? "" : "  (not every thumbnail arrived)");
-    std::printf("sort change, names descending:   %8.1f ms (goal < 200)\n", sort_ms);
-    std::printf("sort change, newest first:       %8.1f ms (goal < 200)\n", date_sort_ms);
-    std::printf("thumbnail drag:                  %8.1f ms (goal < 200)%s\n", drag_ms,
-                dragged ? "" : "  (no order change)");
+    std::printf("sort change, names descending:   %8.1f ms (goal < 200; slowest of %d %.1f)\n", median(sort_times),
+                rounds, slowest(sort_times));
+    std::printf("sort change, newest first:       %8.1f ms (goal < 200; slowest of %d %.1f)\n", median(date_sort_times),
+                rounds, slowest(date_sort_times));
+    std::printf("thumbnail drag:                  %8.1f ms (goal < 200; slowest of %d %.1f)%s\n", median(drag_times),
+                rounds, slowest(drag_times), dragged ? "" : "  (no order change)");
     std::printf("rename click until cleared:      %8.2f s%s\n", rename_seconds, cleared ? "" : "  (not cleared)");
     std::printf("peak RSS:                        %8.1f MB\n", peak);
     std::printf("thumbnails' pixels:              %8.1f MB\n", pixels_mb);
