@@ -10,9 +10,6 @@
 #include <QHash>
 #include <QVector>
 
-// STL
-#include <utility>
-
 namespace
 {
 struct sort_keys
@@ -120,21 +117,22 @@ bool sort_images_set_proxy_model::lessThan(const QModelIndex& left, const QModel
         return position(left) < position(right);
     }
 
-    row_memo* row_a = memo_row(this, left);
-    row_memo* row_b = memo_row(this, right);
+    // Outside a sort the rows are read into these.
     row_memo own_a;
     row_memo own_b;
-    if (!row_a)
-        row_a = &own_a;
-    if (!row_b)
-        row_b = &own_b;
-    for (auto [row, index] : {std::pair{row_a, &left}, std::pair{row_b, &right}}) {
+    const auto named_row = [this](const QModelIndex& index, row_memo& own) {
+        row_memo* row = memo_row(this, index);
+        if (!row)
+            row = &own;
         if (!row->has_name) {
-            row->path = index->data(Qt::DisplayRole).toString();
+            row->path = index.data(Qt::DisplayRole).toString();
             row->name = QFileInfo(row->path).fileName();
             row->has_name = true;
         }
-    }
+        return row;
+    };
+    row_memo* row_a = named_row(left, own_a);
+    row_memo* row_b = named_row(right, own_b);
     const QString& path_a = row_a->path;
     const QString& path_b = row_b->path;
     const QString& name_a = row_a->name;
