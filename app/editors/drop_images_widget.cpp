@@ -147,7 +147,7 @@ void drop_images_widget::warn_left_out(QWidget* parent, int left_out)
     if (left_out <= 0)
         return;
     ost::message_box::warning(parent, tr("Files left out"),
-                              tr("%n file(s) could not be added: the name cannot be represented on this system. "
+                              tr("%n files could not be added: their names cannot be represented on this system. "
                                  "Rename them with a file manager first; the application log lists them.",
                                  "", left_out),
                               QMessageBox::Ok, QMessageBox::NoButton);

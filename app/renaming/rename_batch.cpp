@@ -156,7 +156,7 @@ bool rename_batch::start(const QAbstractItemModel& names, const presets_model::p
     }
     if (invalid_count > 0) {
         QString text =
-            tr("Can't rename. %n new name(s) are not valid file names in the file's own folder:", "", invalid_count);
+            tr("Can't rename. %n new names are not valid file names in their files' own folders:", "", invalid_count);
         text += QLatin1Char('\n') + invalid.join(QLatin1Char('\n'));
         if (invalid_count > listed_names)
             text += QLatin1Char('\n') + tr("and %n more", "", invalid_count - listed_names);
@@ -244,10 +244,8 @@ void rename_batch::report_failures(const QString& title, const counts& result, i
 {
     if (!show_warning)
         return;
-    QString text = tr("%1 of %2 files could not be renamed; %3 of their new names were already taken.")
-                       .arg(result.failed)
-                       .arg(attempted)
-                       .arg(result.duplicates);
+    QString text = tr("%1 of %n files could not be renamed.", "", attempted).arg(result.failed) + QLatin1Char(' ') +
+        tr("%n of their new names were already taken.", "", result.duplicates);
     text += QLatin1Char('\n') + result.failed_names.join(QLatin1Char('\n'));
     if (result.failed > result.failed_names.size())
         text += QLatin1Char('\n') + tr("and %n more", "", result.failed - result.failed_names.size());

@@ -281,7 +281,11 @@ QHBoxLayout* MainWindow::build_header_bar()
 
     warning_label = new QLabel(this);
     warning_label->setPixmap(QPixmap(QStringLiteral(":/images/warning_yellow.png")));
-    warning_label->setStyleSheet(QStringLiteral("background: none;"));
+    // Bare declarations would reach the tooltip as well; the tooltip, also a
+    // QLabel, takes the later QToolTip rule.
+    warning_label->setStyleSheet(QStringLiteral(
+        "QLabel{background: none;}"
+        "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"));
 
     auto* logo = new QLabel(this);
     logo->setPixmap(QPixmap(QStringLiteral(":/images/logo_header.png")));

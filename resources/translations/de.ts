@@ -113,7 +113,7 @@
     </message>
     <message>
         <source>'space'</source>
-        <translation>'Leerzeichen'</translation>
+        <translation>„Leerzeichen“</translation>
     </message>
     <message>
         <source>Exif</source>
@@ -354,7 +354,7 @@ Stellen und steigt um das angegebene Intervall</translation>
     <message>
         <source>Do you really want to delete the preset "%1"?
 This action can't be undone.</source>
-        <translation>Wollen Sie die Vorlage "%1" wirklich löschen?
+        <translation>Wollen Sie die Vorlage „%1“ wirklich löschen?
 Das lässt sich nicht rückgängig machen.</translation>
     </message>
     <message>
@@ -517,7 +517,7 @@ Leeren Sie die Liste und fügen Sie die Dateien erneut hinzu, um ihre Metadaten 
         <translation>Dateien ausgelassen</translation>
     </message>
     <message numerus="yes">
-        <source>%n file(s) could not be added: the name cannot be represented on this system. Rename them with a file manager first; the application log lists them.</source>
+        <source>%n files could not be added: their names cannot be represented on this system. Rename them with a file manager first; the application log lists them.</source>
         <translation>
             <numerusform>%n Datei konnte nicht hinzugefügt werden: Ihr Name lässt sich auf diesem System nicht darstellen. Benennen Sie sie zuerst mit einem Dateimanager um; das Anwendungsprotokoll führt sie auf.</numerusform>
             <numerusform>%n Dateien konnten nicht hinzugefügt werden: Ihre Namen lassen sich auf diesem System nicht darstellen. Benennen Sie sie zuerst mit einem Dateimanager um; das Anwendungsprotokoll führt sie auf.</numerusform>
@@ -620,7 +620,7 @@ Leeren Sie die Liste und fügen Sie die Dateien erneut hinzu, um ihre Metadaten 
     </message>
     <message>
         <source>'space'</source>
-        <translation>'Leerzeichen'</translation>
+        <translation>„Leerzeichen“</translation>
     </message>
     <message>
         <source>&lt;fstop&gt;</source>
@@ -775,7 +775,7 @@ Die Anwendung wird beendet.</translation>
         <translation>Sie haben keine Dateiendung für die umbenannten Dateien angegeben. Fortfahren?</translation>
     </message>
     <message numerus="yes">
-        <source>Can't rename. %n new name(s) are not valid file names in the file's own folder:</source>
+        <source>Can't rename. %n new names are not valid file names in their files' own folders:</source>
         <translation>
             <numerusform>Umbenennen nicht möglich. %n neuer Name ist kein gültiger Dateiname im Ordner der Datei:</numerusform>
             <numerusform>Umbenennen nicht möglich. %n neue Namen sind keine gültigen Dateinamen im Ordner der jeweiligen Datei:</numerusform>
@@ -804,9 +804,19 @@ Die Anwendung wird beendet.</translation>
         <source>Renaming incomplete</source>
         <translation>Umbenennen unvollständig</translation>
     </message>
-    <message>
-        <source>%1 of %2 files could not be renamed; %3 of their new names were already taken.</source>
-        <translation>%1 von %2 Dateien konnten nicht umbenannt werden; %3 ihrer neuen Namen waren bereits vergeben.</translation>
+    <message numerus="yes">
+        <source>%1 of %n files could not be renamed.</source>
+        <translation>
+            <numerusform>Nicht umbenannt: %1 von %n Datei.</numerusform>
+            <numerusform>Nicht umbenannt: %1 von %n Dateien.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n of their new names were already taken.</source>
+        <translation>
+            <numerusform>%n ihrer neuen Namen war bereits vergeben.</numerusform>
+            <numerusform>%n ihrer neuen Namen waren bereits vergeben.</numerusform>
+        </translation>
     </message>
     <message>
         <source>The application log lists every file.</source>
@@ -825,7 +835,7 @@ Die Anwendung wird beendet.</translation>
     </message>
     <message>
         <source>Do you want to replace the current substitution for '%1' ('%2') with '%3'?</source>
-        <translation>Möchten Sie die aktuelle Ersetzung für '%1' ('%2') durch '%3' austauschen?</translation>
+        <translation>Möchten Sie die aktuelle Ersetzung für „%1“ („%2“) durch „%3“ austauschen?</translation>
     </message>
     <message>
         <source>%1 to %2</source>

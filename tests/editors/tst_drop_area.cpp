@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QUrl>
 #include <QtTest>
 
@@ -68,6 +69,9 @@ class tst_drop_area : public QObject
 {
     Q_OBJECT
 
+    // The interface in English, plural forms included.
+    QTranslator english;
+
 private:
     // Straight to the widget's handlers: QApplication routes drops to the
     // drag manager's current target, which only a real drag sets.
@@ -91,6 +95,12 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(english.load(QStringLiteral(":/translations/en")));
+        QCoreApplication::installTranslator(&english);
+    }
+
     void drag_enter_accepts_uri_lists_only()
     {
         drop_images_widget widget;
@@ -216,7 +226,7 @@ private slots:
                                                .arg(QFile::decodeName(QFile::encodeName(folder) + '/' + name))));
         QCOMPARE(output.text().count(QStringLiteral("[Info] Ignoring")), 2);
         QTRY_COMPARE(answerer.boxes_seen, 1);
-        QVERIFY(answerer.text.startsWith(QStringLiteral("2 file(s) could not be added")));
+        QVERIFY(answerer.text.startsWith(QStringLiteral("2 files could not be added: their names")));
         QTest::qWait(50);
         QCOMPARE(answerer.boxes_seen, 1);
     }
@@ -242,7 +252,7 @@ private slots:
         QCOMPARE(emitted(spy), QStringList());
         QVERIFY(output.text().endsWith(QStringLiteral(": its name cannot be represented\n")));
         QTRY_COMPARE(answerer.boxes_seen, 1);
-        QVERIFY(answerer.text.startsWith(QStringLiteral("1 file(s) could not be added")));
+        QVERIFY(answerer.text.startsWith(QStringLiteral("1 file could not be added: its name")));
     }
 
     void chosen_path_that_may_name_another_file_is_left_out()

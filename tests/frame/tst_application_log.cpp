@@ -18,11 +18,16 @@
 // STL
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+Q_DECLARE_METATYPE(std::function<void()>)
 
 // The suite tees the standard streams once, with string consoles beneath, so
 // it can see what reaches the console as well as the log.
@@ -34,6 +39,8 @@ class tst_application_log : public QObject
     std::ostringstream console_err;
     std::streambuf* real_out = nullptr;
     std::streambuf* real_err = nullptr;
+    std::FILE* c_out = nullptr;
+    std::FILE* c_err = nullptr;
     ost::application_log* log = nullptr;
 
     QString main_text() { return log->entry(QCoreApplication::applicationName()).text; }
@@ -64,6 +71,8 @@ private slots:
         ost::install_message_handler(true, false);
         real_out = std::cout.rdbuf(console_out.rdbuf());
         real_err = std::cerr.rdbuf(console_err.rdbuf());
+        c_out = stdout;
+        c_err = stderr;
         ost::application_log::create(qApp);
         log = ost::application_log::instance();
         QVERIFY(log);
@@ -81,6 +90,8 @@ private slots:
         // The tees are gone: the streams write to their consoles again.
         QCOMPARE(std::cout.rdbuf(), console_out.rdbuf());
         QCOMPARE(std::cerr.rdbuf(), console_err.rdbuf());
+        QCOMPARE(stdout, c_out);
+        QCOMPARE(stderr, c_err);
         std::cout.rdbuf(real_out);
         std::cerr.rdbuf(real_err);
     }
@@ -139,6 +150,51 @@ private slots:
         std::sort(console.begin(), console.end());
         std::sort(all_expected.begin(), all_expected.end());
         QVERIFY(console == all_expected);
+    }
+
+    void c_stdio_reaches_log_and_console_data()
+    {
+        QTest::addColumn<std::function<void()>>("write");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("to_stderr");
+        const QString no_file = QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("printf") << std::function<void()>([] { std::printf("printf %d\n", 42); })
+                                << QStringLiteral("printf 42\n") << false;
+        QTest::newRow("puts") << std::function<void()>([] { std::puts("puts"); }) << QStringLiteral("puts\n") << false;
+        QTest::newRow("fwrite") << std::function<void()>([] {
+            std::fwrite("fwrite\n", 1, 7, stdout);
+            std::fflush(stdout);
+        }) << QStringLiteral("fwrite\n")
+                                << false;
+        QTest::newRow("characters") << std::function<void()>([] {
+            for (char c : std::string("by characters\n"))
+                std::putchar(c);
+        }) << QStringLiteral("by characters\n")
+                                    << false;
+        QTest::newRow("fprintf stderr") << std::function<void()>([] { std::fprintf(stderr, "to stderr\n"); })
+                                        << QStringLiteral("to stderr\n") << true;
+        QTest::newRow("perror") << std::function<void()>([] {
+            errno = ENOENT;
+            std::perror("perror");
+        }) << QStringLiteral("perror: %1\n").arg(no_file)
+                                << true;
+        QTest::newRow("other thread") << std::function<void()>(
+                                             [] { std::thread([] { std::fputs("from a thread\n", stdout); }).join(); })
+                                      << QStringLiteral("from a thread\n") << false;
+    }
+
+    void c_stdio_reaches_log_and_console()
+    {
+        QFETCH(std::function<void()>, write);
+        QFETCH(QString, text);
+        QFETCH(bool, to_stderr);
+        drain();
+        console_out.str({});
+        console_err.str({});
+        write();
+        QCOMPARE(drain(), text);
+        QCOMPARE(QString::fromStdString((to_stderr ? console_err : console_out).str()), text);
+        QVERIFY((to_stderr ? console_out : console_err).str().empty());
     }
 
     void hidden_window_keeps_text_until_opened()

@@ -174,18 +174,22 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("log_keys");
         QTest::newRow("en") << "en"
                             << "en"
                             << "<title>Help - Talvane</title>"
-                            << "Ctrl + Q";
+                            << "Ctrl + Q"
+                            << "Ctrl + Shift + L, Ctrl + Shift + R";
         QTest::newRow("de") << "de"
                             << "de"
                             << "<title>Hilfe - Talvane</title>"
-                            << "Strg + Q";
+                            << "Strg + Q"
+                            << "Strg + Umschalt + L, Strg + Umschalt + R";
         QTest::newRow("fr falls back") << "fr"
                                        << "en"
                                        << "<title>Help - Talvane</title>"
-                                       << "Ctrl + Q";
+                                       << "Ctrl + Q"
+                                       << "Ctrl + Shift + L, Ctrl + Shift + R";
     }
 
     void help_copy_opens_in_browser()
@@ -194,6 +198,7 @@ private slots:
         QFETCH(QString, lang);
         QFETCH(QString, title);
         QFETCH(QString, key);
+        QFETCH(QString, log_keys);
         QSettings().setValue(QStringLiteral("lang"), stored);
         ost::open_help(QStringLiteral(":/help/index_%1.html"));
         const QString copy = ost::help_copy_path(lang);
@@ -206,9 +211,11 @@ private slots:
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY(text.contains(title));
         QVERIFY(text.contains(key));
+        // The log window has no other way in.
+        QVERIFY(text.contains(log_keys));
         QVERIFY(!text.contains(QLatin1String("CtXrl")));
         QVERIFY(!text.contains(QLatin1String("StXrg")));
-        QCOMPARE(text.count(QStringLiteral("<tr><td")), 6);
+        QCOMPARE(text.count(QStringLiteral("<tr><td")), 7);
     }
 
     void help_copy_is_overwritten()

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 // STL
@@ -92,6 +93,19 @@ struct window_double
         batch.clear_image_list = [this] { events << QStringLiteral("clear"); };
         batch.start_background = [](const std::function<void()>& job) { ost::async(job); };
     }
+};
+// The application's translation of a language, installed while it lives.
+struct interface_language
+{
+    QTranslator translator;
+    bool loaded = false;
+
+    explicit interface_language(const QString& code)
+    {
+        loaded = translator.load(QStringLiteral(":/translations/") + code);
+        QCoreApplication::installTranslator(&translator);
+    }
+    ~interface_language() { QCoreApplication::removeTranslator(&translator); }
 };
 } // namespace
 
@@ -234,6 +248,84 @@ private slots:
                  QStringLiteral("Can't rename. There are at least two file which would be renamed to the same name."));
         QCOMPARE(files(), before);
         QVERIFY(!batch.is_running());
+    }
+
+    // The reports in the interface languages, their numbers in agreement.
+    void failure_report_agrees_with_its_counts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<int>("free");
+        QTest::addColumn<QString>("first_line");
+        QTest::newRow("en 1 of 1") << "en" << 1 << 0
+                                   << "1 of 1 file could not be renamed. 1 of their new names was already taken.";
+        QTest::newRow("en 1 of 3") << "en" << 1 << 2
+                                   << "1 of 3 files could not be renamed. 1 of their new names was already taken.";
+        QTest::newRow("en 2 of 3") << "en" << 2 << 1
+                                   << "2 of 3 files could not be renamed. 2 of their new names were already taken.";
+        QTest::newRow("de 1 of 1") << "de" << 1 << 0
+                                   << "Nicht umbenannt: 1 von 1 Datei. 1 ihrer neuen Namen war bereits vergeben.";
+        QTest::newRow("de 2 of 3") << "de" << 2 << 1
+                                   << "Nicht umbenannt: 2 von 3 Dateien. 2 ihrer neuen Namen waren bereits vergeben.";
+    }
+
+    void failure_report_agrees_with_its_counts()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, taken);
+        QFETCH(int, free);
+        QFETCH(QString, first_line);
+        const interface_language translation(language);
+        QVERIFY(translation.loaded);
+        name_pairs moves;
+        for (int index = 0; index < taken; ++index) {
+            make(QStringLiteral("a%1.jpg").arg(index));
+            make(QStringLiteral("keep%1.jpg").arg(index));
+            moves.append({QStringLiteral("a%1.jpg").arg(index), QStringLiteral("keep%1.jpg").arg(index)});
+        }
+        for (int index = 0; index < free; ++index) {
+            make(QStringLiteral("b%1.jpg").arg(index));
+            moves.append({QStringLiteral("b%1.jpg").arg(index), QStringLiteral("c%1.jpg").arg(index)});
+        }
+        const auto names = table(moves);
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        run_to_end(batch, *names, with_extension());
+        QCOMPARE(window.warning_text.section(QLatin1Char('\n'), 0, 0), first_line);
+    }
+
+    void invalid_names_report_agrees_with_its_count_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("invalid");
+        QTest::addColumn<QString>("first_line");
+        QTest::newRow("en 1") << "en" << 1
+                              << "Can't rename. 1 new name is not a valid file name in its file's own folder:";
+        QTest::newRow("en 2") << "en" << 2
+                              << "Can't rename. 2 new names are not valid file names in their files' own folders:";
+        QTest::newRow("de 1")
+            << "de" << 1 << "Umbenennen nicht möglich. 1 neuer Name ist kein gültiger Dateiname im Ordner der Datei:";
+    }
+
+    void invalid_names_report_agrees_with_its_count()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, invalid);
+        QFETCH(QString, first_line);
+        const interface_language translation(language);
+        QVERIFY(translation.loaded);
+        name_pairs moves;
+        for (int index = 0; index < invalid; ++index) {
+            make(QStringLiteral("a%1.jpg").arg(index));
+            moves.append({QStringLiteral("a%1.jpg").arg(index), QStringLiteral("sub/x%1.jpg").arg(index)});
+        }
+        const auto names = table(moves);
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        QVERIFY(!batch.start(*names, with_extension()));
+        QCOMPARE(window.critical_text.section(QLatin1Char('\n'), 0, 0), first_line);
     }
 
     void existing_unrelated_target_is_kept_and_reported()

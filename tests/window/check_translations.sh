@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a translation source lacks a finished translation for a text in
 # the code: updates a temporary copy of every .ts file from the sources with
-# lupdate, then reads lrelease's report.
+# lupdate, then reads lrelease's report. The English file holds the plural
+# forms only: every text counted with %n needs them.
 # Usage: check_translations.sh <source dir> <lupdate> <lrelease>
 set -u
 src=$1
@@ -11,10 +12,10 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
 
-check() { # <ts name> <source folder>
-  local name=$1 folder=$2
+check() { # <ts name> <source folder> [lupdate option]
+  local name=$1 folder=$2 option=${3:-}
   cp "$src/resources/translations/$name.ts" "$tmp/$name.ts"
-  "$lupdate" -silent -no-obsolete -locations none -recursive "$src/$folder" -ts "$tmp/$name.ts" >/dev/null 2>&1 \
+  "$lupdate" -silent -no-obsolete -locations none $option -recursive "$src/$folder" -ts "$tmp/$name.ts" >/dev/null 2>&1 \
     || { echo "FAIL: lupdate failed for $name.ts"; failed=1; return; }
   local report
   report=$("$lrelease" "$tmp/$name.ts" -qm "$tmp/$name.qm" 2>&1)
@@ -38,4 +39,5 @@ for lang in de fr it es; do
   check "toolkit_$lang" ost_toolkit
 done
 check de app
+check en app -pluralonly
 exit $failed

@@ -47,11 +47,14 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 // STL
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -178,6 +181,64 @@ QAbstractItemView* preset_view(QWidget& window)
 bool wait_idle()
 {
     return QTest::qWaitFor([] { return busy_thumbnail_jobs() == 0 && running_thumbnail_jobs.load() == 0; }, 10000);
+}
+
+QWidget* visible_tooltip()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible())
+            return top;
+    return nullptr;
+}
+
+// The tooltip of a widget as drawn; empty when none shows.
+QImage tooltip_picture(QWidget* widget)
+{
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !visible_tooltip(); }, 5000))
+        return {};
+    QToolTip::showText(widget->mapToGlobal(widget->rect().center()), widget->toolTip(), widget);
+    QWidget* tip = visible_tooltip();
+    QImage picture = tip ? tip->grab().toImage() : QImage();
+    QToolTip::hideText();
+    return picture;
+}
+
+// The tooltip's ground at its left edge, top to bottom: the border, then
+// the ground itself (which may be a gradient).
+QList<QRgb> ground_of(const QImage& picture)
+{
+    QList<QRgb> ground;
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            ground.append(picture.pixel(x, y));
+    return ground;
+}
+
+// Contrast ratio of two colours as the web's accessibility guidelines define it.
+double contrast(QRgb first, QRgb second)
+{
+    auto luminance = [](QRgb colour) {
+        auto channel = [](int value) {
+            const double v = value / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The strongest contrast between the ground and any pixel: the text's.
+double text_contrast(const QImage& picture)
+{
+    const QRgb ground = picture.pixel(1, picture.height() / 2);
+    double best = 1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            best = std::max(best, contrast(ground, picture.pixel(x, y)));
+    return best;
 }
 }
 
@@ -358,6 +419,25 @@ private slots:
         QCOMPARE(window.update_extension_warning(recipe), 0);
         QVERIFY(warning->isHidden());
         QVERIFY(warning->toolTip().isEmpty());
+    }
+
+    void warning_tooltip_is_dark_and_readable()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        presets_model::preset_type recipe;
+        recipe.blocks = {presets_model::filename_block_type(0, QStringLiteral("x"))};
+        QVERIFY(window.update_extension_warning(recipe) > 0);
+        auto* rename = part<ost::button_dark>(window, "button_rename");
+        rename->setToolTip(QStringLiteral("A toolkit tooltip"));
+
+        const QImage warning_tip = tooltip_picture(part<QLabel>(window, "warning_label"));
+        const QImage toolkit_tip = tooltip_picture(rename);
+        QVERIFY(!warning_tip.isNull() && !toolkit_tip.isNull());
+        QCOMPARE(warning_tip.height(), toolkit_tip.height());
+        QCOMPARE(ground_of(warning_tip), ground_of(toolkit_tip));
+        QVERIFY2(text_contrast(warning_tip) >= 4.5, qPrintable(QString::number(text_contrast(warning_tip))));
     }
 
     void rename_and_undo_on_disk()

@@ -14,6 +14,7 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -143,7 +144,7 @@ private slots:
     void every_built_in_translation_loads_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char* name : {"de", "toolkit_de", "toolkit_fr", "toolkit_it", "toolkit_es"})
+        for (const char* name : {"de", "en", "toolkit_de", "toolkit_fr", "toolkit_it", "toolkit_es"})
             QTest::newRow(name) << QStringLiteral(":/translations/%1.qm").arg(QLatin1String(name));
     }
 
@@ -173,15 +174,19 @@ private slots:
     void language_without_translations_stays_english_data()
     {
         QTest::addColumn<QString>("lang");
-        QTest::newRow("en") << "en";
-        QTest::newRow("kr") << "kr";
+        QTest::addColumn<bool>("plural_forms");
+        QTest::newRow("en") << "en" << true;
+        QTest::newRow("kr") << "kr" << false;
     }
 
     void language_without_translations_stays_english()
     {
         QFETCH(QString, lang);
+        QFETCH(bool, plural_forms);
+        // English brings the plural forms of counted texts, and nothing else.
         QTranslator application;
-        QVERIFY(!application.load(QStringLiteral(":/translations/") + lang));
+        QCOMPARE(application.load(QStringLiteral(":/translations/") + lang), plural_forms);
+        QVERIFY(application.translate("rename_batch", "Renaming incomplete").isEmpty());
         QTranslator toolkit;
         QVERIFY(!toolkit.load(QStringLiteral(":/translations/toolkit_") + lang));
     }
@@ -225,6 +230,31 @@ private slots:
                                                       QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
         QVERIFY(installed[QStringLiteral("application")]->load(QStringLiteral(":/translations/de")));
         QVERIFY(installed[QStringLiteral("toolkit")]->load(QStringLiteral(":/translations/toolkit_de")));
+    }
+
+    void missing_load_folder_warning_reaches_the_saved_log()
+    {
+        QTemporaryDir folder;
+        QSettings().setValue(QStringLiteral("last_file_load_path"), folder.filePath(QStringLiteral("gone")));
+        {
+            MainWindow window;
+        }
+        QSettings().remove(QStringLiteral("last_file_load_path"));
+        const QString warning = QStringLiteral("Warning: Neither last_file_load_path nor the system's default image "
+                                               "location ('%1'') exist...\n")
+                                    .arg(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+        ost::application_log* log = ost::application_log::instance();
+        log->open_log_window();
+        QTRY_VERIFY(log->entry(QCoreApplication::applicationName()).text.contains(warning));
+        log->window->hide();
+
+        const QString saved = log->save_log();
+        QVERIFY(!saved.isEmpty());
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(file.readAll());
+        file.remove();
+        QVERIFY(content.contains(warning));
     }
 
     void file_open_event_reaches_the_visible_window()

@@ -142,6 +142,7 @@ application_log::application_log(QObject* parent) : QObject(parent)
 application_log::~application_log()
 {
     if (installed) {
+        stdio.reset();
         cout_tee.reset();
         cerr_tee.reset();
     }
@@ -163,6 +164,7 @@ void application_log::install()
     streams_teed = true;
     cout_tee = std::make_unique<copy_streambuf<char>>(std::cout, capture, mutex);
     cerr_tee = std::make_unique<copy_streambuf<char>>(std::cerr, capture, mutex);
+    stdio = std::make_unique<stdio_capture>();
 
     commands.emplace(QStringLiteral("help"),
                      command{[this](const QString&) {

@@ -2,6 +2,7 @@
 
 // Local
 #include "ost/frame/copy_streambuf.h"
+#include "ost/frame/stdio_capture.h"
 
 // Qt
 #include <QMap>
@@ -28,8 +29,9 @@ class QWidget;
 
 namespace ost
 {
-// The process-wide log: tees std::cout and std::cerr and shows what they
-// carry, and any further named logs, in the "Application Log" window.
+// The process-wide log: tees std::cout and std::cerr, into which C stdio is
+// led as well, and shows what they carry, and any further named logs, in the
+// "Application Log" window.
 // Owned by the GUI thread; any thread may write to the two streams.
 class application_log : public QObject
 {
@@ -139,6 +141,7 @@ private:
     bool installed = false;
     std::unique_ptr<copy_streambuf<char>> cout_tee;
     std::unique_ptr<copy_streambuf<char>> cerr_tee;
+    std::unique_ptr<stdio_capture> stdio;
     std::vector<QPointer<QWidget>> report_windows;
 };
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+// STL
+#include <cstdio>
+
+namespace ost
+{
+// Sends what the program writes through C stdio (printf, puts, fwrite and
+// perror, ours or a library's) into std::cout and std::cerr, where the
+// application log's tees see it. Relies on the GNU C library: stdout and
+// stderr are plain variables there, and fopencookie gives a FILE that calls a
+// function. The descriptors 1 and 2 stay as they are, so a child process and
+// writes straight to a descriptor still go to the console alone.
+// Made and ended on one thread; any thread may write meanwhile.
+class stdio_capture
+{
+public:
+    stdio_capture();
+    // Puts the previous stdout and stderr back.
+    ~stdio_capture();
+
+    stdio_capture(const stdio_capture&) = delete;
+    stdio_capture& operator=(const stdio_capture&) = delete;
+
+private:
+    std::FILE* previous_out = nullptr;
+    std::FILE* previous_err = nullptr;
+    std::FILE* out = nullptr;
+    std::FILE* err = nullptr;
+};
+}
