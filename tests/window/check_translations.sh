@@ -40,4 +40,14 @@ for lang in de fr it es; do
 done
 check de app
 check en app -pluralonly
+
+# German texts quote with „…“, never with straight or single quotes.
+for name in de toolkit_de; do
+  quoted=$(perl -0777 -ne 'while (/<(translation|numerusform)\b[^>]*>(.*?)<\/\1>/sg) {
+      my $text = $2; print "  $text\n" if $text =~ /"|&quot;|\x27[^\x27]*\x27|&apos;.*?&apos;/ }' \
+    "$src/resources/translations/$name.ts")
+  if [ -n "$quoted" ]; then
+    echo "FAIL: $name.ts quotes with other marks than „…“:"; echo "$quoted"; failed=1
+  fi
+done
 exit $failed
