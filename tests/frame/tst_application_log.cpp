@@ -112,6 +112,8 @@ private slots:
                     std::cerr << "err " << t << ' ' << i << ' ' << std::string(t * 5, 'e') << '\n';
                     if (i % 50 == 0)
                         qWarning("handler %d %d", t, i);
+                    if (i % 10 == 0)
+                        std::printf("stdio %d %d\n", t, i);
                 }
             });
         }
@@ -134,6 +136,8 @@ private slots:
                 expected << QStringLiteral("err %1 %2 %3").arg(t).arg(i).arg(QString(t * 5, QLatin1Char('e')));
                 if (i % 50 == 0)
                     expected << QStringLiteral("Warning: handler %1 %2").arg(t).arg(i);
+                if (i % 10 == 0)
+                    expected << QStringLiteral("stdio %1 %2").arg(t).arg(i);
             }
         }
         expected.sort();
