@@ -164,6 +164,7 @@ private slots:
     void one_pass_keeps_metadata();
     void crossbreed_detaches_before_writing();
     void two_threads_filter_at_once();
+    void sizes_changing_between_calls();
 
     void kernels_stay_in_bounds();
     void shadow_avx2_kernels_exact();
@@ -732,6 +733,35 @@ void tst_filters::two_threads_filter_at_once()
         COMPARE_PICTURES(got_first, want_first, "first thread");
         COMPARE_PICTURES(got_second, want_second, "second thread");
     }
+}
+
+// The temporary's memory outlives a call: what a larger, wider or taller
+// image left in it must never show in the next one.
+void tst_filters::sizes_changing_between_calls()
+{
+    const size_case sequence[] = {{70, 41}, {33, 17}, {7, 90}, {1, 1}, {90, 7}, {70, 41}, {41, 70}};
+    set_workers(3);
+    const isa set = has_avx2() ? isa::avx2 : isa::sse2;
+    const bool avx2 = set == isa::avx2;
+    unsigned seed = 40;
+    for (const size_case& s : sequence)
+        for (bool columns : {true, false}) {
+            const QByteArray context = context_of(columns ? "both" : "rows", s.width, s.height, 3, 3, set);
+            const picture grey = reference::random_picture(s.width, s.height, 1, ++seed);
+            COMPARE_PICTURES(run_body<simple1>(grey,
+                                               [&](simple1& img) {
+                                                   avx2 ? ost::blur_box_bpp1_avx2(img, 3, true, columns)
+                                                        : ost::blur_box_bpp1_sse2(img, 3, true, columns);
+                                               }),
+                             reference::box_blur(grey, 3, true, columns, set, 3), "grey " + context);
+            const picture colour = reference::random_picture(s.width, s.height, 4, ++seed);
+            COMPARE_PICTURES(run_body<simple4>(colour,
+                                               [&](simple4& img) {
+                                                   avx2 ? ost::blur_box_bpp4_avx2_simple4(img, 3, true, columns)
+                                                        : ost::blur_box_bpp4_sse2_simple4(img, 3, true, columns);
+                                               }),
+                             reference::box_blur(colour, 3, true, columns, set, 3), "colour " + context);
+        }
 }
 
 // ---- kernels on exactly sized buffers --------------------------------------------

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 // STL
+#include <limits>
 #include <random>
 
 namespace
@@ -85,6 +86,19 @@ void tst_image_ops_draw::fill_polygon_spans_data()
                                       << QRect(0, 0, 6, 6);
     QTest::newRow("one point") << QVector<QPoint>{{2, 2}} << 0 << QRect();
     QTest::newRow("outside") << QVector<QPoint>{{10, 1}, {14, 1}, {14, 4}, {10, 4}} << 0 << QRect();
+    // Corners at the ends of int: differences of coordinates pass int.
+    const int lowest = std::numeric_limits<int>::min();
+    const int highest = std::numeric_limits<int>::max();
+    QTest::newRow("the whole int plane") << QVector<QPoint>{{lowest, lowest},
+                                                            {highest, lowest},
+                                                            {highest, highest},
+                                                            {lowest, highest}}
+                                         << 36 << QRect(0, 0, 6, 6);
+    // The slanted edge crosses row 3 at x = -0.5 and row 4 at x = 715,827,882.
+    QTest::newRow("edge from the far left to the far right")
+        << QVector<QPoint>{{lowest, 0}, {highest, 6}, {lowest, 6}} << 12 << QRect(0, 4, 6, 2);
+    QTest::newRow("apex far above, base far below")
+        << QVector<QPoint>{{3, lowest}, {highest, highest}, {lowest, highest}} << 36 << QRect(0, 0, 6, 6);
 }
 
 void tst_image_ops_draw::fill_polygon_spans()

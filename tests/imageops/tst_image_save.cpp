@@ -15,7 +15,12 @@
 #include <QtTest>
 
 // POSIX
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,29 +64,105 @@ mode_t mode_of(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(0);
 }
 
-// Runs the save in a child process and gives its result: 1 saved, 0 refused,
-// -1 the child died. limit > 0 caps the size of any file the child writes
-// (a full disk without privileges); as_nobody makes the child an ordinary user.
-int save_in_child(const std::function<bool()>& save, rlim_t limit, bool as_nobody = false)
+// Who a child process runs as: an ordinary user and the groups it belongs to.
+struct user
+{
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+const uid_t nobody = 65534;
+// Ids that no account on the test machine needs to have.
+const uid_t photo_owner = 23011;
+const gid_t shared_group = 23012;
+const gid_t other_group = 23013;
+
+bool become(const user& who)
+{
+    return ::setgroups(who.groups.size(), who.groups.data()) == 0 && ::setgid(who.gid) == 0 && ::setuid(who.uid) == 0;
+}
+
+// Runs body in a child process and gives its exit code, -1 when the child died.
+int in_child(const std::function<int()>& body)
 {
     const pid_t child = ::fork();
-    if (child == 0) {
-        if (limit > 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit size_limit;
-            size_limit.rlim_cur = limit;
-            size_limit.rlim_max = limit;
-            if (::setrlimit(RLIMIT_FSIZE, &size_limit) != 0)
-                ::_exit(3);
-        }
-        if (as_nobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(4);
-        ::_exit(save() ? 1 : 0);
-    }
+    if (child == 0)
+        ::_exit(body());
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// Caps the size of any file this process writes (a full disk without privileges).
+bool limit_file_size(rlim_t limit)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit size_limit;
+    if (::getrlimit(RLIMIT_FSIZE, &size_limit) != 0)
+        return false;
+    size_limit.rlim_cur = limit;
+    return ::setrlimit(RLIMIT_FSIZE, &size_limit) == 0;
+}
+
+int warnings_pipe = -1;
+void warnings_to_pipe(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    const QByteArray line = message.toUtf8() + '\n';
+    (void)!::write(warnings_pipe, line.constData(), std::size_t(line.size()));
+}
+
+// Runs the save in a child process and gives its result: 1 saved, 0 refused,
+// -1 the child died. limit > 0 caps the size of any file the child writes;
+// as, when given, makes the child that user; warnings, when given, receives
+// what the child printed.
+int save_in_child(const std::function<bool()>& save, rlim_t limit, const user* as = nullptr,
+                  QString* warnings = nullptr)
+{
+    int ends[2] = {-1, -1};
+    if (warnings && ::pipe(ends) != 0)
+        return -1;
+    const int result = in_child([&] {
+        if (warnings) {
+            ::close(ends[0]);
+            warnings_pipe = ends[1];
+            qInstallMessageHandler(warnings_to_pipe);
+        }
+        if (limit > 0 && !limit_file_size(limit))
+            return 3;
+        if (as && !become(*as))
+            return 4;
+        return save() ? 1 : 0;
+    });
+    if (warnings) {
+        ::close(ends[1]);
+        QByteArray text;
+        char block[4096];
+        ssize_t got;
+        while ((got = ::read(ends[0], block, sizeof block)) > 0)
+            text.append(block, int(got));
+        ::close(ends[0]);
+        *warnings = QString::fromUtf8(text);
+    }
+    return result;
+}
+
+bool readable_by(const QString& path, const user& who, const QByteArray& expected)
+{
+    const int read = in_child([&] {
+        if (!become(who))
+            return 4;
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == expected ? 1 : 0;
+    });
+    return read == 1;
+}
+
+struct stat stat_of(const QString& path)
+{
+    struct stat info = {};
+    (void)::stat(QFile::encodeName(path).constData(), &info);
+    return info;
 }
 
 // Noise does not compress: its PNG and TIFF files are about as large as the pixels.
@@ -111,8 +192,11 @@ private slots:
     void cleanupTestCase() { ost::exiftool::shutdown(); }
     void cleanup()
     {
+        (void)::chmod(QFile::encodeName(dir.path()).constData(), 0700);
         for (const QString& name : listing())
             QFile::remove(file(name));
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+            QDir(file(name)).removeRecursively();
     }
 
     void save_writes_metadata_and_resets_orientation();
@@ -129,6 +213,12 @@ private slots:
     void saved_file_keeps_the_mode_bits_data();
     void saved_file_keeps_the_mode_bits();
     void unwritable_target_is_refused();
+    void another_users_photo_keeps_owner_group_and_mode_data();
+    void another_users_photo_keeps_owner_group_and_mode();
+    void hard_linked_photo_keeps_its_links();
+    void failed_rewrite_keeps_the_old_photo_data();
+    void failed_rewrite_keeps_the_old_photo();
+    void folder_without_room_for_a_temporary_is_refused_with_a_warning();
 };
 
 void tst_image_save::save_writes_metadata_and_resets_orientation()
@@ -373,7 +463,8 @@ void tst_image_save::unwritable_target_is_refused()
     if (::geteuid() == 0) {
         // An ordinary user in a folder everyone may write to.
         QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
-        QCOMPARE(save_in_child(save, 0, true), 0);
+        const user ordinary{nobody, nobody, {}};
+        QCOMPARE(save_in_child(save, 0, &ordinary), 0);
         QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
     } else {
         QVERIFY(!save());
@@ -381,6 +472,161 @@ void tst_image_save::unwritable_target_is_refused()
     QCOMPARE(contents(file("photo.png")), QByteArray("read-only photo"));
     QCOMPARE(int(mode_of(file("photo.png"))), 0444);
     QCOMPARE(listing(), QStringList{"photo.png"});
+}
+
+void tst_image_save::another_users_photo_keeps_owner_group_and_mode_data()
+{
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("saver_in_group");
+    QTest::newRow("group-shared photo of another user") << uint(photo_owner) << uint(shared_group) << 0660 << true;
+    QTest::newRow("another user's photo everyone may write") << uint(photo_owner) << uint(other_group) << 0666 << false;
+    QTest::newRow("own photo in a shared group") << uint(nobody) << uint(shared_group) << 0660 << true;
+    QTest::newRow("own photo in a group the saver has left") << uint(nobody) << uint(shared_group) << 0664 << false;
+}
+
+void tst_image_save::another_users_photo_keeps_owner_group_and_mode()
+{
+    QFETCH(uint, owner);
+    QFETCH(uint, group);
+    QFETCH(int, mode);
+    QFETCH(bool, saver_in_group);
+    if (::geteuid() != 0)
+        QSKIP("saving as another user needs a root test run (files of other owners, setuid in a child)");
+    const QString path = file("photo.png");
+    write_bytes(path, "old photo");
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), owner, group), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const bgra_image image = gradient(5, 5);
+    const user saver{nobody, nobody, saver_in_group ? std::vector<gid_t>{shared_group} : std::vector<gid_t>{}};
+    QCOMPARE(save_in_child([&] { return image.save(path, QString(), 90, 0, false, false, true); }, 0, &saver), 1);
+
+    const struct stat info = stat_of(path);
+    QCOMPARE(uint(info.st_uid), owner);
+    QCOMPARE(uint(info.st_gid), group);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QCOMPARE(listing(), QStringList{"photo.png"});
+    const QByteArray saved = contents(path);
+    QCOMPARE(QImage::fromData(saved).size(), QSize(5, 5));
+    QVERIFY(readable_by(path, user{uid_t(owner), gid_t(group), {}}, saved));
+}
+
+void tst_image_save::hard_linked_photo_keeps_its_links()
+{
+    const QString path = file("photo.png");
+    const QString other_name = file("copy.png");
+    write_bytes(path, "old photo");
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other_name).constData()), 0);
+    const struct stat before = stat_of(path);
+
+    QVERIFY(gradient(6, 4).save(path, QString(), 90, 0, false, false, true));
+    QCOMPARE(QImage(other_name).size(), QSize(6, 4));
+    QCOMPARE(contents(other_name), contents(path));
+    // With metadata, which ExifTool writes into a file of its own first.
+    QVERIFY(gradient(7, 4).save(path, QString(), 90, 0, false, true, false));
+    QCOMPARE(QImage(other_name).size(), QSize(7, 4));
+    const ost::exif_tag_map tags = ost::exiftool::read_tags(other_name, false, false);
+    QCOMPARE(tags.at(QStringLiteral("Orientation")), QStringLiteral("Horizontal (normal)"));
+
+    const struct stat after = stat_of(path);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(int(after.st_nlink), 2);
+    QCOMPARE(listing(), (QStringList{"copy.png", "photo.png"}));
+}
+
+void tst_image_save::failed_rewrite_keeps_the_old_photo_data()
+{
+    QTest::addColumn<bool>("small_disk");
+    QTest::addColumn<int>("old_size");
+    // The new photo fits; a copy of the old one does not.
+    QTest::newRow("no room for the backup copy") << false << 300 * 1024;
+    // The new photo and a copy of the old one fit, the photo grown to its new size does not.
+    QTest::newRow("disk full while the photo is rewritten") << true << 8 * 1024;
+}
+
+void tst_image_save::failed_rewrite_keeps_the_old_photo()
+{
+    QFETCH(bool, small_disk);
+    QFETCH(int, old_size);
+    QByteArray old_photo(old_size, '\0');
+    for (int i = 0; i < old_photo.size(); ++i)
+        old_photo[i] = char(i * 31 + i / 7);
+    QVERIFY(QImageWriter::supportedImageFormats().contains("png"));
+    const bgra_image image = noise(160, 120);
+    QVERIFY(image.save(file("size.png"), QString(), -1, 0, false, false, true));
+    const qint64 new_size = QFileInfo(file("size.png")).size();
+    QVERIFY(new_size > 64 * 1024 && new_size < 150 * 1024);
+    const qint64 page = 4096;
+    const qint64 new_pages = (new_size + page - 1) / page;
+    const qint64 old_pages = (old_size + page - 1) / page;
+    const qint64 disk_pages = new_pages + 2 * old_pages + (new_pages - old_pages) / 2;
+
+    const QString disk = file("disk");
+    const QString out = file("out");
+    QVERIFY(QDir().mkpath(disk));
+    QVERIFY(QDir().mkpath(out));
+    const QString path = disk + QStringLiteral("/photo.png");
+    const QString other_name = disk + QStringLiteral("/copy.png");
+    const int result = in_child([&] {
+        if (small_disk) {
+            const QByteArray options = "size=" + QByteArray::number(disk_pages * page) + ",mode=0700";
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, options.constData()) != 0)
+                return 77;
+        }
+        QFile old_file(path);
+        if (!old_file.open(QIODevice::WriteOnly) || old_file.write(old_photo) != old_photo.size() ||
+            !old_file.flush() || ::link(QFile::encodeName(path).constData(), QFile::encodeName(other_name).constData()))
+            return 5;
+        old_file.close();
+        if (!small_disk && !limit_file_size(150 * 1024))
+            return 3;
+        const int saved = image.save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
+        if (!small_disk && !limit_file_size(RLIM_INFINITY))
+            return 3;
+        // What the save left, copied out of a disk that ends with this process.
+        for (const QString& name : QDir(disk).entryList(QDir::Files | QDir::Hidden))
+            if (!QFile::copy(disk + QLatin1Char('/') + name, out + QLatin1Char('/') + name))
+                return 6;
+        return saved;
+    });
+    if (result == 77)
+        QSKIP("a small tmpfs cannot be mounted here (needs root and mount rights in a new mount namespace)");
+    QCOMPARE(result, 0);
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"copy.png", "photo.png"}));
+    QCOMPARE(contents(out + QStringLiteral("/photo.png")), old_photo);
+    QCOMPARE(contents(out + QStringLiteral("/copy.png")), old_photo);
+}
+
+void tst_image_save::folder_without_room_for_a_temporary_is_refused_with_a_warning()
+{
+    const QString folder = file("locked");
+    const QString path = folder + QStringLiteral("/photo.png");
+    QVERIFY(QDir().mkpath(folder));
+    write_bytes(path, "writable photo");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const bgra_image image = gradient(5, 5);
+    const std::function<bool()> save = [&] { return image.save(path, QString(), 90, 0, false, false, true); };
+    QString warnings;
+    if (::geteuid() == 0) {
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const user ordinary{nobody, nobody, {}};
+        QCOMPARE(save_in_child(save, 0, &ordinary, &warnings), 0);
+    } else {
+        QCOMPARE(save_in_child(save, 0, nullptr, &warnings), 0);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    QCOMPARE(contents(path), QByteArray("writable photo"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"photo.png"});
+    // One line that names the file, the folder and why.
+    const QStringList lines = warnings.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(path) && lines[0].contains(folder + QStringLiteral(" ")) &&
+                 lines[0].contains(QString::fromLocal8Bit(std::strerror(EACCES))),
+             qPrintable(lines[0]));
 }
 
 QTEST_MAIN(tst_image_save)

@@ -1,12 +1,13 @@
 #pragma once
 
-// The frame the separable filters share: a temporary image of the same kind,
+// The frame the separable filters share: a temporary of the image's size,
 // a row pass from the image into the temporary and a column pass back, each
 // cut into bands on the band runner, measured by a silent step timer.
 // Included by the filter sources only.
 
 #include "ost/filters/blur_box_kernels.h"
 #include "ost/filters/filter_plane.h"
+#include "ost/filters/filter_scratch.h"
 #include "ost/core/image_threaded_process.h"
 #include "ost/image/image_unified.h"
 #include "ost/core/timer.h"
@@ -60,21 +61,33 @@ void run_filter_passes(image_unified<Impl>& img, int radius, row_kernel rows_ker
     ost::timer total(options.timer_name, false, static_cast<std::uint64_t>(std::max(bytes, 0LL)));
     if (width <= 0 || height <= 0)
         return;
-    image_unified<Impl> temporary(width, height, false);
-    total.lap("init", 0);
-    if (!image_unified<Impl>::traits::has_pixels(temporary)) {
-        // a crossbreed that could not be allocated has been reported; a
-        // FreeImage bitmap that could not be allocated says nothing itself
-        if constexpr (std::is_same<Impl, image_crossbreed>::value)
-            return;
-        else
-            throw std::bad_alloc();
+    // The temporary's pixels: memory kept from an earlier call where it fits
+    // (dense rows, whatever the image's own stride), else a temporary image
+    // of the same kind, which reports its own failure.
+    const std::ptrdiff_t row_bytes = static_cast<std::ptrdiff_t>(width) * options.pixel_bytes;
+    const scratch_block block(static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(height));
+    filter_plane temporary_pixels{block.data(), width, height, row_bytes};
+    std::optional<image_unified<Impl>> temporary;
+    if (!block.data()) {
+        temporary.emplace(width, height, false);
+        if (!image_unified<Impl>::traits::has_pixels(*temporary)) {
+            // a crossbreed that could not be allocated has been reported; a
+            // FreeImage bitmap that could not be allocated says nothing itself
+            if constexpr (std::is_same<Impl, image_crossbreed>::value)
+                return;
+            else
+                throw std::bad_alloc();
+        }
+        temporary_pixels = temporary->writable_plane();
     }
+    total.lap("init", 0);
     // taken here, on the calling thread: a shared crossbreed detaches now
     const filter_plane image_pixels = img.writable_plane();
-    const filter_plane temporary_pixels = temporary.writable_plane();
     if (image_pixels.empty() || temporary_pixels.empty())
         return;
+    // The band functions work on the planes they capture; the image given
+    // to the runner only passes through.
+    const QRect whole(0, 0, width, height);
 
     {
         std::optional<ost::timer> rows_timer;
@@ -85,9 +98,9 @@ void run_filter_passes(image_unified<Impl>& img, int radius, row_kernel rows_ker
                 rows_kernel(image_pixels, temporary_pixels, radius, band.top(), band.bottom());
             };
             if (options.one_worker_rows)
-                image_threaded_process<1>(temporary, temporary.rect(), band_function, false);
+                image_threaded_process<1>(img, whole, band_function, false);
             else
-                image_threaded_process<0>(temporary, temporary.rect(), band_function, false);
+                image_threaded_process<0>(img, whole, band_function, false);
         } else {
             copy_plane(image_pixels, temporary_pixels, options.pixel_bytes);
         }
@@ -99,7 +112,7 @@ void run_filter_passes(image_unified<Impl>& img, int radius, row_kernel rows_ker
             columns_timer.emplace("columns", false);
         if (options.columns) {
             image_threaded_process<0>(
-                temporary, temporary.rect(),
+                img, whole,
                 [&](image_unified<Impl>&, QRect band) {
                     columns_kernel(temporary_pixels, image_pixels, radius, band.left(), band.right(), band.top(),
                                    band.bottom());

@@ -63,7 +63,8 @@ void crossings_of_row(const std::vector<QPoint>& points, int y, bool round, std:
         const QPoint& a = points[j];
         const QPoint& b = points[j == 0 ? count - 1 : j - 1];
         if ((a.y() < y && b.y() >= y) || (b.y() < y && a.y() >= y)) {
-            const double x = double(y - a.y()) / double(b.y() - a.y()) * double(b.x() - a.x()) + double(a.x());
+            // Widened before subtracting: corners may lie anywhere in int.
+            const double x = (double(y) - a.y()) / (double(b.y()) - a.y()) * (double(b.x()) - a.x()) + a.x();
             const double limited = std::max(-2.0e9, std::min(2.0e9, round ? std::round(x) : std::trunc(x)));
             crossings.push_back(int(limited));
         }

@@ -1,7 +1,9 @@
 // save of image_unified for all five storages: the image goes to a temporary
 // file beside the target (beside the file a link names), its metadata is
 // written there through ExifTool, and only a complete, checked, synced file
-// replaces the target.
+// replaces the target. Where a replace would change the target's owner or
+// group or split its hard links, the target is rewritten in place instead,
+// with a copy of its old bytes kept beside it until the rewrite is done.
 
 // Local
 #include "ost/exiftool/exiftool.h"
@@ -23,8 +25,10 @@
 // STL
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 // POSIX
 #include <fcntl.h>
@@ -107,7 +111,7 @@ bool write_image(const image_unified<image_crossbreed>& image, const QString& fi
 }
 
 // Where a save really writes: a link is followed to the file it names, and
-// the saved file gets that file's mode bits and owner.
+// the saved file keeps that file's mode bits, owner, group and hard links.
 struct save_target
 {
     QString path;
@@ -115,6 +119,9 @@ struct save_target
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
+    nlink_t links = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 bool find_save_target(const QString& file, save_target& target)
@@ -143,52 +150,201 @@ bool find_save_target(const QString& file, save_target& target)
     target.mode = info.st_mode & 07777;
     target.owner = info.st_uid;
     target.group = info.st_gid;
+    target.links = info.st_nlink;
+    target.device = info.st_dev;
+    target.inode = info.st_ino;
     return true;
 }
 
-// A fresh hidden file in the folder, named short enough for any folder that
-// holds the target (".k3x9q2am.tmp"). Private (0600) while it replaces an
-// existing file, whose mode it gets at the end; else 0666 less the umask.
-QString reserve_temporary_in(const QString& folder, bool private_mode)
+QString error_text(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A fresh hidden file in the folder, ".<stem><8 random letters><suffix>", or
+// an empty text with the errno value in error. Private (0600) while it
+// stands in for or copies an existing file; else 0666 less the umask.
+QString reserve_file_in(const QString& folder, const QString& stem, const char* suffix, bool private_mode, int& error)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = folder + QStringLiteral("/.");
+        QString name = folder + QStringLiteral("/.") + stem;
         for (int i = 0; i < 8; ++i)
             name += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
-        name += QStringLiteral(".tmp");
+        name += QLatin1String(suffix);
         const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                               private_mode ? 0600 : 0666);
         if (fd >= 0) {
             ::close(fd);
+            error = 0;
             return name;
         }
-        if (errno != EEXIST)
+        error = errno;
+        if (error != EEXIST)
             return QString();
     }
     return QString();
 }
 
-// Gives the complete temporary the target's mode and owner and puts it on disk.
-bool finish_temporary(const QString& temporary, const save_target& target, bool rewritten)
+// The temporary's name is short enough for any folder that holds the target
+// (".k3x9q2am.tmp").
+QString reserve_temporary_in(const QString& folder, bool private_mode, int& error)
+{
+    return reserve_file_in(folder, QString(), ".tmp", private_mode, error);
+}
+
+enum class finished
+{
+    failed,
+    ready, // has the target's owner, group and mode, and is on disk
+    other_owner // the target's owner or group cannot be given to it
+};
+
+// Gives the complete temporary the target's owner, group and mode and puts it on disk.
+finished finish_temporary(const QString& temporary, const save_target& target, bool rewritten)
 {
     const int fd = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return false;
+        return finished::failed;
     bool ok = true;
     if (target.exists) {
         struct stat info;
+        ok = ::fstat(fd, &info) == 0;
         // Owner first: a change of owner clears the set-user-ID bits that fchmod sets.
-        if (::fstat(fd, &info) == 0 && (info.st_uid != target.owner || info.st_gid != target.group))
-            (void)::fchown(fd, target.owner, target.group);
-        ok = ::fchmod(fd, target.mode) == 0;
+        if (ok && (info.st_uid != target.owner || info.st_gid != target.group)) {
+            // A member of the file's group may give the group but not the owner.
+            if (::fchown(fd, target.owner, target.group) != 0)
+                (void)::fchown(fd, uid_t(-1), target.group);
+            ok = ::fstat(fd, &info) == 0;
+            if (ok && (info.st_uid != target.owner || info.st_gid != target.group)) {
+                ::close(fd);
+                return finished::other_owner;
+            }
+        }
+        ok = ok && ::fchmod(fd, target.mode) == 0;
     }
     // ExifTool wrote a new file in the temporary's place.
     if (ok && rewritten)
         ok = ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
-    return ok;
+    return ok ? finished::ready : finished::failed;
+}
+
+// Closes its descriptor when it goes.
+struct descriptor
+{
+    int fd = -1;
+    explicit descriptor(int fd) : fd(fd) {}
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    ~descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Copies all bytes of from to the start of to; gives 0 or the errno value,
+// and in copied the count of bytes copied.
+int copy_contents(int from, int to, off_t& copied)
+{
+    std::vector<char> block(std::size_t(1) << 20);
+    copied = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, block.data(), block.size(), copied);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        ssize_t done = 0;
+        while (done < got) {
+            const ssize_t put = ::pwrite(to, block.data() + done, std::size_t(got - done), copied + done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                return errno;
+            if (put == 0)
+                return EIO;
+            done += put;
+        }
+        copied += got;
+    }
+}
+
+// Rewrites the target itself with the temporary's bytes, so that it keeps
+// its owner, group and hard links. A complete, synced copy of the old bytes
+// is made beside it first; when the rewrite fails (a full disk), the old
+// bytes are put back from that copy. The copy is removed at the end, unless
+// it is the only place left that holds the old bytes.
+bool rewrite_in_place(const QString& temporary, const save_target& target, const QString& file)
+{
+    const QString folder = QFileInfo(target.path).absolutePath();
+    // O_NONBLOCK: something that is no longer the file (a FIFO) must not block the open.
+    const descriptor photo(
+        ::open(QFile::encodeName(target.path).constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat info;
+    if (photo.fd < 0 || ::fstat(photo.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != target.device ||
+        info.st_ino != target.inode) {
+        qWarning().noquote() << "save: cannot save" << file << "in place:"
+                             << (photo.fd < 0 ? error_text(errno) : QStringLiteral("it changed while it was saved"))
+                             << "- the file is left as it was";
+        return false;
+    }
+
+    // Named after the photo, for whoever finds it after a crash.
+    QString stem = QFileInfo(target.path).fileName();
+    while (QFile::encodeName(stem).size() > 200)
+        stem.chop(1);
+    int error = 0;
+    const QString backup = reserve_file_in(folder, stem + QLatin1Char('.'), ".bak", true, error);
+    off_t old_size = 0;
+    if (!backup.isEmpty()) {
+        const descriptor copy(::open(QFile::encodeName(backup).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        error = copy.fd < 0 ? errno : copy_contents(photo.fd, copy.fd, old_size);
+        if (error == 0 && ::fsync(copy.fd) != 0)
+            error = errno;
+        if (error == 0 && old_size != info.st_size)
+            error = EAGAIN; // written by someone else meanwhile
+    }
+    if (error != 0) {
+        qWarning().noquote() << "save: cannot save" << file << "in place: no copy of it can be kept in" << folder
+                             << "(" + error_text(error) + ") - the file is left as it was";
+        if (!backup.isEmpty())
+            QFile::remove(backup);
+        return false;
+    }
+
+    {
+        const descriptor saved(::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        off_t new_size = 0;
+        error = saved.fd < 0 ? errno : copy_contents(saved.fd, photo.fd, new_size);
+        if (error == 0 && ::ftruncate(photo.fd, new_size) != 0)
+            error = errno;
+        if (error == 0 && ::fsync(photo.fd) != 0)
+            error = errno;
+    }
+    if (error != 0) {
+        // The old bytes go back over blocks the file already had.
+        const descriptor copy(::open(QFile::encodeName(backup).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        off_t restored = 0;
+        const bool back = copy.fd >= 0 && copy_contents(copy.fd, photo.fd, restored) == 0 && restored == old_size &&
+            ::ftruncate(photo.fd, old_size) == 0 && ::fsync(photo.fd) == 0;
+        if (back) {
+            QFile::remove(backup);
+            qWarning().noquote() << "save: cannot write" << file << "(" + error_text(error) + ")"
+                                 << "- its old contents were put back";
+        } else {
+            qWarning().noquote() << "save: cannot write" << file << "(" + error_text(error) + ")"
+                                 << "nor put its old contents back: they are kept in" << backup;
+        }
+        return false;
+    }
+    QFile::remove(backup);
+    return true;
 }
 
 void sync_folder(const QString& folder)
@@ -224,9 +380,11 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     if (!find_save_target(file, target))
         return false;
     const QString folder = QFileInfo(target.path).absolutePath();
-    const QString temporary = reserve_temporary_in(folder, target.exists);
+    int error = 0;
+    const QString temporary = reserve_temporary_in(folder, target.exists, error);
     if (temporary.isEmpty()) {
-        qWarning().noquote() << "save: cannot create a file beside" << file;
+        qWarning().noquote() << "save: cannot save" << file << "- no temporary file can be made in its folder" << folder
+                             << "(" + error_text(error) + "); the file is left as it was";
         return false;
     }
     // The temporary's name says nothing of the format: the target's suffix does.
@@ -265,13 +423,22 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     // ExifTool's backup of the temporary file, if one was made, is this call's own.
     QFile::remove(temporary + QStringLiteral("_original"));
 
-    if (!finish_temporary(temporary, target, !no_metadata) ||
-        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target.path).constData()) != 0) {
+    // A replace would split hard links or hand the file to the saver.
+    const finished state =
+        target.exists && target.links > 1 ? finished::other_owner : finish_temporary(temporary, target, !no_metadata);
+    if (state == finished::other_owner) {
+        const bool written = rewrite_in_place(temporary, target, file);
+        QFile::remove(temporary);
+        if (!written)
+            return false;
+    } else if (state == finished::failed ||
+               std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target.path).constData()) != 0) {
         qWarning().noquote() << "save: cannot replace" << file;
         QFile::remove(temporary);
         return false;
+    } else {
+        sync_folder(folder);
     }
-    sync_folder(folder);
     // Only a backup that this call created is removed; one the user had stays.
     if (!backup_existed && QFileInfo::exists(backup))
         QFile::remove(backup);
