@@ -148,7 +148,7 @@ bool images_table_model::load_batch(const QStringList& paths)
         // User input runs during the wait too, so that a close or a clear
         // can cancel the loading at once.
         waiting_for_exiftool = true;
-        const std::optional<ost::exif_tag_map> tags = ost::exiftool::read_file_tags(path, QEventLoop::AllEvents);
+        std::optional<ost::exif_tag_map> tags = ost::exiftool::read_file_tags(path, QEventLoop::AllEvents);
         if (!self)
             return false;
         waiting_for_exiftool = false;
@@ -166,6 +166,8 @@ bool images_table_model::load_batch(const QStringList& paths)
             }
             store_without_metadata(path);
         }
+        // A value may run to millions of characters; the cache keeps them cut.
+        tags.reset();
         QCoreApplication::processEvents();
         if (!self)
             return false;

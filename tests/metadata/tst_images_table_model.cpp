@@ -223,6 +223,30 @@ private slots:
         QCOMPARE(cache->value(missing, "rec_year"), QString());
     }
 
+    void long_user_comment_is_kept_cut()
+    {
+        const QString photo = path("long comment.jpg");
+        const QString text_file = path("long comment.txt");
+        QVERIFY(photo_fixture::make_image(photo, "JPEG"));
+        QString comment;
+        for (int i = 0; comment.size() < 100000; ++i)
+            comment += QStringLiteral("%1,").arg(i, 6, 10, QLatin1Char('0'));
+        QFile text(text_file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(comment.toUtf8());
+        text.close();
+        photo_fixture::run_exiftool({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                     QStringLiteral("-XMP-exif:UserComment<=") + text_file, photo});
+        QCOMPARE(photo_fixture::run_exiftool({QStringLiteral("-b"), QStringLiteral("-XMP-exif:UserComment"), photo})
+                     .size(),
+                 comment.size());
+
+        images_table_model model;
+        model.add_files({photo});
+        QCOMPARE(exif_cache::instance()->value(photo, "user_comment"), comment.left(exif_cache::max_value_length));
+        QCOMPARE(exif_cache::instance()->value(photo, "has_data"), QStringLiteral("true"));
+    }
+
     void changes_during_loading_data()
     {
         QTest::addColumn<QString>("change");
