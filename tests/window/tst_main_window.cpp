@@ -958,7 +958,6 @@ private slots:
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
         frame_box_answerer box(QMessageBox::Ok);
-        // Once the fourth file is read, the request for the fifth is in flight.
         QTimer poll;
         poll.callOnTimeout([&] {
             if (exif_cache::instance()->value(files[3], QStringLiteral("has_data")).isEmpty())
@@ -973,13 +972,22 @@ private slots:
         window->files_dropped(files);
         qunsetenv("FAKE_EXIFTOOL_DELAY_MS");
 
+        // The cancel comes between the fourth and the fifth answer, or while
+        // the fifth is in flight (then it is awaited).
+        int answered = 0;
+        for (const QString& file : files)
+            answered += exif_cache::instance()->value(file, QStringLiteral("rating")) == QLatin1String("3");
+        QVERIFY2(answered == 3 || answered == 4, qPrintable(QString::number(answered)));
+        const int read = answered + 1;
         QCOMPARE(box.boxes_seen, 1);
         QCOMPARE(box.title, QStringLiteral("Metadata not available"));
         QCOMPARE(box.text, QStringLiteral("ExifTool stopped while reading the metadata, so recording dates, star "
-                                          "ratings and camera values of 1 of the 5 file(s) read are missing. 35 "
+                                          "ratings and camera values of 1 of the %1 file(s) read are missing. %2 "
                                           "further file(s) were not read because the loading was cancelled. Names "
                                           "built from recording dates use the file times for all of them.\n\nClear "
-                                          "the list and add the files again to read their metadata."));
+                                          "the list and add the files again to read their metadata.")
+                               .arg(read)
+                               .arg(files.size() - read));
         if (request == "close")
             QTRY_VERIFY(window.isNull());
         else {
