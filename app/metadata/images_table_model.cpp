@@ -167,7 +167,8 @@ bool images_table_model::load_batch(const QStringList& paths)
             }
             store_without_metadata(path);
         }
-        // A value may run to millions of characters; the cache keeps them cut.
+        // Freed before the events run: a value may run to millions of
+        // characters, of which the cache keeps only the start.
         tags.reset();
         QCoreApplication::processEvents();
         if (!self)

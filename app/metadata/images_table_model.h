@@ -50,7 +50,7 @@ public:
     // What the loads since the last call read and could not read.
     struct load_report
     {
-        int files_read = 0; // requests that ended without a cancel
+        int files_read = 0; // answered, or failed before any cancel
         int files_without_metadata = 0; // of those, the ones ExifTool did not answer
         int files_skipped = 0; // listed, but never read: the loading was cancelled first
         ost::exiftool_failure failure = ost::exiftool_failure::none; // why, for the latest

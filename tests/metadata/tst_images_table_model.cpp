@@ -237,9 +237,9 @@ private slots:
         text.close();
         photo_fixture::run_exiftool({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
                                      QStringLiteral("-XMP-exif:UserComment<=") + text_file, photo});
-        QCOMPARE(photo_fixture::run_exiftool({QStringLiteral("-b"), QStringLiteral("-XMP-exif:UserComment"), photo})
-                     .size(),
-                 comment.size());
+        QCOMPARE(
+            photo_fixture::run_exiftool({QStringLiteral("-b"), QStringLiteral("-XMP-exif:UserComment"), photo}).size(),
+            comment.size());
 
         images_table_model model;
         model.add_files({photo});

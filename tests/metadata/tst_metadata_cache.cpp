@@ -152,12 +152,12 @@ private slots:
                                          << "camera" << thousand + "x" << thousand;
         QTest::newRow("1,000 kept whole") << "tags"
                                           << "lens" << thousand << thousand;
-        QTest::newRow("pair across the cut") << "tags"
-                                             << "user_comment" << thousand.left(999) + smiley + "z"
-                                             << thousand.left(999);
-        QTest::newRow("pair before the cut") << "tags"
-                                             << "user_comment" << thousand.left(998) + smiley + "z"
-                                             << thousand.left(998) + smiley;
+        QTest::newRow("pair across the cut")
+            << "tags"
+            << "user_comment" << thousand.left(999) + smiley + "z" << thousand.left(999);
+        QTest::newRow("pair before the cut")
+            << "tags"
+            << "user_comment" << thousand.left(998) + smiley + "z" << thousand.left(998) + smiley;
         QTest::newRow("set_value") << "value"
                                    << "orientation" << thousand.repeated(3) << thousand;
         QTest::newRow("recording date") << "date"

@@ -981,13 +981,14 @@ private slots:
         const int read = answered + 1;
         QCOMPARE(box.boxes_seen, 1);
         QCOMPARE(box.title, QStringLiteral("Metadata not available"));
-        QCOMPARE(box.text, QStringLiteral("ExifTool stopped while reading the metadata, so recording dates, star "
-                                          "ratings and camera values of 1 of the %1 file(s) read are missing. %2 "
-                                          "further file(s) were not read because the loading was cancelled. Names "
-                                          "built from recording dates use the file times for all of them.\n\nClear "
-                                          "the list and add the files again to read their metadata.")
-                               .arg(read)
-                               .arg(files.size() - read));
+        QCOMPARE(box.text,
+                 QStringLiteral("ExifTool stopped while reading the metadata, so recording dates, star "
+                                "ratings and camera values of 1 of the %1 file(s) read are missing. %2 "
+                                "further file(s) were not read because the loading was cancelled. Names "
+                                "built from recording dates use the file times for all of them.\n\nClear "
+                                "the list and add the files again to read their metadata.")
+                     .arg(read)
+                     .arg(files.size() - read));
         if (request == "close")
             QTRY_VERIFY(window.isNull());
         else {
