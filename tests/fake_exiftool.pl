@@ -11,6 +11,7 @@
 #   hang      stay silent (and keep reading)
 #   wrong_id  answer every request under another id
 #   flood     write without end and without a ready marker
+# FAKE_EXIFTOOL_DELAY_MS delays every answer in the other modes too.
 # Every answer holds "-SourceFile=<the request's last argument>" and
 # "-Rating=3".
 use strict;
@@ -19,7 +20,7 @@ use Time::HiRes qw(usleep);
 
 $| = 1;
 my $mode = $ENV{FAKE_EXIFTOOL_MODE} // 'slow';
-my $delay_ms = $mode eq 'slow' ? ($ENV{FAKE_EXIFTOOL_DELAY_MS} // 300) : 0;
+my $delay_ms = $ENV{FAKE_EXIFTOOL_DELAY_MS} // ($mode eq 'slow' ? 300 : 0);
 my $good_answers = $ENV{FAKE_EXIFTOOL_ANSWERS} // 0;
 exit 0 if $mode eq 'exit';
 

@@ -161,7 +161,7 @@ void exif_cache::set_time_from_file_locked(const QString& path)
 void exif_cache::set_value(const QString& path, const QString& key, const QString& value)
 {
     std::lock_guard<std::mutex> guard(lock);
-    entries[path][shared(key)] = shared(value);
+    entries[path][shared(key)] = shared(capped(value));
 }
 
 QString exif_cache::shared(const QString& text)
@@ -172,10 +172,19 @@ QString exif_cache::shared(const QString& text)
     return *found;
 }
 
+QString exif_cache::capped(const QString& text)
+{
+    if (text.size() <= max_value_length)
+        return text;
+    // A character of two UTF-16 units is kept whole or not at all.
+    const int length = text.at(max_value_length - 1).isHighSurrogate() ? max_value_length - 1 : max_value_length;
+    return text.left(length);
+}
+
 void exif_cache::share_values(std::map<QString, QString>& values)
 {
     for (auto& value : values)
-        value.second = shared(value.second);
+        value.second = shared(capped(value.second));
 }
 
 QString exif_cache::value(const QString& path, const QString& key) const

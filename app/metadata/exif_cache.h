@@ -18,12 +18,17 @@
 // "shutter_speed_fractional", "shutter_speed_decimal", "orientation",
 // "user_comment", "rec_year" ... "rec_second", "has_data").
 //
+// Every value is kept cut to `max_value_length` characters: no file name can
+// use more, and a hostile file may carry millions in one tag.
+//
 // Threads: written on the GUI thread, read there and by thumbnail jobs on pool
 // threads. Every operation takes `lock` once; readers get copies. The instance
 // is never destroyed, so pool threads may still read it during exit.
 class exif_cache
 {
 public:
+    static constexpr int max_value_length = 1000;
+
     static std::shared_ptr<exif_cache> instance();
 
     void set_tags(const QString& path, const ost::exif_tag_map& tags);
@@ -43,6 +48,7 @@ private:
     void set_time_from_file_locked(const QString& path);
     // Keys and values repeat from file to file: equal texts share one copy.
     QString shared(const QString& text);
+    static QString capped(const QString& text);
     void share_values(std::map<QString, QString>& values);
 
     std::map<QString, std::map<QString, QString>> entries;

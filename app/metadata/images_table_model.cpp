@@ -139,6 +139,7 @@ bool images_table_model::load_batch(const QStringList& paths)
     const std::shared_ptr<exif_cache> cache = exif_cache::instance();
     // Events run inside the loop; whoever handles them may delete the model.
     const QPointer<images_table_model> self(this);
+    int read = 0;
     for (const QString& path : new_paths) {
         file_ids.insert(path, next_id++);
         if (cancel_requested) {
@@ -148,24 +149,27 @@ bool images_table_model::load_batch(const QStringList& paths)
         // User input runs during the wait too, so that a close or a clear
         // can cancel the loading at once.
         waiting_for_exiftool = true;
-        const std::optional<ost::exif_tag_map> tags = ost::exiftool::read_file_tags(path, QEventLoop::AllEvents);
+        std::optional<ost::exif_tag_map> tags = ost::exiftool::read_file_tags(path, QEventLoop::AllEvents);
         if (!self)
             return false;
         waiting_for_exiftool = false;
         if (tags) {
-            ++report.files_read;
+            ++read;
             const auto date_time = tags->find(QStringLiteral("DateTimeOriginal"));
             cache->set_recording_date(path, date_time == tags->end() ? QString() : date_time->second);
             cache->set_tags(path, *tags);
             cache->set_value(path, QStringLiteral("has_data"), QStringLiteral("true"));
         } else {
             if (!cancel_requested) {
-                ++report.files_read;
+                ++read;
                 ++report.files_without_metadata;
                 report.failure = ost::exiftool::last_failure();
             }
             store_without_metadata(path);
         }
+        // Freed before the events run: a value may run to millions of
+        // characters, of which the cache keeps only the start.
+        tags.reset();
         QCoreApplication::processEvents();
         if (!self)
             return false;
@@ -173,9 +177,17 @@ bool images_table_model::load_batch(const QStringList& paths)
     stuck_timer->stop();
     endInsertRows();
 
+    report.files_read += read;
+    report.files_skipped += count - read;
+
     const float seconds = static_cast<float>(timer.elapsed_seconds());
-    qInfo("Loaded EXIF information in %f seconds (avg: %f/sec)", static_cast<double>(seconds),
-          static_cast<double>(static_cast<float>(count) / seconds));
+    const double rate = static_cast<double>(static_cast<float>(read) / seconds);
+    if (read == count)
+        qInfo("Loaded EXIF information in %f seconds (avg: %f/sec)", static_cast<double>(seconds), rate);
+    else
+        qInfo("Loaded EXIF information of %i of %i files in %f seconds (avg: %f/sec); %i skipped because the loading "
+              "was cancelled",
+              read, count, static_cast<double>(seconds), rate, count - read);
     return true;
 }
 

@@ -47,12 +47,12 @@ public:
     // and removals still run. Meant for clear and close during loading.
     void cancel_loading();
 
-    // What the loads since the last call could not read, cancelled files not
-    // counted.
+    // What the loads since the last call read and could not read.
     struct load_report
     {
-        int files_read = 0; // requests made
+        int files_read = 0; // answered, or failed before any cancel
         int files_without_metadata = 0; // of those, the ones ExifTool did not answer
+        int files_skipped = 0; // listed, but never read: the loading was cancelled first
         ost::exiftool_failure failure = ost::exiftool_failure::none; // why, for the latest
     };
     load_report take_load_report();

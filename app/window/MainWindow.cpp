@@ -816,15 +816,28 @@ void MainWindow::warn_if_metadata_unavailable()
     const images_table_model::load_report report = images->take_load_report();
     if (report.files_without_metadata == 0)
         return;
-    const QString text = report.failure == ost::exiftool_failure::not_started
-        ? tr("ExifTool could not be started, so recording dates, star ratings and camera "
-             "values of these files are missing.\n\nInstall ExifTool (on Debian the package "
-             "libimage-exiftool-perl) and add the files again.")
-        : tr("ExifTool stopped while reading the metadata, so recording dates, star ratings and camera "
-             "values of %1 of the %2 files added are missing. Names built from recording dates use the "
-             "file times for them.\n\nClear the list and add the files again to read their metadata.")
-              .arg(report.files_without_metadata)
-              .arg(report.files_read);
+    QString text;
+    if (report.failure == ost::exiftool_failure::not_started)
+        text = tr("ExifTool could not be started, so recording dates, star ratings and camera "
+                  "values of these files are missing.\n\nInstall ExifTool (on Debian the package "
+                  "libimage-exiftool-perl) and add the files again.");
+    else if (report.files_skipped == 0)
+        text = tr("ExifTool stopped while reading the metadata, so recording dates, star ratings and camera "
+                  "values of %1 of the %2 files added are missing. Names built from recording dates use the "
+                  "file times for them.\n\nClear the list and add the files again to read their metadata.")
+                   .arg(report.files_without_metadata)
+                   .arg(report.files_read);
+    else
+        // A close or a clear cancelled the loading: the files after it were never read.
+        text = tr("ExifTool stopped while reading the metadata, so recording dates, star ratings and camera "
+                  "values of %1 of the %n file(s) read are missing.",
+                  "", report.files_read)
+                   .arg(report.files_without_metadata) +
+            QLatin1Char(' ') +
+            tr("%n further file(s) were not read because the loading was cancelled. Names built from recording "
+               "dates use the file times for all of them.\n\nClear the list and add the files again to read their "
+               "metadata.",
+               "", report.files_skipped);
     ost::message_box::warning(this, tr("Metadata not available"), text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 

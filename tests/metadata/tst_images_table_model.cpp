@@ -223,6 +223,30 @@ private slots:
         QCOMPARE(cache->value(missing, "rec_year"), QString());
     }
 
+    void long_user_comment_is_kept_cut()
+    {
+        const QString photo = path("long comment.jpg");
+        const QString text_file = path("long comment.txt");
+        QVERIFY(photo_fixture::make_image(photo, "JPEG"));
+        QString comment;
+        for (int i = 0; comment.size() < 100000; ++i)
+            comment += QStringLiteral("%1,").arg(i, 6, 10, QLatin1Char('0'));
+        QFile text(text_file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(comment.toUtf8());
+        text.close();
+        photo_fixture::run_exiftool({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                     QStringLiteral("-XMP-exif:UserComment<=") + text_file, photo});
+        QCOMPARE(
+            photo_fixture::run_exiftool({QStringLiteral("-b"), QStringLiteral("-XMP-exif:UserComment"), photo}).size(),
+            comment.size());
+
+        images_table_model model;
+        model.add_files({photo});
+        QCOMPARE(exif_cache::instance()->value(photo, "user_comment"), comment.left(exif_cache::max_value_length));
+        QCOMPARE(exif_cache::instance()->value(photo, "has_data"), QStringLiteral("true"));
+    }
+
     void changes_during_loading_data()
     {
         QTest::addColumn<QString>("change");
@@ -331,18 +355,22 @@ private slots:
     // A cancel ends the loading at the next file; an answer in flight is
     // awaited, a stuck ExifTool is ended (the time-out here is the full
     // minute) and the next request gets a fresh process. Additions queued
-    // before the cancel are dropped, later ones and a deferred clear run.
+    // before the cancel are dropped, later ones and a deferred clear run. The
+    // report and the log tell the files read from those never read.
     void cancel_loading_data()
     {
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<QString>("then");
         QTest::addColumn<QList<int>>("answered");
         QTest::addColumn<QList<int>>("listed");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<int>("skipped");
         QTest::newRow("answering exiftool")
-            << QByteArray("slow") << QString() << QList<int>{0, 1} << QList<int>{0, 1, 2, 3};
-        QTest::newRow("stuck exiftool") << QByteArray("hang") << QString() << QList<int>{0} << QList<int>{0, 1, 2, 3};
+            << QByteArray("slow") << QString() << QList<int>{0, 1} << QList<int>{0, 1, 2, 3} << 2 << 2;
+        QTest::newRow("stuck exiftool") << QByteArray("hang") << QString() << QList<int>{0} << QList<int>{0, 1, 2, 3}
+                                        << 1 << 3;
         QTest::newRow("stuck, then clear and add")
-            << QByteArray("hang") << QString("clear, add") << QList<int>{0} << QList<int>{5};
+            << QByteArray("hang") << QString("clear, add") << QList<int>{0} << QList<int>{5} << 2 << 3;
     }
     void cancel_loading()
     {
@@ -350,12 +378,18 @@ private slots:
         QFETCH(QString, then);
         QFETCH(QList<int>, answered);
         QFETCH(QList<int>, listed);
+        QFETCH(int, read);
+        QFETCH(int, skipped);
         const QString folder =
             QStringLiteral("cancel_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
         fake_exiftool_scope fake(mode, 1);
         qputenv("FAKE_EXIFTOOL_DELAY_MS", "400");
         const QStringList files = fake_paths(folder, 6);
         clear_warnings();
+        {
+            std::lock_guard<std::mutex> locker(captured_mutex);
+            captured_infos.clear();
+        }
 
         images_table_model model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -391,7 +425,27 @@ private slots:
             QCOMPARE(cache->value(files[i], "has_data"), QStringLiteral("true"));
         }
         QCOMPARE(cache->value(files[4], "has_data"), QString());
-        QCOMPARE(model.take_load_report().files_without_metadata, 0);
+        const images_table_model::load_report report = model.take_load_report();
+        QCOMPARE(report.files_without_metadata, 0);
+        QCOMPARE(report.files_read, read);
+        QCOMPARE(report.files_skipped, skipped);
+        // The rate counts the files read only.
+        const QRegularExpression loaded(
+            QStringLiteral("^Loaded EXIF information of %1 of 4 files in ([0-9.]+) seconds \\(avg: ([0-9.]+)/sec\\); "
+                           "%2 skipped because the loading was cancelled$")
+                .arg(answered.size())
+                .arg(4 - answered.size()));
+        QStringList infos;
+        {
+            std::lock_guard<std::mutex> locker(captured_mutex);
+            infos = captured_infos;
+        }
+        const QStringList lines = infos.filter(loaded);
+        QVERIFY2(lines.size() == 1, qPrintable(infos.join('\n')));
+        const QRegularExpressionMatch match = loaded.match(lines.first());
+        const double seconds = match.captured(1).toDouble();
+        QVERIFY(seconds > 0);
+        QVERIFY(qAbs(match.captured(2).toDouble() * seconds - answered.size()) < 0.01);
         QCOMPARE(warnings_containing(QStringLiteral("did not answer within")), 0);
         if (mode == "hang") {
             if (listed == QList<int>{5})

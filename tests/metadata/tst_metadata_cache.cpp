@@ -136,6 +136,53 @@ private slots:
         QCOMPARE(a.at(QStringLiteral("camera")), QStringLiteral("Camera 7"));
     }
 
+    // A hostile file may bring millions of characters in one tag; no name can
+    // use more than the first thousand.
+    void long_values_are_kept_cut_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString thousand = QStringLiteral("0123456789").repeated(100);
+        const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+        QTest::newRow("user comment of 100,000") << "tags"
+                                                 << "user_comment" << thousand.repeated(100) << thousand;
+        QTest::newRow("camera of 1,001") << "tags"
+                                         << "camera" << thousand + "x" << thousand;
+        QTest::newRow("1,000 kept whole") << "tags"
+                                          << "lens" << thousand << thousand;
+        QTest::newRow("pair across the cut")
+            << "tags"
+            << "user_comment" << thousand.left(999) + smiley + "z" << thousand.left(999);
+        QTest::newRow("pair before the cut")
+            << "tags"
+            << "user_comment" << thousand.left(998) + smiley + "z" << thousand.left(998) + smiley;
+        QTest::newRow("set_value") << "value"
+                                   << "orientation" << thousand.repeated(3) << thousand;
+        QTest::newRow("recording date") << "date"
+                                        << "rec_year" << thousand.repeated(2) + ":05:06 07:08:09" << thousand;
+    }
+    void long_values_are_kept_cut()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        static const QMap<QString, QString> tag_of_key = {
+            {"user_comment", "UserComment"}, {"camera", "Model"}, {"lens", "LensModel"}};
+        auto cache = exif_cache::instance();
+        const QString path = fresh_path();
+        if (writer == "tags")
+            cache->set_tags(path, {{tag_of_key.value(key), text}});
+        else if (writer == "value")
+            cache->set_value(path, key, text);
+        else
+            cache->set_recording_date(path, text);
+        QCOMPARE(cache->value(path, key), expected);
+        QCOMPARE(cache->entry(path).at(key), expected);
+    }
+
     void recording_date_data()
     {
         QTest::addColumn<QString>("date_time");

@@ -172,6 +172,11 @@ private slots:
                         {"exif_decimal_digits", "3"}},
             "0,004");
         row("user comment", "a.jpg", {exif(9)}, 0, QVariantMap{{"user_comment", "Hi: there"}}, nothing, "Hi there");
+        // The cache keeps the first 1,000 characters of a longer value.
+        QTest::newRow("user comment of 100,000 characters")
+            << "a.jpg" << blocks{exif(9), extension(1)} << none << 0
+            << QVariantMap{{"user_comment", QStringLiteral("Hi: there,").repeated(10000)}} << nothing
+            << QStringLiteral("Hi there,").repeated(100) + ".jpg";
         row("exif 10 adds nothing", "a.jpg", {exif(10), text("x")}, 0, shutter, nothing, "x");
 
         // Extension rules.

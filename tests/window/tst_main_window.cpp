@@ -1006,6 +1006,76 @@ private slots:
             QCOMPARE(part<filename_blocks_widget>(*window)->blocks().size(), 1);
         delete window;
     }
+
+    // ExifTool stops once, then a close or a clear cancels the loading: the
+    // box tells the files read, one of them without metadata, from those the
+    // cancel left unread.
+    void cancelled_loading_reports_the_files_not_read_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("close") << "close";
+        QTest::newRow("clear") << "clear";
+    }
+
+    void cancelled_loading_reports_the_files_not_read()
+    {
+        QFETCH(QString, request);
+        // Two answers per process, each 300 ms late: the third file ends the
+        // first process, a fresh one answers the fourth and the fifth.
+        fake_exiftool_scope fake("die", 2);
+        qputenv("FAKE_EXIFTOOL_DELAY_MS", "300");
+        QStringList files;
+        for (int number = 0; number < 40; ++number) {
+            const QString path = folder.filePath(
+                QStringLiteral("cancel_counts/%1_%2.gif").arg(request).arg(number, 2, 10, QLatin1Char('0')));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            files.append(path);
+        }
+
+        QPointer<MainWindow> window = new MainWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        frame_box_answerer box(QMessageBox::Ok);
+        QTimer poll;
+        poll.callOnTimeout([&] {
+            if (exif_cache::instance()->value(files[3], QStringLiteral("has_data")).isEmpty())
+                return;
+            poll.stop();
+            if (request == "close")
+                window->close();
+            else
+                QVERIFY(QMetaObject::invokeMethod(window, "on_button_clear_image_list_clicked"));
+        });
+        poll.start(10);
+        window->files_dropped(files);
+        qunsetenv("FAKE_EXIFTOOL_DELAY_MS");
+
+        // The cancel comes between the fourth and the fifth answer, or while
+        // the fifth is in flight (then it is awaited).
+        int answered = 0;
+        for (const QString& file : files)
+            answered += exif_cache::instance()->value(file, QStringLiteral("rating")) == QLatin1String("3");
+        QVERIFY2(answered == 3 || answered == 4, qPrintable(QString::number(answered)));
+        const int read = answered + 1;
+        QCOMPARE(box.boxes_seen, 1);
+        QCOMPARE(box.title, QStringLiteral("Metadata not available"));
+        QCOMPARE(box.text,
+                 QStringLiteral("ExifTool stopped while reading the metadata, so recording dates, star "
+                                "ratings and camera values of 1 of the %1 file(s) read are missing. %2 "
+                                "further file(s) were not read because the loading was cancelled. Names "
+                                "built from recording dates use the file times for all of them.\n\nClear "
+                                "the list and add the files again to read their metadata.")
+                     .arg(read)
+                     .arg(files.size() - read));
+        if (request == "close")
+            QTRY_VERIFY(window.isNull());
+        else {
+            QCOMPARE(part<images_table_model>(*window)->rowCount(), 0);
+            delete window;
+        }
+    }
 };
 
 QTEST_MAIN(tst_main_window)

@@ -14,6 +14,7 @@
 
 // STL
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <thread>
 
@@ -440,17 +441,26 @@ void exiftool::set_do_ping(bool value)
 
 exif_tag_map exiftool::parse_tags(const QByteArray& output)
 {
-    QByteArray bytes = output;
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
+    // Each line is converted on its own, straight from the bytes: a value of
+    // many megabytes then exists once as text, not also as a copy of the
+    // whole answer and of its line. Neither '\n' nor '=' occurs inside a
+    // UTF-8 sequence.
+    const int nul = output.indexOf('\0');
+    const int end = nul >= 0 ? nul : output.size();
+    const char* const data = output.constData();
     exif_tag_map tags;
-    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        const int equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0)
-            continue;
-        tags[line.left(equals).mid(1).trimmed()] = line.mid(equals + 1).trimmed();
+    for (int start = 0; start < end;) {
+        int line_end = output.indexOf('\n', start);
+        if (line_end < 0 || line_end > end)
+            line_end = end;
+        const char* const line = data + start;
+        const int length = line_end - start;
+        if (const void* equals = std::memchr(line, '=', static_cast<size_t>(length))) {
+            const int key_length = static_cast<int>(static_cast<const char*>(equals) - line);
+            tags[QString::fromUtf8(line, key_length).mid(1).trimmed()] =
+                QString::fromUtf8(line + key_length + 1, length - key_length - 1).trimmed();
+        }
+        start = line_end + 1;
     }
     return tags;
 }
