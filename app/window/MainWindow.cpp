@@ -830,11 +830,11 @@ void MainWindow::warn_if_metadata_unavailable()
     else
         // A close or a clear cancelled the loading: the files after it were never read.
         text = tr("ExifTool stopped while reading the metadata, so recording dates, star ratings and camera "
-                  "values of %1 of the %n file(s) read are missing.",
+                  "values of %1 of the %n files read are missing.",
                   "", report.files_read)
                    .arg(report.files_without_metadata) +
             QLatin1Char(' ') +
-            tr("%n further file(s) were not read because the loading was cancelled. Names built from recording "
+            tr("%n further files were not read because the loading was cancelled. Names built from recording "
                "dates use the file times for all of them.\n\nClear the list and add the files again to read their "
                "metadata.",
                "", report.files_skipped);

@@ -428,14 +428,14 @@ Clear the list and add the files again to read their metadata.</source>
 Leeren Sie die Liste und fügen Sie die Dateien erneut hinzu, um ihre Metadaten zu lesen.</translation>
     </message>
     <message numerus="yes">
-        <source>ExifTool stopped while reading the metadata, so recording dates, star ratings and camera values of %1 of the %n file(s) read are missing.</source>
+        <source>ExifTool stopped while reading the metadata, so recording dates, star ratings and camera values of %1 of the %n files read are missing.</source>
         <translation>
             <numerusform>ExifTool wurde beim Lesen der Metadaten beendet, daher fehlen Aufnahmedaten, Sternebewertungen und Kamerawerte von %1 der %n gelesenen Datei.</numerusform>
             <numerusform>ExifTool wurde beim Lesen der Metadaten beendet, daher fehlen Aufnahmedaten, Sternebewertungen und Kamerawerte von %1 der %n gelesenen Dateien.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n further file(s) were not read because the loading was cancelled. Names built from recording dates use the file times for all of them.
+        <source>%n further files were not read because the loading was cancelled. Names built from recording dates use the file times for all of them.
 
 Clear the list and add the files again to read their metadata.</source>
         <translation>

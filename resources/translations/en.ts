@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>MainWindow</name>
+    <message numerus="yes">
+        <source>ExifTool stopped while reading the metadata, so recording dates, star ratings and camera values of %1 of the %n files read are missing.</source>
+        <translation>
+            <numerusform>ExifTool stopped while reading the metadata, so recording dates, star ratings and camera values of %1 of the %n file read are missing.</numerusform>
+            <numerusform>ExifTool stopped while reading the metadata, so recording dates, star ratings and camera values of %1 of the %n files read are missing.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n further files were not read because the loading was cancelled. Names built from recording dates use the file times for all of them.
+
+Clear the list and add the files again to read their metadata.</source>
+        <translation>
+            <numerusform>%n further file was not read because the loading was cancelled. Names built from recording dates use the file times for it.
+
+Clear the list and add the files again to read their metadata.</numerusform>
+            <numerusform>%n further files were not read because the loading was cancelled. Names built from recording dates use the file times for all of them.
+
+Clear the list and add the files again to read their metadata.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>drop_images_widget</name>
     <message numerus="yes">
         <source>%n files could not be added: their names cannot be represented on this system. Rename them with a file manager first; the application log lists them.</source>

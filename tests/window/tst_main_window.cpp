@@ -1063,8 +1063,8 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("Metadata not available"));
         QCOMPARE(box.text,
                  QStringLiteral("ExifTool stopped while reading the metadata, so recording dates, star "
-                                "ratings and camera values of 1 of the %1 file(s) read are missing. %2 "
-                                "further file(s) were not read because the loading was cancelled. Names "
+                                "ratings and camera values of 1 of the %1 files read are missing. %2 "
+                                "further files were not read because the loading was cancelled. Names "
                                 "built from recording dates use the file times for all of them.\n\nClear "
                                 "the list and add the files again to read their metadata.")
                      .arg(read)
