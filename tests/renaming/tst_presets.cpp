@@ -18,14 +18,11 @@
 #include <QtTest>
 
 // STL
-#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 // POSIX
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,24 +135,6 @@ void write_raw(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-// A reader blocked in open(2) of the FIFO gets through (and reads nothing)
-// once a writer opens it; without a reader the open fails and does nothing.
-void release_fifo_readers(const QString& fifo)
-{
-    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0)
-        ::close(fd);
-}
-
-// Waits for done, re-checking it, at most for the bound.
-bool wait_for(const std::atomic<bool>& done, std::chrono::seconds bound)
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done;
 }
 
 QStringList row_names(const presets_model& presets)
@@ -451,15 +430,16 @@ private slots:
         else if (kind == QStringLiteral("folder"))
             QVERIFY(QDir().mkpath(path));
         presets_model::file_read read = presets_model::file_read::whole;
+        fifo_release_guard guard(path, std::chrono::seconds(30));
         const preset loaded = presets_model::load_preset_file(path, &read);
+        QVERIFY2(!guard.stop(), "the read blocked");
         QCOMPARE(read, result);
         QCOMPARE(loaded.name, name);
     }
 
     // A FIFO never holds up the start: whatever is listed in the folder and is
     // not a regular file (the link to the FIFO is listed) is skipped with a
-    // warning line. The start runs on a thread of its own, so a read that
-    // blocks fails the test instead of hanging it.
+    // warning line.
     void store_skips_what_is_not_a_regular_file()
     {
         QDir().mkpath(folder());
@@ -470,22 +450,16 @@ private slots:
 
         std::ostringstream out;
         std::streambuf* const old_out = std::cout.rdbuf(out.rdbuf());
-        std::atomic<bool> done{false};
+        fifo_release_guard guard(fifo, std::chrono::seconds(30));
         QStringList rows;
-        std::thread start([&] {
+        {
             presets_model model;
             rows = row_names(model);
-            done = true;
-        });
-        const bool in_time = wait_for(done, std::chrono::seconds(30));
-        while (!done) {
-            release_fifo_readers(fifo);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        start.join();
+        const bool blocked = guard.stop();
         std::cout.rdbuf(old_out);
 
-        QVERIFY2(in_time, "the start blocked on the FIFO");
+        QVERIFY2(!blocked, "the start blocked on the FIFO");
         QCOMPARE(rows, QStringList{QStringLiteral("P")});
         const std::string warning = "Warning: " + folder().toStdString() + "/link.kzr is not a regular file. Skipping.";
         QVERIFY2(out.str().find(warning) != std::string::npos, out.str().c_str());
