@@ -2,6 +2,7 @@
 // characters) and one of 5,000,000 replacements, as an import reads them and as
 // a start finds them in the preset folder, next to a small valid preset. Each
 // case runs in a child process, so its time and its peak memory are its own.
+// "items" counts the blocks or replacements read, or the rows after a start.
 
 // Local
 #include "renaming/presets_model.h"
@@ -74,7 +75,8 @@ bool write_small(const QString& path)
         return false;
     QDataStream stream(&file);
     stream.setVersion(17);
-    stream << preset{QStringLiteral("small"), {presets_model::filename_block_type(presets_model::original_name, 1)}, {}};
+    const presets_model::filename_block_type unchanged_name(presets_model::original_name, 1);
+    stream << preset{QStringLiteral("small"), {unchanged_name}, {}};
     return stream.status() == QDataStream::Ok;
 }
 

@@ -368,8 +368,8 @@ private slots:
         const QString long_text(presets_model::max_text_length + 1, QLatin1Char('x'));
         QTest::newRow("name") << written(preset{long_text, {block(2, 1)}, {}}) << qint64(4);
         // The name "n" takes 6 bytes, a count 4.
-        QTest::newRow("block count") << written(preset{QStringLiteral("n"), many_blocks(presets_model::max_blocks + 1), {}})
-                                     << qint64(10);
+        QTest::newRow("block count")
+            << written(preset{QStringLiteral("n"), many_blocks(presets_model::max_blocks + 1), {}}) << qint64(10);
         QTest::newRow("text block") << written(preset{QStringLiteral("n"), {block(0, long_text)}, {}})
                                     << qint64(10 + 4 + 5 + 4);
         QTest::newRow("counter start")
