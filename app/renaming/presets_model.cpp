@@ -1,5 +1,11 @@
 #include "renaming/presets_model.h"
 
+// Local
+#include "renaming/preset_stream_reader.h"
+
+// Toolkit
+#include <ost/core/open_regular_file.h>
+
 // Qt
 #include <QCollator>
 #include <QDebug>
@@ -12,12 +18,11 @@
 // STL
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <iostream>
 
 namespace
 {
-const char number_block_type_name[] = "presets_model::number_block_type";
-
 std::atomic<bool> storage_unusable{false};
 
 void print_line(const QString& text)
@@ -29,91 +34,6 @@ void print_line(const QString& text)
 QString shown_name(const QString& name)
 {
     return name.size() > 80 ? name.left(80) + QChar(0x2026) : name;
-}
-
-void mark_corrupt(QDataStream& stream, const char* what)
-{
-    stream.setStatus(QDataStream::ReadCorruptData);
-    qWarning("presets_model: preset block holds %s; blocks ignored.", what);
-}
-
-// Reads one block value (a QVariant in the stream's own encoding) without
-// QVariant's loader, which would build any registered type: only text, int
-// and the number block type are accepted, and for kinds 0 to 7 only the type
-// that kind holds.
-bool read_block_value(QDataStream& stream, int kind, QVariant& value)
-{
-    enum class held
-    {
-        text,
-        integer,
-        number
-    };
-
-    quint32 type_id = 0;
-    stream >> type_id;
-    if (stream.version() >= QDataStream::Qt_4_2) {
-        qint8 null_flag = 0;
-        stream >> null_flag;
-    }
-    if (stream.status() != QDataStream::Ok)
-        return false;
-
-    const quint32 user_type_id = stream.version() < QDataStream::Qt_5_0 ? 127u : 1024u;
-    held type;
-    if (type_id == QMetaType::QString) {
-        type = held::text;
-    } else if (type_id == QMetaType::Int) {
-        type = held::integer;
-    } else if (type_id == user_type_id) {
-        QByteArray name;
-        stream >> name;
-        if (stream.status() != QDataStream::Ok)
-            return false;
-        if (qstrcmp(name.constData(), number_block_type_name) != 0) {
-            mark_corrupt(stream, "a value of an unsupported type");
-            return false;
-        }
-        type = held::number;
-    } else {
-        mark_corrupt(stream, "a value of an unsupported type");
-        return false;
-    }
-
-    if (kind >= presets_model::text && kind <= presets_model::file_extension) {
-        const held expected = kind == presets_model::text ? held::text
-            : kind == presets_model::number               ? held::number
-                                                          : held::integer;
-        if (type != expected) {
-            mark_corrupt(stream, "a value that does not fit its kind");
-            return false;
-        }
-    }
-
-    switch (type) {
-    case held::text: {
-        QString text;
-        stream >> text;
-        value = text;
-        break;
-    }
-    case held::integer: {
-        qint32 number = 0;
-        stream >> number;
-        value = int(number);
-        break;
-    }
-    case held::number: {
-        presets_model::number_block_type counter;
-        stream >> counter.first;
-        qint32 interval = 0;
-        stream >> interval;
-        counter.second = interval;
-        value = QVariant::fromValue(counter);
-        break;
-    }
-    }
-    return stream.status() == QDataStream::Ok;
 }
 } // namespace
 
@@ -132,38 +52,9 @@ QDataStream& operator<<(QDataStream& stream, const presets_model::preset_type& p
     return stream;
 }
 
-// Never reserves from a count in the stream: a damaged count only costs the
-// loop until the data runs out.
 QDataStream& operator>>(QDataStream& stream, presets_model::preset_type& preset)
 {
-    preset = presets_model::preset_type();
-    stream >> preset.name;
-
-    quint32 count = 0;
-    stream >> count;
-    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
-        qint32 kind = 0;
-        stream >> kind;
-        QVariant value;
-        if (stream.status() != QDataStream::Ok || !read_block_value(stream, kind, value))
-            break;
-        preset.blocks.append(presets_model::filename_block_type(kind, value));
-    }
-    if (stream.status() != QDataStream::Ok) {
-        // What follows a broken block list is not aligned: read nothing more.
-        preset.blocks.clear();
-        return stream;
-    }
-
-    stream >> count;
-    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
-        presets_model::replacement_block_type replacement;
-        stream >> replacement.first >> replacement.second;
-        if (stream.status() == QDataStream::Ok)
-            preset.replacements.append(replacement);
-    }
-    if (stream.status() != QDataStream::Ok)
-        preset.replacements.clear();
+    preset_stream_reader(stream, preset_stream_reader::unbounded).read(preset);
     return stream;
 }
 
@@ -184,14 +75,18 @@ presets_model::presets_model(QObject* parent) : QAbstractTableModel(parent)
     for (const QFileInfo& file : list_preset_files(folder, false)) {
         // The same form as preset_file_path gives, so paths compare as texts.
         const QString path = folder + QLatin1Char('/') + file.fileName();
-        bool usable = true;
-        const preset_type preset = load_preset_file(path, &usable);
-        if (!usable) {
+        file_read result = file_read::whole;
+        const preset_type preset = load_preset_file(path, &result);
+        if (result == file_read::over_limits) {
             print_line(QStringLiteral("Warning: %1 holds more than %2 blocks or a text longer than %3 characters. "
                                       "Skipping.")
                            .arg(path)
                            .arg(max_blocks)
                            .arg(max_text_length));
+            continue;
+        }
+        if (result == file_read::not_regular) {
+            print_line(QStringLiteral("Warning: %1 is not a regular file. Skipping.").arg(path));
             continue;
         }
         presets[preset.name] = preset;
@@ -331,11 +226,14 @@ QString presets_model::collision_with(const QString& name, const QString& also_a
 bool presets_model::refuse(const QString& name, const QString& holder)
 {
     const QFileInfo file(preset_file_path(name));
-    // A nameless holder is listed under its file name.
-    const QString shown_holder = holder.isEmpty() ? file.completeBaseName() : holder;
-    error_text = tr("The preset \"%1\" cannot be stored: its file \"%2\" already holds the preset \"%3\". "
-                    "Please choose another name.")
-                     .arg(shown_name(name), file.fileName(), shown_name(shown_holder));
+    if (holder.isEmpty())
+        error_text = tr("The preset \"%1\" cannot be stored: its file name \"%2\" is taken by a file without a "
+                        "preset name. Please choose another name.")
+                         .arg(shown_name(name), file.fileName());
+    else
+        error_text = tr("The preset \"%1\" cannot be stored: its file \"%2\" already holds the preset \"%3\". "
+                        "Please choose another name.")
+                         .arg(shown_name(name), file.fileName(), shown_name(holder));
     print_line(QStringLiteral("Warning: ") + error_text);
     return false;
 }
@@ -578,21 +476,30 @@ bool presets_model::save_preset(const QString& name) const
     return !path.isEmpty() && export_preset(name, path);
 }
 
-presets_model::preset_type presets_model::load_preset_file(const QString& path, bool* usable)
+presets_model::preset_type presets_model::load_preset_file(const QString& path, file_read* result)
 {
-    if (usable)
-        *usable = true;
-    preset_type preset;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return preset;
-    QDataStream stream(&file);
-    stream >> preset;
-    // Beyond the limits the editors would stall on every layout and repaint.
-    if (!within_limits(preset)) {
-        if (usable)
-            *usable = false;
+    file_read dummy = file_read::whole;
+    file_read& read = result ? *result : dummy;
+    QFile file;
+    int error = 0;
+    if (!ost::open_regular_file(file, path, &error)) {
+        read = error == EINVAL ? file_read::not_regular : file_read::not_openable;
         return preset_type();
+    }
+    QDataStream stream(&file);
+    preset_type preset;
+    // Beyond the limits the editors would stall on every layout and repaint.
+    const preset_stream_reader::bounds limits{quint32(max_blocks), quint32(max_text_length)};
+    switch (preset_stream_reader(stream, limits).read(preset)) {
+    case preset_stream_reader::outcome::whole:
+        read = file_read::whole;
+        break;
+    case preset_stream_reader::outcome::damaged:
+        read = file_read::damaged;
+        break;
+    case preset_stream_reader::outcome::over_limits:
+        read = file_read::over_limits;
+        break;
     }
     return preset;
 }
@@ -619,6 +526,11 @@ void presets_model::migrate_presets()
             continue;
         }
         const QString holder = collision_with(preset.name);
+        if (holder.isEmpty() && !holder.isNull()) {
+            std::cout << "Not migrated: its file name is taken by a file without a preset name. Kept in the settings."
+                      << std::endl;
+            continue;
+        }
         if (!holder.isNull()) {
             std::cout << "Not migrated: its file already holds the preset \"" << holder.toUtf8().constData()
                       << "\". Kept in the settings." << std::endl;

@@ -93,8 +93,17 @@ public:
     int next_free_preset_number() const;
     bool export_preset(const QString& name, const QString& path) const;
     bool save_preset(const QString& name) const;
-    // A file over the limits reads as the empty preset, with *usable false.
-    static preset_type load_preset_file(const QString& path, bool* usable = nullptr);
+    enum class file_read
+    {
+        whole,
+        damaged,      // its lists could not be read whole (or not even its name)
+        over_limits,  // read as the empty preset; reading stopped at the first excess
+        not_regular,  // a FIFO, a device or a folder: read as the empty preset, never opened blocking
+        not_openable  // read as the empty preset
+    };
+    // Opens only a regular file, without blocking, and reads no further than
+    // the limits allow.
+    static preset_type load_preset_file(const QString& path, file_read* result = nullptr);
     void migrate_presets();
     QString last_error() const;
 

@@ -1205,8 +1205,12 @@ void MainWindow::on_button_import_preset_clicked()
         QFileDialog::getOpenFileName(this, tr("Import preset"), QString(), QStringLiteral("Preset files (*.kzr)"));
     if (path.isEmpty())
         return;
-    const presets_model::preset_type preset = presets_model::load_preset_file(path);
-    if (preset.name.isEmpty()) {
+    presets_model::file_read read = presets_model::file_read::whole;
+    const presets_model::preset_type preset = presets_model::load_preset_file(path, &read);
+    // A damaged file may still give a name: only a whole preset with a recipe
+    // is one to import.
+    const bool empty_recipe = preset.blocks.isEmpty() && preset.replacements.isEmpty();
+    if (read != presets_model::file_read::whole || preset.name.isEmpty() || empty_recipe) {
         ost::message_box::critical(this, tr("Invalid preset file"),
                                    tr("This preset file can't be read.\nPlease check the file permissions and that "
                                       "the file actually contains a preset."),
@@ -1224,9 +1228,24 @@ void MainWindow::on_button_export_preset_clicked()
     presets_model::preset_type preset;
     if (!selected_preset(preset, false))
         return;
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export preset"), QString(), tr("Preset files (*.kzr)"));
-    if (!path.isEmpty())
-        presets->export_preset(preset.name, path);
+    // The dialog's own question about replacing a file would name the typed
+    // name, not the one the suffix makes: this command asks itself.
+    QString path = QFileDialog::getSaveFileName(this, tr("Export preset"), QString(), tr("Preset files (*.kzr)"),
+                                                nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".kzr");
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink()) {
+        const auto answer = ost::message_box::question(
+            this, tr("Export preset"),
+            tr("The file \"%1\" already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    presets->export_preset(preset.name, path);
 }
 
 void MainWindow::on_button_settings_clicked()

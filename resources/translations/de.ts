@@ -374,6 +374,12 @@ Das lässt sich nicht rückgängig machen.</translation>
         <translation>Ungültige Vorlagendatei</translation>
     </message>
     <message>
+        <source>The file "%1" already exists.
+Do you want to replace it?</source>
+        <translation>Die Datei „%1“ existiert bereits.
+Möchten Sie sie ersetzen?</translation>
+    </message>
+    <message>
         <source>This preset file can't be read.
 Please check the file permissions and that the file actually contains a preset.</source>
         <translation>Diese Vorlagendatei lässt sich nicht lesen.
@@ -732,6 +738,10 @@ Die Anwendung wird beendet.</translation>
     <message>
         <source>The preset "%1" cannot be stored: its file "%2" already holds the preset "%3". Please choose another name.</source>
         <translation>Die Vorlage „%1“ kann nicht gespeichert werden: Ihre Datei „%2“ enthält bereits die Vorlage „%3“. Bitte wählen Sie einen anderen Namen.</translation>
+    </message>
+    <message>
+        <source>The preset "%1" cannot be stored: its file name "%2" is taken by a file without a preset name. Please choose another name.</source>
+        <translation>Die Vorlage „%1“ kann nicht gespeichert werden: Ihr Dateiname „%2“ ist bereits von einer Datei ohne Vorlagennamen belegt. Bitte wählen Sie einen anderen Namen.</translation>
     </message>
     <message>
         <source>Preset %01</source>

@@ -5,9 +5,11 @@
 // Local
 #include "presets_test_setup.h"
 #include "renaming/presets_model.h"
+#include "renaming/preset_stream_reader.h"
 
 // Qt
 #include <QAbstractItemModelTester>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -15,12 +17,22 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// STL
+#include <chrono>
+#include <iostream>
+#include <sstream>
+
+// POSIX
+#include <sys/stat.h>
+#include <unistd.h>
+
 using preset = presets_model::preset_type;
 using block = presets_model::filename_block_type;
 using counter = presets_model::number_block_type;
 using replacement = presets_model::replacement_block_type;
 
 Q_DECLARE_METATYPE(QDataStream::Status)
+Q_DECLARE_METATYPE(presets_model::file_read)
 
 namespace
 {
@@ -123,6 +135,14 @@ void write_raw(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QStringList row_names(const presets_model& presets)
+{
+    QStringList names;
+    for (int row = 0; row < presets.rowCount(); ++row)
+        names << presets.index(row, 0).data().toString();
+    return names;
 }
 
 QList<block> many_blocks(int count)
@@ -307,28 +327,142 @@ private slots:
         QVERIFY(same_preset(reloaded.data(reloaded.index(0, 1), Qt::UserRole).value<preset>(), value));
     }
 
+    // A count or a length beyond the limits makes the file unusable however
+    // little data follows it.
     void store_skips_files_over_the_limits_data()
     {
-        QTest::addColumn<preset>("value");
-        QTest::newRow("1001 blocks") << preset{QStringLiteral("big"), many_blocks(presets_model::max_blocks + 1), {}};
-        QTest::newRow("long text") << preset{
-            QStringLiteral("big"), {block(0, QString(presets_model::max_text_length + 1, QLatin1Char('y')))}, {}};
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("1001 blocks") << written(
+            preset{QStringLiteral("big"), many_blocks(presets_model::max_blocks + 1), {}});
+        QTest::newRow("long text") << written(preset{
+            QStringLiteral("big"), {block(0, QString(presets_model::max_text_length + 1, QLatin1Char('y')))}, {}});
+        QTest::newRow("block count 0x7FFFFFFF, one block")
+            << bytes_of().text(QStringLiteral("big")).u32(0x7FFFFFFF).u32(2).u32(2).u8(0).u32(1).data;
+        QTest::newRow("5,000,000 replacements announced")
+            << bytes_of().text(QStringLiteral("big")).u32(0).u32(5000000).text("a").text("b").data;
+        QTest::newRow("name of 54 million characters announced")
+            << bytes_of().u32(108000000).text(QStringLiteral("big")).data;
     }
 
     void store_skips_files_over_the_limits()
     {
-        QFETCH(preset, value);
+        QFETCH(QByteArray, bytes);
         QDir().mkpath(folder());
-        write_raw(folder() + QStringLiteral("/big.kzr"), written(value));
+        write_raw(folder() + QStringLiteral("/big.kzr"), bytes);
         write_raw(folder() + QStringLiteral("/small.kzr"), written(fixture()));
-        bool usable = true;
-        const preset loaded = presets_model::load_preset_file(folder() + QStringLiteral("/big.kzr"), &usable);
-        QVERIFY(!usable);
+        presets_model::file_read result = presets_model::file_read::whole;
+        const preset loaded = presets_model::load_preset_file(folder() + QStringLiteral("/big.kzr"), &result);
+        QCOMPARE(result, presets_model::file_read::over_limits);
         QVERIFY(loaded.name.isEmpty());
         presets_model model;
-        QCOMPARE(model.rowCount(), 1);
-        QVERIFY(model.has_preset(QStringLiteral("P")));
+        QCOMPARE(row_names(model), QStringList{QStringLiteral("P")});
         QVERIFY(QFile::exists(folder() + QStringLiteral("/big.kzr"))); // skipped, not removed
+    }
+
+    // The read ends at the first count or length beyond the limits: nothing
+    // after it is read, so nothing is allocated for it.
+    void reading_stops_at_the_first_excess_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("stop");
+        const QString long_text(presets_model::max_text_length + 1, QLatin1Char('x'));
+        QTest::newRow("name") << written(preset{long_text, {block(2, 1)}, {}}) << qint64(4);
+        // The name "n" takes 6 bytes, a count 4.
+        QTest::newRow("block count")
+            << written(preset{QStringLiteral("n"), many_blocks(presets_model::max_blocks + 1), {}}) << qint64(10);
+        QTest::newRow("text block") << written(preset{QStringLiteral("n"), {block(0, long_text)}, {}})
+                                    << qint64(10 + 4 + 5 + 4);
+        QTest::newRow("counter start")
+            << written(preset{QStringLiteral("n"), {block(1, QVariant::fromValue(counter(long_text, 1)))}, {}})
+            << qint64(10 + 4 + 5 + 4 + 33 + 4);
+        QTest::newRow("replacement count")
+            << bytes_of().text(QStringLiteral("n")).u32(0).u32(5000000).text("a").text("b").data << qint64(14);
+        QTest::newRow("replacement text")
+            << written(preset{QStringLiteral("n"), {}, {replacement("a", long_text)}}) << qint64(14 + 6 + 4);
+    }
+
+    void reading_stops_at_the_first_excess()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, stop);
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QDataStream stream(&buffer);
+        preset value{QStringLiteral("junk"), {block(2, 1)}, {}};
+        const preset_stream_reader::bounds limits{quint32(presets_model::max_blocks),
+                                                  quint32(presets_model::max_text_length)};
+        QCOMPARE(preset_stream_reader(stream, limits).read(value), preset_stream_reader::outcome::over_limits);
+        QCOMPARE(buffer.pos(), stop);
+        QVERIFY(same_preset(value, preset{}));
+        QCOMPARE(stream.status(), QDataStream::ReadCorruptData);
+    }
+
+    // What each kind of file reads as, and whether it was read whole.
+    void load_tells_how_the_file_was_read_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<presets_model::file_read>("result");
+        using r = presets_model::file_read;
+        const QByteArray whole = written(preset{QStringLiteral("T"), {block(0, QStringLiteral("t")), block(7, 1)},
+                                                {replacement("a", "b")}});
+        QTest::newRow("whole") << "file" << whole << "T" << r::whole;
+        QTest::newRow("last 5 bytes cut") << "file" << whole.left(whole.size() - 5) << "T" << r::damaged;
+        QTest::newRow("blocks cut") << "file" << written(fixture()).left(30) << "P" << r::damaged;
+        QTest::newRow("zero bytes") << "file" << QByteArray() << QString() << r::damaged;
+        QTest::newRow("fifo") << "fifo" << QByteArray() << QString() << r::not_regular;
+        QTest::newRow("folder") << "folder" << QByteArray() << QString() << r::not_regular;
+        QTest::newRow("missing") << "missing" << QByteArray() << QString() << r::not_openable;
+    }
+
+    void load_tells_how_the_file_was_read()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(presets_model::file_read, result);
+        const QString path = storage->path() + QStringLiteral("/x.kzr");
+        if (kind == QStringLiteral("file"))
+            write_raw(path, bytes);
+        else if (kind == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QStringLiteral("folder"))
+            QVERIFY(QDir().mkpath(path));
+        presets_model::file_read read = presets_model::file_read::whole;
+        fifo_release_guard guard(path, std::chrono::seconds(30));
+        const preset loaded = presets_model::load_preset_file(path, &read);
+        QVERIFY2(!guard.stop(), "the read blocked");
+        QCOMPARE(read, result);
+        QCOMPARE(loaded.name, name);
+    }
+
+    // A FIFO never holds up the start: whatever is listed in the folder and is
+    // not a regular file (the link to the FIFO is listed) is skipped with a
+    // warning line.
+    void store_skips_what_is_not_a_regular_file()
+    {
+        QDir().mkpath(folder());
+        write_raw(folder() + QStringLiteral("/small.kzr"), written(fixture()));
+        const QString fifo = folder() + QStringLiteral("/fifo.kzr");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(::symlink("fifo.kzr", QFile::encodeName(folder() + QStringLiteral("/link.kzr")).constData()), 0);
+
+        std::ostringstream out;
+        std::streambuf* const old_out = std::cout.rdbuf(out.rdbuf());
+        fifo_release_guard guard(fifo, std::chrono::seconds(30));
+        QStringList rows;
+        {
+            presets_model model;
+            rows = row_names(model);
+        }
+        const bool blocked = guard.stop();
+        std::cout.rdbuf(old_out);
+
+        QVERIFY2(!blocked, "the start blocked on the FIFO");
+        QCOMPARE(rows, QStringList{QStringLiteral("P")});
+        const std::string warning = "Warning: " + folder().toStdString() + "/link.kzr is not a regular file. Skipping.";
+        QVERIFY2(out.str().find(warning) != std::string::npos, out.str().c_str());
     }
 
     void hostile_files_data()
@@ -500,6 +634,9 @@ private slots:
         // Its file blocks "X", with a reason...
         QVERIFY(!model.add_preset(preset{QStringLiteral("X"), {block(2, 1)}, {}}));
         QVERIFY(model.last_error().contains(QStringLiteral("X.kzr")));
+        QVERIFY2(model.last_error().contains(QStringLiteral("is taken by a file without a preset name")),
+                 qPrintable(model.last_error()));
+        QVERIFY(!model.last_error().contains(QStringLiteral("already holds")));
         // ...until the row is deleted, which takes its file along.
         model.delete_preset(model.data(model.index(0, 1), Qt::UserRole).value<preset>().name);
         QCOMPARE(model.rowCount(), 0);
@@ -647,7 +784,8 @@ private slots:
         zero.close();
         QFile hostile(folder() + "/hostile.kzr");
         QVERIFY(hostile.open(QIODevice::WriteOnly));
-        hostile.write(bytes_of().text(QStringLiteral("H")).u32(0x7FFFFFFF).data);
+        // As many blocks as a preset may hold are announced, and none follow.
+        hostile.write(bytes_of().text(QStringLiteral("H")).u32(quint32(presets_model::max_blocks)).data);
         hostile.close();
         presets_model model;
         QCOMPARE(model.rowCount(), 2);

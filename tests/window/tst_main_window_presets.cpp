@@ -25,6 +25,12 @@
 #include <QTimer>
 #include <QtTest>
 
+// STL
+#include <chrono>
+
+// POSIX
+#include <sys/stat.h>
+
 using preset = presets_model::preset_type;
 using block = presets_model::filename_block_type;
 
@@ -39,6 +45,9 @@ public:
     QString input_text;
     QString file_path;
     QList<QMessageBox::StandardButton> box_answers;
+    // Accept the file dialog as its own button does, with whatever question
+    // the dialog asks itself before it closes.
+    bool accept_file_dialog = false;
 
     int inputs = 0;
     int file_dialogs = 0;
@@ -56,6 +65,12 @@ private:
     void poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
+        // The file dialog may ignore accept() while its model still reads
+        // the folder: it is accepted again for as long as it stays open.
+        if (modal && modal == accepting) {
+            accept_later(accepting);
+            return;
+        }
         if (!modal || modal == last)
             return;
         last = modal;
@@ -84,14 +99,27 @@ private:
             if (auto* name_field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                 name_field->setText(file_path);
             ++file_dialogs;
+            if (accept_file_dialog) {
+                accepting = files;
+                accept_later(files);
+                return;
+            }
             // done() rather than accept(): accept() may be ignored while the
             // dialog's model still reads the folder, which leaves it open.
             static_cast<QDialog*>(files)->done(QDialog::Accepted);
         }
     }
 
+    // Queued: a question the dialog asks inside accept() runs its own event
+    // loop, and this timer does not fire again before poll() returns.
+    static void accept_later(QFileDialog* files)
+    {
+        QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+    }
+
     QTimer timer;
     QPointer<QWidget> last;
+    QPointer<QFileDialog> accepting;
 };
 
 template <class T>
@@ -291,6 +319,16 @@ private slots:
         QTest::newRow("1001 blocks") << bytes_of(preset{QStringLiteral("big"), blocks, {}});
         QTest::newRow("text of 1001 characters") << bytes_of(
             preset{QStringLiteral("big"), {block(0, QString(presets_model::max_text_length + 1, 'x'))}, {}});
+        // The name survives each of these; what follows it does not.
+        const QByteArray whole = bytes_of(trip);
+        QTest::newRow("last 5 bytes cut") << whole.left(whole.size() - 5);
+        const QByteArray with_pair = bytes_of(preset{QStringLiteral("pair"), {block(2, 1)}, {{"a", "b"}}});
+        QTest::newRow("replacements cut") << with_pair.left(with_pair.size() - 1);
+        QByteArray announced = bytes_of(preset{QStringLiteral("many"), {block(2, 1)}, {}});
+        announced.chop(4);
+        QDataStream(&announced, QIODevice::Append) << quint32(5000000) << QStringLiteral("a") << QStringLiteral("b");
+        QTest::newRow("5,000,000 replacements announced") << announced;
+        QTest::newRow("a name and no recipe") << bytes_of(preset{QStringLiteral("bare"), {}, {}});
     }
 
     void import_refuses_files_that_hold_no_usable_preset()
@@ -410,6 +448,95 @@ private slots:
         QCOMPARE(stored().keys(), (QStringList{QStringLiteral("_A.kzr"), QStringLiteral("_B.kzr")}));
     }
 
+    // Choosing a FIFO never holds up the window. The guard lets a blocked
+    // open through after the bound, so that fault fails instead of hanging.
+    void import_of_a_fifo_is_refused_without_blocking()
+    {
+        const QString fifo = elsewhere.filePath(QStringLiteral("pipe.kzr"));
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        MainWindow window;
+        auto* presets = part<presets_model>(window);
+        modal_driver driver;
+        driver.file_path = fifo;
+        fifo_release_guard guard(fifo, std::chrono::seconds(30));
+        click(window, "button_import_preset");
+        QVERIFY2(!guard.stop(), "the import blocked on the FIFO");
+        QCOMPARE(driver.file_dialogs, 1);
+        QCOMPARE(driver.titles, QStringList{QStringLiteral("Invalid preset file")});
+        QCOMPARE(presets->rowCount(), 0);
+    }
+
+    // A typed name without a suffix gets ".kzr", so import lists the file;
+    // the one question about replacing names the file that is replaced.
+    void export_adds_the_suffix_and_asks_once_for_the_file_replaced_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QStringList>("questions");
+
+        const QStringList none;
+        const int yes = QMessageBox::Yes;
+        const int no = QMessageBox::No;
+        QTest::newRow("new name") << "holiday" << none << yes << "holiday.kzr" << none;
+        QTest::newRow("typed name taken, suffixed free")
+            << "holiday" << QStringList{"holiday"} << yes << "holiday.kzr" << none;
+        QTest::newRow("suffixed name taken, replaced")
+            << "holiday" << QStringList{"holiday.kzr"} << yes << "holiday.kzr" << QStringList{"holiday.kzr"};
+        QTest::newRow("suffixed name taken, kept")
+            << "holiday" << QStringList{"holiday.kzr"} << no << QString() << QStringList{"holiday.kzr"};
+        QTest::newRow("both taken, the suffixed one replaced") << "holiday" << QStringList{"holiday", "holiday.kzr"}
+                                                               << yes << "holiday.kzr" << QStringList{"holiday.kzr"};
+        QTest::newRow("suffix typed, taken") << "holiday.kzr" << QStringList{"holiday.kzr"} << yes << "holiday.kzr"
+                                             << QStringList{"holiday.kzr"};
+        QTest::newRow("other suffix typed") << "holiday.bak" << none << yes << "holiday.bak" << none;
+    }
+
+    void export_adds_the_suffix_and_asks_once_for_the_file_replaced()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, existing);
+        QFETCH(int, answer);
+        QFETCH(QString, written);
+        QFETCH(QStringList, questions);
+
+        QTemporaryDir target;
+        QVERIFY(target.isValid());
+        const QByteArray other("not a preset");
+        for (const QString& name : existing)
+            write_file(target.filePath(name), other);
+        write_file(preset_folder() + QStringLiteral("/Trip.kzr"), bytes_of(trip));
+
+        MainWindow window;
+        select_preset(window, QStringLiteral("Trip"));
+        modal_driver driver;
+        driver.file_path = target.filePath(typed);
+        driver.accept_file_dialog = true;
+        driver.box_answers = {QMessageBox::StandardButton(answer)};
+        click(window, "button_export_preset");
+
+        QCOMPARE(driver.file_dialogs, 1);
+        QCOMPARE(driver.titles.size(), questions.size());
+        for (int i = 0; i < questions.size(); ++i) {
+            QCOMPARE(driver.titles[i], QStringLiteral("Export preset"));
+            QCOMPARE(driver.texts[i],
+                     QStringLiteral("The file \"%1\" already exists.\nDo you want to replace it?")
+                         .arg(QDir::toNativeSeparators(target.filePath(questions[i]))));
+        }
+        QStringList expected_files = existing;
+        if (!written.isEmpty() && !expected_files.contains(written))
+            expected_files << written;
+        expected_files.sort();
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), expected_files);
+        for (const QString& name : expected_files) {
+            QFile file(target.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), name == written ? bytes_of(trip) : other);
+        }
+    }
+
     // A stray empty file: listed under its file name, deletable, and then out
     // of the way of a preset of that name.
     void nameless_file_can_be_deleted_from_the_list()
@@ -423,7 +550,9 @@ private slots:
             driver.input_text = QStringLiteral("X");
             click(window, "button_create_preset");
             QCOMPARE(driver.titles, QStringList{QStringLiteral("Preset not saved")});
-            QVERIFY(driver.texts.first().contains(QStringLiteral("X.kzr")));
+            QCOMPARE(driver.texts.first(), QStringLiteral("The preset \"X\" cannot be stored: its file name \"X.kzr\" "
+                                                          "is taken by a file without a preset name. Please choose "
+                                                          "another name."));
         }
         select_preset(window, QStringLiteral("X"));
         {
