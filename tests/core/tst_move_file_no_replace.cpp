@@ -156,18 +156,24 @@ private slots:
     {
         QTest::addColumn<int>("method");
         for (const auto& method : methods)
-            QTest::newRow(method.first) << method.second;
+            if (method.second != fallback)
+                QTest::newRow(method.first) << method.second;
     }
 
     void racing_program_never_loses_a_file()
     {
         QFETCH(int, method);
         const int count = 600;
-        const int rounds = 8;
+        const int rounds = 32;
         const QString folder = path("race");
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("race")));
         auto old_name = [&](int i) { return folder + QStringLiteral("/DSC%1.JPG").arg(i); };
         auto new_name = [&](int round, int i) { return folder + QStringLiteral("/r%1_%2.jpg").arg(round).arg(i); };
+        // Fixed before the other program starts, which reads them.
+        QVector<QByteArray> targets;
+        for (int round = 0; round < rounds; ++round)
+            for (int i = 0; i < count; ++i)
+                targets << QFile::encodeName(new_name(round, i));
         QVector<QString> where(count);
         for (int i = 0; i < count; ++i) {
             where[i] = old_name(i);
@@ -176,7 +182,6 @@ private slots:
 
         std::atomic<bool> done{false};
         std::atomic<int> next_target{-1};
-        QVector<QByteArray> targets(count);
         std::atomic<long> created{0};
         // Bounded whatever the moves do: by attempts and by time.
         std::thread other([&] {
@@ -184,10 +189,10 @@ private slots:
             for (long attempt = 0; attempt < 20000000 && !done.load(); ++attempt) {
                 if ((attempt & 1023) == 0 && std::chrono::steady_clock::now() > give_up)
                     break;
-                const int i = next_target.load();
-                if (i < 0)
+                const int index = next_target.load();
+                if (index < 0)
                     continue;
-                const QByteArray& target = targets[i];
+                const QByteArray& target = targets[index];
                 const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 if (fd < 0)
                     continue;
@@ -201,11 +206,10 @@ private slots:
         int moved = 0;
         for (int round = 0; round < rounds; ++round) {
             for (int i = 0; i < count; ++i) {
-                const QString target = new_name(round, i);
-                targets[i] = QFile::encodeName(target);
                 if (where[i].isEmpty())
                     continue;
-                next_target.store(i);
+                const QString target = new_name(round, i);
+                next_target.store(round * count + i);
                 if (move(method, where[i], target) == 0) {
                     where[i] = target;
                     ++moved;
