@@ -290,11 +290,13 @@ void rename_batch::run()
             },
             Qt::QueuedConnection);
 
-        // A job only reads the file through its own open handle, which a
-        // rename leaves alone, so a job that never lets go only delays this
-        // file; it must not hold the run (and the window) for ever.
+        // A job only reads the file, through a handle of its own that a
+        // rename leaves alone: one that never lets go (stuck on a hung
+        // mount, say) delays this file but must not hold the run, and the
+        // window with it, for ever.
         if (!wait_until_no_thumbnail_job_reads(old_path))
-            qWarning("'%s' is still being read for its thumbnail; renamed all the same.", qUtf8Printable(old_path));
+            qWarning("'%s' is still being read for its thumbnail; renaming it all the same.",
+                     qUtf8Printable(old_path));
 
         if (move_without_replacing(folders, old_path, new_path, result))
             done.push_back({old_path, new_path});
