@@ -125,8 +125,7 @@ void count_failure(const QString& from, const QString& to, rename_batch::counts&
 // One entry of a run or an undo, from and to in the same folder. Never copies
 // and never replaces: a name that anything holds, a dangling link included,
 // makes the entry fail.
-bool move_without_replacing(folder_pins& folders, const QString& from, const QString& to,
-                            rename_batch::counts& result)
+bool move_without_replacing(folder_pins& folders, const QString& from, const QString& to, rename_batch::counts& result)
 {
     const auto [folder, from_name] = split_path(from);
     const auto [to_folder, to_name] = split_path(to);
@@ -295,8 +294,7 @@ void rename_batch::run()
         // mount, say) delays this file but must not hold the run, and the
         // window with it, for ever.
         if (!wait_until_no_thumbnail_job_reads(old_path))
-            qWarning("'%s' is still being read for its thumbnail; renaming it all the same.",
-                     qUtf8Printable(old_path));
+            qWarning("'%s' is still being read for its thumbnail; renaming it all the same.", qUtf8Printable(old_path));
 
         if (move_without_replacing(folders, old_path, new_path, result))
             done.push_back({old_path, new_path});

@@ -677,8 +677,7 @@ private slots:
         QCOMPARE(snapshot_tree(folder()), swapped);
         QCOMPARE(batch.last_counts().failed, 1);
         QCOMPARE(logged_count("'" + path("photos") + "' is no longer the folder the files were listed in"), 1);
-        QCOMPARE(logged_count("Could not rename '" + path("photos/b.jpg") + "' to '" + path("photos/y.jpg") + "'."),
-                 1);
+        QCOMPARE(logged_count("Could not rename '" + path("photos/b.jpg") + "' to '" + path("photos/y.jpg") + "'."), 1);
         QVERIFY(window.warning_text.startsWith(QStringLiteral("1 of 2")));
         QVERIFY(window.warning_text.contains(QStringLiteral("b.jpg")));
 
