@@ -43,8 +43,11 @@ QString arrow(const QString& from, const QString& to)
     return QFileInfo(from).fileName() + QStringLiteral(" \u2192 ") + QFileInfo(to).fileName();
 }
 
-void wait_until_no_thumbnail_job_reads(const QString& path)
+// Waits while a thumbnail job reads path, at most rename_batch::thumbnail_wait_limit.
+// False when the job still reads it then.
+bool wait_until_no_thumbnail_job_reads(const QString& path)
 {
+    const auto give_up = clock_type::now() + rename_batch::thumbnail_wait_limit;
     for (;;) {
         while (!thumbnail_files_mutex.tryLock(10)) {
         }
@@ -54,23 +57,90 @@ void wait_until_no_thumbnail_job_reads(const QString& path)
             in_use = thumbnail_files_in_use.contains(path);
         }
         if (!in_use)
-            return;
+            return true;
+        if (clock_type::now() >= give_up)
+            return false;
         qDebug("Waiting for '%s' to be available for renaming...", qUtf8Printable(path));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
-// One entry of a run or an undo. Never copies and never replaces: a name that
-// anything holds, a dangling link included, makes the entry fail.
-bool move_without_replacing(const QString& from, const QString& to, rename_batch::counts& result)
+// path split at its last '/': the folder ("/" for the root, "." for a bare
+// name) and the entry's name in it.
+std::pair<QString, QString> split_path(const QString& path)
 {
-    const bool taken = ost::path_entry_exists(to);
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {QStringLiteral("."), path};
+    return {slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+// The folders of a run or an undo, each opened once on first use and moved
+// in through that handle, so that a path resolved again cannot lead a move
+// elsewhere. A folder counts only while its path still leads to the folder
+// the batch was planned on; once it does not, its files are left alone.
+class folder_pins
+{
+public:
+    explicit folder_pins(const std::map<QString, ost::folder_identity>& planned) : planned(planned) {}
+
+    // The handle to move in for the entries of folder, or -1 when the folder
+    // is no longer the one the files were listed in.
+    int descriptor_for(const QString& folder)
+    {
+        if (lost.count(folder))
+            return -1;
+        const auto plan = planned.find(folder);
+        const ost::folder_identity expected = plan == planned.end() ? ost::folder_identity() : plan->second;
+        auto open = handles.find(folder);
+        if (open == handles.end()) {
+            if (handles.size() >= max_open)
+                handles.clear(); // a batch from very many folders reopens them, checked again
+            open = handles.emplace(folder, ost::folder_handle(folder)).first;
+        }
+        // The handle holds the planned folder and the path still leads to it.
+        if (open->second.identity() == expected && ost::folder_identity_of(folder) == expected)
+            return open->second.descriptor();
+        qWarning("'%s' is no longer the folder the files were listed in; its files are left alone.",
+                 qUtf8Printable(folder));
+        handles.erase(open);
+        lost.insert(folder);
+        return -1;
+    }
+
+private:
+    static constexpr size_t max_open = 64;
+    const std::map<QString, ost::folder_identity>& planned;
+    std::map<QString, ost::folder_handle> handles;
+    std::set<QString> lost;
+};
+
+void count_failure(const QString& from, const QString& to, rename_batch::counts& result)
+{
+    qWarning("Could not rename '%s' to '%s'.", qUtf8Printable(from), qUtf8Printable(to));
+    if (result.failed++ < listed_names)
+        result.failed_names << arrow(from, to);
+}
+
+// One entry of a run or an undo, from and to in the same folder. Never copies
+// and never replaces: a name that anything holds, a dangling link included,
+// makes the entry fail.
+bool move_without_replacing(folder_pins& folders, const QString& from, const QString& to, rename_batch::counts& result)
+{
+    const auto [folder, from_name] = split_path(from);
+    const auto [to_folder, to_name] = split_path(to);
+    const int descriptor = to_folder == folder ? folders.descriptor_for(folder) : -1;
+    if (descriptor < 0) {
+        count_failure(from, to, result);
+        return false;
+    }
+    const bool taken = ost::path_entry_exists_at(descriptor, to_name);
     if (taken) {
         qWarning("%s already exists", qUtf8Printable(to));
         ++result.duplicates;
     }
     // Tried all the same: the move itself is the check that counts.
-    const int error = ost::move_file_no_replace(from, to);
+    const int error = ost::move_file_no_replace_at(descriptor, from_name, descriptor, to_name);
     if (error == 0)
         return true;
     if (error == EEXIST && !taken) {
@@ -78,9 +148,7 @@ bool move_without_replacing(const QString& from, const QString& to, rename_batch
         qWarning("%s already exists", qUtf8Printable(to));
         ++result.duplicates;
     }
-    qWarning("Could not rename '%s' to '%s'.", qUtf8Printable(from), qUtf8Printable(to));
-    if (result.failed++ < listed_names)
-        result.failed_names << arrow(from, to);
+    count_failure(from, to, result);
     return false;
 }
 } // namespace
@@ -180,6 +248,14 @@ bool rename_batch::start(const QAbstractItemModel& names, const presets_model::p
     }
 
     renames = std::move(map);
+    // The folders as they are now, when the user sees the list: the run and
+    // the undo move only in these.
+    planned_folders.clear();
+    for (const auto& renamed : renames) {
+        const QString folder = split_path(renamed.first).first;
+        if (!planned_folders.count(folder))
+            planned_folders[folder] = ost::folder_identity_of(folder);
+    }
     undo_entries.clear();
     run_counts = counts();
     if (open_progress)
@@ -201,6 +277,7 @@ void rename_batch::run()
     counts result;
     std::vector<entry> done;
     done.reserve(renames.size());
+    folder_pins folders(planned_folders);
     for (const auto& [old_path, new_path] : renames) {
         ++result.total;
         const int value = result.total;
@@ -212,9 +289,14 @@ void rename_batch::run()
             },
             Qt::QueuedConnection);
 
-        wait_until_no_thumbnail_job_reads(old_path);
+        // A job only reads the file, through a handle of its own that a
+        // rename leaves alone: one that never lets go (stuck on a hung
+        // mount, say) delays this file but must not hold the run, and the
+        // window with it, for ever.
+        if (!wait_until_no_thumbnail_job_reads(old_path))
+            qWarning("'%s' is still being read for its thumbnail; renaming it all the same.", qUtf8Printable(old_path));
 
-        if (move_without_replacing(old_path, new_path, result))
+        if (move_without_replacing(folders, old_path, new_path, result))
             done.push_back({old_path, new_path});
     }
     log_summary("Renamed %d files in %f seconds (avg: %f/sec, total: %i, failed: %i, duplicate names: %i)", result,
@@ -262,9 +344,12 @@ void rename_batch::undo()
     const auto start_time = clock_type::now();
     qInfo("Undoing rename of %llu images", static_cast<unsigned long long>(undo_entries.size()));
     counts result;
-    for (auto it = undo_entries.rbegin(); it != undo_entries.rend(); ++it) {
-        ++result.total;
-        move_without_replacing(it->new_path, it->old_path, result);
+    {
+        folder_pins folders(planned_folders);
+        for (auto it = undo_entries.rbegin(); it != undo_entries.rend(); ++it) {
+            ++result.total;
+            move_without_replacing(folders, it->new_path, it->old_path, result);
+        }
     }
     log_summary("Undid renaming of %d files in %f seconds (avg: %f/sec, total: %i, failed: %i, duplicate names: %i)",
                 result, seconds_since(start_time));

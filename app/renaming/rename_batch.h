@@ -3,6 +3,9 @@
 // Local
 #include "renaming/presets_model.h"
 
+// Toolkit
+#include <ost/core/move_file_no_replace.h>
+
 // Qt
 #include <QObject>
 #include <QString>
@@ -10,6 +13,7 @@
 
 // STL
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <vector>
@@ -20,11 +24,14 @@ class QAbstractItemModel;
 // thread), renames the files (run, on the background thread the owner starts)
 // and undoes what the run renamed (undo, GUI thread). It knows no widget: the
 // owner shows boxes, the progress dialog and the buttons through the hooks.
+// The run and the undo move only in the folders as they were when the batch
+// was planned: a folder renamed or replaced (by a link, say) meanwhile fails
+// its remaining files.
 //
 // Threads: the object lives on the GUI thread. While run() goes, the GUI
 // thread leaves the object alone (is_running() tells); run() reads the rename
-// map and reports only through queued calls to this object, so every hook is
-// called on the GUI thread.
+// map and the planned folders and reports only through queued calls to this
+// object, so every hook is called on the GUI thread.
 class rename_batch : public QObject
 {
     Q_OBJECT
@@ -43,6 +50,10 @@ public:
         int duplicates = 0;
         QStringList failed_names; // "old name -> new name" of the first failures
     };
+
+    // How long the run waits for a thumbnail job still reading a file before
+    // it renames the file all the same.
+    static constexpr std::chrono::milliseconds thumbnail_wait_limit{5000};
 
     explicit rename_batch(QObject* parent = nullptr);
 
@@ -86,6 +97,8 @@ private:
     void report_failures(const QString& title, const counts& result, int attempted);
 
     std::map<QString, QString> renames;
+    // Each folder of the batch as it was when the batch was planned.
+    std::map<QString, ost::folder_identity> planned_folders;
     std::vector<entry> undo_entries;
     counts run_counts;
     std::atomic<bool> running{false};

@@ -12,8 +12,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// STL
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 // POSIX
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +43,7 @@ int move(int method, const QString& old_path, const QString& new_path)
 
 const QList<QPair<const char*, int>> methods{{"renameat2", int(ost::no_replace_method::rename_noreplace)},
                                              {"link and unlink", int(ost::no_replace_method::link_unlink)},
-                                             {"lstat and rename", int(ost::no_replace_method::checked_rename)},
+                                             {"placeholder and rename", int(ost::no_replace_method::claimed_rename)},
                                              {"with fallbacks", fallback}};
 
 void add_method_rows(const char* name_suffix)
@@ -139,6 +145,157 @@ private slots:
         QFETCH(int, method);
         const tree_snapshot before = snapshot_tree(dir->path());
         QCOMPARE(move(method, path("gone.jpg"), path("b.jpg")), ENOENT);
+        QCOMPARE(snapshot_tree(dir->path()), before);
+    }
+
+    // Another program creates entries at the names the moves are about to
+    // take and removes them again by name, as a program keeping its own
+    // temporaries would. It must never remove a photo: a move either fails,
+    // leaving the photo at its old name, or the photo is at its new name.
+    void racing_program_never_loses_a_file_data()
+    {
+        QTest::addColumn<int>("method");
+        for (const auto& method : methods)
+            if (method.second != fallback)
+                QTest::newRow(method.first) << method.second;
+    }
+
+    void racing_program_never_loses_a_file()
+    {
+        QFETCH(int, method);
+        const int count = 600;
+        const int rounds = 32;
+        const QString folder = path("race");
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("race")));
+        auto old_name = [&](int i) { return folder + QStringLiteral("/DSC%1.JPG").arg(i); };
+        auto new_name = [&](int round, int i) { return folder + QStringLiteral("/r%1_%2.jpg").arg(round).arg(i); };
+        // Fixed before the other program starts, which reads them.
+        QVector<QByteArray> targets;
+        for (int round = 0; round < rounds; ++round)
+            for (int i = 0; i < count; ++i)
+                targets << QFile::encodeName(new_name(round, i));
+        QVector<QString> where(count);
+        for (int i = 0; i < count; ++i) {
+            where[i] = old_name(i);
+            write_file(where[i], "photo " + QByteArray::number(i));
+        }
+
+        std::atomic<bool> done{false};
+        std::atomic<int> next_target{-1};
+        std::atomic<long> created{0};
+        // Bounded whatever the moves do: by attempts and by time.
+        std::thread other([&] {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (long attempt = 0; attempt < 20000000 && !done.load(); ++attempt) {
+                if ((attempt & 1023) == 0 && std::chrono::steady_clock::now() > give_up)
+                    break;
+                const int index = next_target.load();
+                if (index < 0)
+                    continue;
+                const QByteArray& target = targets[index];
+                const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (fd < 0)
+                    continue;
+                ::close(fd);
+                ::unlink(target.constData());
+                ++created;
+            }
+        });
+
+        int lost = 0;
+        int moved = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (int i = 0; i < count; ++i) {
+                if (where[i].isEmpty())
+                    continue;
+                const QString target = new_name(round, i);
+                next_target.store(round * count + i);
+                if (move(method, where[i], target) == 0) {
+                    where[i] = target;
+                    ++moved;
+                }
+                next_target.store(-1);
+            }
+            // Between rounds the other program is idle: every photo must be
+            // where its moves say, whole.
+            for (int i = 0; i < count; ++i) {
+                QFile file(where[i]);
+                if (!where[i].isEmpty() &&
+                    (!file.open(QIODevice::ReadOnly) || file.readAll() != "photo " + QByteArray::number(i))) {
+                    ++lost;
+                    where[i].clear();
+                }
+            }
+        }
+        done.store(true);
+        other.join();
+        qInfo("%d moves, %d lost, %ld entries made by the other program", moved, lost, created.load());
+
+        QCOMPARE(lost, 0);
+        // No placeholder is left behind: only the photos remain.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                 count);
+        QVERIFY(moved > 0);
+    }
+
+    // The folder is renamed and a link to another folder put at its path
+    // while it is held open: moves through the handle stay in the held folder.
+    void moves_through_a_handle_stay_in_the_folder_it_holds_data()
+    {
+        QTest::addColumn<int>("method");
+        add_method_rows("swapped folder");
+    }
+
+    void moves_through_a_handle_stay_in_the_folder_it_holds()
+    {
+        QFETCH(int, method);
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("photos")));
+        write_file(path("photos/a.jpg"), "the user's photo");
+        write_file(path("elsewhere/a.jpg"), "someone else's photo");
+        const ost::folder_handle folder(path("photos"));
+        QVERIFY(folder.is_open());
+        QCOMPARE(folder.identity(), ost::folder_identity_of(path("photos")));
+
+        QCOMPARE(::rename(native("photos").constData(), native("moved").constData()), 0);
+        QCOMPARE(::symlink("elsewhere", native("photos").constData()), 0);
+        QVERIFY(ost::folder_identity_of(path("photos")) != folder.identity());
+        QCOMPARE(ost::folder_identity_of(path("moved")), folder.identity());
+        QVERIFY(ost::path_entry_exists_at(folder.descriptor(), QStringLiteral("a.jpg")));
+        const tree_snapshot before = snapshot_tree(dir->path());
+
+        const int error = method == fallback
+            ? ost::move_file_no_replace_at(folder.descriptor(), QStringLiteral("a.jpg"), folder.descriptor(),
+                                           QStringLiteral("b.jpg"))
+            : ost::move_file_no_replace_at(folder.descriptor(), QStringLiteral("a.jpg"), folder.descriptor(),
+                                           QStringLiteral("b.jpg"), ost::no_replace_method(method));
+        QCOMPARE(error, 0);
+        QCOMPARE(snapshot_tree(dir->path()), moved_in_snapshot(before, "moved/a.jpg", "moved/b.jpg"));
+    }
+
+    void folder_handles_follow_links_and_refuse_non_folders()
+    {
+        QCOMPARE(::symlink("elsewhere", native("linked").constData()), 0);
+        const ost::folder_handle linked(path("linked"));
+        QVERIFY(linked.is_open());
+        QCOMPARE(linked.identity(), ost::folder_identity_of(path("elsewhere")));
+
+        const ost::folder_handle file(path("a.jpg"));
+        QVERIFY(!file.is_open());
+        QCOMPARE(file.error(), ENOTDIR);
+        QVERIFY(!ost::folder_identity_of(path("a.jpg")).valid);
+        const ost::folder_handle missing(path("none"));
+        QCOMPARE(missing.error(), ENOENT);
+        QVERIFY(!ost::folder_identity_of(path("none")).valid);
+        QVERIFY(missing.identity() != ost::folder_identity_of(path("none")));
+    }
+
+    // rename(2) refuses to put a folder over the placeholder file.
+    void failed_move_leaves_no_placeholder()
+    {
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder")));
+        write_file(path("folder/inside.jpg"), "inside");
+        const tree_snapshot before = snapshot_tree(dir->path());
+        QCOMPARE(move(int(ost::no_replace_method::claimed_rename), path("folder"), path("b.jpg")), ENOTDIR);
         QCOMPARE(snapshot_tree(dir->path()), before);
     }
 

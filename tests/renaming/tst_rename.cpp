@@ -107,6 +107,34 @@ struct interface_language
     }
     ~interface_language() { QCoreApplication::removeTranslator(&translator); }
 };
+
+// Holds a file as a thumbnail job reading it does. Lets go at the latest
+// when the test ends, and then waits for the run, which must not outlive the
+// batch it reads.
+class held_by_thumbnail_job
+{
+public:
+    held_by_thumbnail_job(const QString& path, const rename_batch& batch) : path(path), batch(batch)
+    {
+        const thumbnail_files_guard guard;
+        thumbnail_files_in_use.insert(path);
+    }
+    ~held_by_thumbnail_job()
+    {
+        release();
+        for (int round = 0; round < 600 && batch.is_running(); ++round)
+            QTest::qWait(100);
+    }
+    void release()
+    {
+        const thumbnail_files_guard guard;
+        thumbnail_files_in_use.remove(path);
+    }
+
+private:
+    const QString path;
+    const rename_batch& batch;
+};
 } // namespace
 
 class tst_rename : public QObject
@@ -147,15 +175,17 @@ class tst_rename : public QObject
         return after;
     }
 
-    // The roles the old-and-new-name model gives, for names no recipe makes.
-    std::unique_ptr<QStandardItemModel> table(const name_pairs& rows) const
+    // The roles the old-and-new-name model gives, for names no recipe makes;
+    // the files are in subfolder when one is given.
+    std::unique_ptr<QStandardItemModel> table(const name_pairs& rows, const QString& subfolder = QString()) const
     {
+        const QString prefix = subfolder.isEmpty() ? QString() : subfolder + QLatin1Char('/');
         auto model = std::make_unique<QStandardItemModel>(0, 2);
         for (const auto& row : rows) {
             auto* old_item = new QStandardItem(row.first);
-            old_item->setData(path(row.first), Qt::UserRole);
+            old_item->setData(path(prefix + row.first), Qt::UserRole);
             auto* new_item = new QStandardItem(row.second);
-            new_item->setData(path(row.second), Qt::UserRole);
+            new_item->setData(path(prefix + row.second), Qt::UserRole);
             model->appendRow({old_item, new_item});
         }
         return model;
@@ -509,20 +539,14 @@ private slots:
         rename_batch batch;
         window_double window;
         window.wire(batch);
-        {
-            const thumbnail_files_guard guard;
-            thumbnail_files_in_use.insert(path("b.jpg"));
-        }
+        held_by_thumbnail_job held(path("b.jpg"), batch);
         QVERIFY(batch.start(*names, with_extension()));
         QTRY_VERIFY_WITH_TIMEOUT(logged_count("Waiting for '" + path("b.jpg") + "'") >= 1, 10000);
         QVERIFY(QFile::exists(path("x.jpg")));
         // Another program takes the name while the run waits at b.jpg.
         make("y.jpg", "written by another program");
         const tree_snapshot before = snapshot_tree(folder());
-        {
-            const thumbnail_files_guard guard;
-            thumbnail_files_in_use.remove(path("b.jpg"));
-        }
+        held.release();
         QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 10000);
 
         QCOMPARE(snapshot_tree(folder()), before);
@@ -651,10 +675,7 @@ private slots:
             }
         };
 
-        {
-            const thumbnail_files_guard guard;
-            thumbnail_files_in_use.insert(path("b.jpg"));
-        }
+        held_by_thumbnail_job held(path("b.jpg"), batch);
         QVERIFY(batch.start(*names, with_extension()));
         QTRY_COMPARE_WITH_TIMEOUT(dialog ? dialog->value() : -1, 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -664,13 +685,116 @@ private slots:
         QVERIFY(QFile::exists(path("b.jpg")));
         QVERIFY(QFile::exists(path("x.jpg")));
 
-        {
-            const thumbnail_files_guard guard;
-            thumbnail_files_in_use.remove(path("b.jpg"));
-        }
+        held.release();
         QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 10000);
         QTRY_VERIFY(dialog.isNull());
         QCOMPARE(files(), renamed(before, {{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}}));
+    }
+
+    // A job stuck in its read (a hung network mount, say) delays its file by
+    // a bounded time; the job only reads through its own handle, so the file
+    // is then renamed all the same.
+    void thumbnail_job_that_never_lets_go_holds_the_run_only_for_a_while()
+    {
+        make("a.jpg");
+        make("b.jpg");
+        const snapshot before = files();
+        const auto names = table({{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        held_by_thumbnail_job held(path("a.jpg"), batch);
+        QVERIFY(batch.start(*names, with_extension()));
+        const int limit_ms = int(rename_batch::thumbnail_wait_limit.count());
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), limit_ms + 30000);
+
+        QCOMPARE(files(), renamed(before, {{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}}));
+        QCOMPARE(logged_count("'" + path("a.jpg") + "' is still being read for its thumbnail"), 1);
+        QVERIFY(logged_count("Waiting for '" + path("a.jpg") + "'") >= 1);
+        QCOMPARE(batch.last_counts().failed, 0);
+        QCOMPARE(window.events, (QStringList{"progress Renaming files", "close", "undo 1", "clear"}));
+    }
+
+    // The run is held at b.jpg while another program moves the photo folder
+    // away and puts something else at its path. The run must not rename
+    // there a file the user never listed; undo neither.
+    void folder_swapped_during_the_run_data()
+    {
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<bool>("same_folder");
+        QTest::newRow("link to another folder") << QStringLiteral("link to other") << false;
+        QTest::newRow("another folder moved in") << QStringLiteral("other moved in") << false;
+        QTest::newRow("nothing in its place") << QStringLiteral("nothing") << false;
+        QTest::newRow("link to the moved folder itself") << QStringLiteral("link to moved") << true;
+    }
+
+    void folder_swapped_during_the_run()
+    {
+        QFETCH(QString, swap);
+        QFETCH(bool, same_folder);
+        QVERIFY(QDir(folder()).mkpath(QStringLiteral("photos")));
+        QVERIFY(QDir(folder()).mkpath(QStringLiteral("other")));
+        make("photos/a.jpg", "the user's a");
+        make("photos/b.jpg", "the user's b");
+        make("other/b.jpg", "someone else's b");
+        make("other/x.jpg", "someone else's x");
+        const auto names = table({{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}}, QStringLiteral("photos"));
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        held_by_thumbnail_job held(path("photos/b.jpg"), batch);
+        QVERIFY(batch.start(*names, with_extension()));
+        QTRY_VERIFY_WITH_TIMEOUT(logged_count("Waiting for '" + path("photos/b.jpg") + "'") >= 1, 10000);
+        QVERIFY(QFile::exists(path("photos/x.jpg")));
+
+        const QByteArray photos = QFile::encodeName(path("photos"));
+        QCOMPARE(::rename(photos.constData(), QFile::encodeName(path("moved")).constData()), 0);
+        if (swap == QLatin1String("link to other"))
+            QCOMPARE(::symlink("other", photos.constData()), 0);
+        else if (swap == QLatin1String("other moved in"))
+            QCOMPARE(::rename(QFile::encodeName(path("other")).constData(), photos.constData()), 0);
+        else if (swap == QLatin1String("link to moved"))
+            QCOMPARE(::symlink("moved", photos.constData()), 0);
+        const tree_snapshot swapped = snapshot_tree(folder());
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 20000);
+
+        if (same_folder) {
+            QCOMPARE(snapshot_tree(folder()), moved_in_snapshot(swapped, "moved/b.jpg", "moved/y.jpg"));
+            QCOMPARE(batch.last_counts().failed, 0);
+            batch.undo();
+            tree_snapshot undone = moved_in_snapshot(swapped, "moved/x.jpg", "moved/a.jpg");
+            QCOMPARE(snapshot_tree(folder()), undone);
+            return;
+        }
+        QCOMPARE(snapshot_tree(folder()), swapped);
+        QCOMPARE(batch.last_counts().failed, 1);
+        QCOMPARE(logged_count("'" + path("photos") + "' is no longer the folder the files were listed in"), 1);
+        QCOMPARE(logged_count("Could not rename '" + path("photos/b.jpg") + "' to '" + path("photos/y.jpg") + "'."), 1);
+        QVERIFY(window.warning_text.startsWith(QStringLiteral("1 of 2")));
+        QVERIFY(window.warning_text.contains(QStringLiteral("b.jpg")));
+
+        // Undo finds the path still leading elsewhere and leaves everything.
+        batch.undo();
+        QCOMPARE(snapshot_tree(folder()), swapped);
+        QVERIFY(window.warning_text.startsWith(QStringLiteral("1 of 1")));
+    }
+
+    void files_listed_through_a_linked_folder_are_renamed_and_undone()
+    {
+        QVERIFY(QDir(folder()).mkpath(QStringLiteral("card")));
+        make("card/a.jpg", "photo a");
+        QCOMPARE(::symlink("card", QFile::encodeName(path("linked")).constData()), 0);
+        const tree_snapshot before = snapshot_tree(folder());
+        const auto names = table({{"a.jpg", "x.jpg"}}, QStringLiteral("linked"));
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        run_to_end(batch, *names, with_extension());
+        QCOMPARE(snapshot_tree(folder()), moved_in_snapshot(before, "card/a.jpg", "card/x.jpg"));
+        QCOMPARE(batch.last_counts().failed, 0);
+        batch.undo();
+        QCOMPARE(snapshot_tree(folder()), before);
     }
 };
 
