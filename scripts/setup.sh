@@ -10,6 +10,7 @@ packages=(
   fonts-freefont-ttf
   libx11-dev libxcb1-dev
   xvfb xauth xdotool
+  xdg-utils
   libopencv-imgproc-dev
 )
 missing=()
