@@ -153,11 +153,13 @@ private slots:
         const QString photo = chosen + QStringLiteral("/photo.jpg");
         const QString pipe = chosen + QStringLiteral("/pipe.jpg");
         QVERIFY(photo_fixture::make_image(photo));
-        fifo_file fifo(pipe);
-        QVERIFY(fifo.ok());
         QSettings().setValue(QStringLiteral("last_file_load_path"), chosen);
 
         MainWindow window;
+        // After the window: a reader stuck in the FIFO is let go before the
+        // window waits for its jobs.
+        fifo_file fifo(pipe);
+        QVERIFY(fifo.ok());
         file_dialog_answerer answerer(QStringLiteral("\"pipe.jpg\" \"photo.jpg\""));
         cout_capture output;
         part<ost::button_dark>(window, "button_load_images")->click();
@@ -187,10 +189,10 @@ private slots:
         const QString photo = opened + QStringLiteral("/photo.png");
         const QString pipe = opened + QStringLiteral("/pipe.png");
         QVERIFY(photo_fixture::make_image(photo, "PNG"));
-        fifo_file fifo(pipe);
-        QVERIFY(fifo.ok());
 
         MainWindow window;
+        fifo_file fifo(pipe);
+        QVERIFY(fifo.ok());
         cout_capture output;
         QFileOpenEvent open(open_the_folder ? opened : pipe);
         QVERIFY(window.event(&open));
