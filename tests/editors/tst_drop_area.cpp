@@ -211,9 +211,10 @@ private slots:
         for (const QString& name : files)
             expected << folder.absoluteFilePath(name);
         QCOMPARE(emitted(spy), expected);
-        QCOMPARE(output.text(), reported.isEmpty() ? QString()
-                                                   : QStringLiteral("[Info] Ignoring %1: Not a file!\n")
-                                                         .arg(folder.absoluteFilePath(reported)));
+        QCOMPARE(output.text(),
+                 reported.isEmpty()
+                     ? QString()
+                     : QStringLiteral("[Info] Ignoring %1: Not a file!\n").arg(folder.absoluteFilePath(reported)));
     }
 
     void drop_without_urls_emits_an_empty_list()

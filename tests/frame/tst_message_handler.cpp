@@ -172,7 +172,8 @@ private slots:
         QTest::newRow("before any application object") << "--fatal-child" << QByteArray("Fatal: child fatal 7\n");
         QTest::newRow("application without a platform plugin")
             << "--no-platform-child"
-            << QByteArray("Fatal: This application failed to start because no Qt platform plugin could be initialized.");
+            << QByteArray(
+                   "Fatal: This application failed to start because no Qt platform plugin could be initialized.");
     }
 
     void fatal_without_gui_ends_the_process()

@@ -282,6 +282,7 @@ private slots:
     {
         QFETCH(QString, replacement);
         QTemporaryDir folder;
+        QVERIFY(wait_idle());
         const int before = running_thumbnail_jobs.load();
         // Two tiles waiting for metadata that never comes hold both workers,
         // so the photo's job stays queued.

@@ -216,6 +216,7 @@ private slots:
         // Two tiles whose jobs wait for metadata that never comes hold both
         // workers, so the photo's job stays queued.
         std::vector<std::unique_ptr<image_preview>> holders;
+        QVERIFY(wait_idle());
         const int before = running_thumbnail_jobs.load();
         for (const char* name : {"hold_1.png", "hold_2.png"}) {
             const QString path = where + QLatin1Char('/') + QLatin1String(name);
