@@ -1,6 +1,7 @@
 #include "editors/drop_images_widget.h"
 
 // Toolkit
+#include <ost/core/open_regular_file.h>
 #include <ost/widgets/message_box.h>
 
 // Qt
@@ -106,7 +107,7 @@ QStringList drop_images_widget::existing_files(const QStringList& candidates)
 {
     QStringList files;
     for (const QString& candidate : candidates) {
-        if (QFileInfo(candidate).isFile())
+        if (ost::is_regular_file(candidate))
             files << candidate;
         else
             std::cout << "[Info] Ignoring " << candidate.toStdString() << ": Not a file!" << std::endl;

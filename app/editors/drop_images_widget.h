@@ -6,8 +6,9 @@
 #include <QWidget>
 
 // The black column the user drops image files and folders onto. A drop becomes
-// the list of existing files it names (a folder gives its readable files, one
-// level deep). GUI thread only.
+// the list of existing regular files it names (a folder gives its readable
+// files, one level deep); a FIFO, device or socket is never listed, since
+// reading it may block. GUI thread only.
 //
 // The static helpers list the files of any path that reaches the window (a
 // drop, the load dialog, a file-open event) the same way. A name whose bytes
@@ -26,7 +27,8 @@ public:
     // other path itself. Names that cannot be represented are reported on
     // standard output and counted in left_out.
     static void add_candidates(const QByteArray& native_path, QStringList& candidates, int& left_out);
-    // The candidates that are existing files; the others are reported.
+    // The candidates that are existing regular files (links followed); the
+    // others are reported.
     static QStringList existing_files(const QStringList& candidates);
     // Paths known only as texts (load dialog, file-open event): a path is left
     // out, reported and counted when an unrepresentable entry of its folder

@@ -878,7 +878,9 @@ void MainWindow::on_button_load_images_clicked()
     last_file_load_path = QFileInfo(chosen.first()).absolutePath();
     save_last_file_load_path();
     int left_out = 0;
-    const QStringList files = drop_images_widget::representable_paths(chosen, left_out);
+    // The dialog lists FIFOs and devices too.
+    const QStringList files =
+        drop_images_widget::existing_files(drop_images_widget::representable_paths(chosen, left_out));
     QPointer<MainWindow> self(this);
     files_dropped(files);
     if (self)

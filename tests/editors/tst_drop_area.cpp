@@ -4,6 +4,7 @@
 // Local
 #include "editors/drop_images_widget.h"
 #include "editors/file_name_validator.h"
+#include "fifo_file.h"
 #include "frame_box_answerer.h"
 
 // Qt
@@ -181,6 +182,49 @@ private slots:
                  QStringLiteral("[Info] http://example.com/x.jpg is not a local file... skipping\n"
                                 "[Info] Ignoring %1: Not a file!\n")
                      .arg(missing));
+    }
+
+    // Reading a FIFO blocks until a writer comes: only regular files are
+    // listed. A path named itself is reported; a folder's FIFO is passed
+    // over like its subfolders.
+    void special_files_are_left_out_data()
+    {
+        QTest::addColumn<QString>("dropped");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("FIFO") << "pipe.jpg" << QStringList() << "pipe.jpg";
+        QTest::newRow("link to a FIFO") << "link.jpg" << QStringList() << "link.jpg";
+        QTest::newRow("folder holding both") << "." << QStringList({"photo.jpg"}) << "";
+    }
+
+    void special_files_are_left_out()
+    {
+        QFETCH(QString, dropped);
+        QFETCH(QStringList, files);
+        QFETCH(QString, reported);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir folder(dir.path());
+        write_file(folder.absoluteFilePath(QStringLiteral("photo.jpg")));
+        fifo_file fifo(folder.absoluteFilePath(QStringLiteral("pipe.jpg")));
+        QVERIFY(fifo.ok());
+        QVERIFY(QFile::link(folder.absoluteFilePath(QStringLiteral("pipe.jpg")),
+                            folder.absoluteFilePath(QStringLiteral("link.jpg"))));
+
+        drop_images_widget widget;
+        QSignalSpy spy(&widget, &drop_images_widget::files_dropped);
+        cout_capture output;
+        QVERIFY(drop(widget, {QUrl::fromLocalFile(QDir::cleanPath(folder.absoluteFilePath(dropped)))}));
+
+        QCOMPARE(spy.count(), 1);
+        QStringList expected;
+        for (const QString& name : files)
+            expected << folder.absoluteFilePath(name);
+        QCOMPARE(emitted(spy), expected);
+        QCOMPARE(output.text(),
+                 reported.isEmpty()
+                     ? QString()
+                     : QStringLiteral("[Info] Ignoring %1: Not a file!\n").arg(folder.absoluteFilePath(reported)));
     }
 
     void drop_without_urls_emits_an_empty_list()

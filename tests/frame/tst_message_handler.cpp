@@ -163,14 +163,33 @@ private slots:
         QCOMPARE(QString::fromStdString(err_when_box_shown), QStringLiteral("Fatal: disk gone\n"));
     }
 
-    void fatal_ends_the_process()
+    // Without a GUI platform no box can be shown: the line is written and
+    // the process ends with a failure code rather than by a signal.
+    void fatal_without_gui_ends_the_process_data()
     {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("fatal_line");
+        QTest::newRow("before any application object") << "--fatal-child" << QByteArray("Fatal: child fatal 7\n");
+        QTest::newRow("application without a platform plugin")
+            << "--no-platform-child"
+            << QByteArray(
+                   "Fatal: This application failed to start because no Qt platform plugin could be initialized.");
+    }
+
+    void fatal_without_gui_ends_the_process()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, fatal_line);
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fatal-child")});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {mode});
         QVERIFY(child.waitForFinished(30000));
-        QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
-        QCOMPARE(child.readAllStandardOutput(), QByteArray());
-        QVERIFY2(child.readAllStandardError().startsWith("Fatal: child fatal 7\n"), "fatal line first on stderr");
+        const QByteArray err = child.readAllStandardError();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, err.constData());
+        QCOMPARE(child.exitCode(), 1);
+        QVERIFY2(err.startsWith(fatal_line), err.constData());
     }
 };
 
@@ -179,6 +198,11 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--fatal-child") == 0) {
         ost::install_message_handler(true, false);
         qFatal("child fatal %d", 7);
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--no-platform-child") == 0) {
+        ost::install_message_handler(true, false);
+        QApplication app(argc, argv);
+        return 0;
     }
     QApplication app(argc, argv);
     tst_message_handler suite;

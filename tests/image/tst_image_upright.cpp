@@ -3,6 +3,7 @@
 // upright once through the orientation text table, corner colours checked.
 
 // Local
+#include "fifo_file.h"
 #include "image_test_helpers.h"
 #include "ost/image/image_upright.h"
 #include "ost/image/orientation_code.h"
@@ -11,6 +12,10 @@
 #include <QtTest>
 #include <QProcess>
 #include <QTemporaryDir>
+
+// STL
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -199,6 +204,49 @@ private slots:
         QImage image = ost::read_image_as_stored(path);
         QVERIFY(image.isNull());
         ost::turn_upright(image, QStringLiteral("Rotate 90 CW"));
+        QVERIFY(image.isNull());
+    }
+
+    // The suffix is only the first guess: a file named for one format and
+    // holding another is read by its content.
+    void content_decides_over_the_suffix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("PNG named .jpg") << "png_inside.jpg" << QByteArray("PNG");
+        QTest::newRow("JPEG named .tif") << "jpeg_inside.tif" << QByteArray("JPEG");
+        QTest::newRow("TIFF without suffix") << "tiff_inside" << QByteArray("TIFF");
+    }
+
+    void content_decides_over_the_suffix()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        const QString path = directory.filePath(name);
+        QVERIFY(stored_picture(1).save(path, format.constData(), 100));
+        const QImage image = ost::read_image_as_stored(path);
+        QCOMPARE(image.size(), QSize(upright_width, upright_height));
+        QVERIFY(close_to(image.pixel(1, 1), top_left));
+        QVERIFY(close_to(image.pixel(upright_width - 2, upright_height - 2), bottom_right));
+    }
+
+    // Opening a FIFO for reading waits for a writer: nothing but a regular
+    // file is read, and the answer comes at once.
+    void fifo_gives_a_null_image_at_once()
+    {
+        const QString path = directory.filePath(QStringLiteral("pipe.png"));
+        fifo_file fifo(path);
+        QVERIFY(fifo.ok());
+        std::atomic<bool> done{false};
+        QImage image;
+        std::thread reader([&] {
+            image = ost::read_image_as_stored(path);
+            done = true;
+        });
+        const bool returned = QTest::qWaitFor([&] { return done.load(); }, 10000);
+        fifo.release_readers();
+        reader.join();
+        QVERIFY(returned);
         QVERIFY(image.isNull());
     }
 

@@ -2,6 +2,7 @@
 // the tile geometry, cancelling, dropping the queue and the tile's mouse areas.
 
 // Local
+#include "fifo_file.h"
 #include "metadata/exif_cache.h"
 #include "thumbnails/image_preview.h"
 #include "thumbnails/image_preview_list.h"
@@ -21,6 +22,7 @@
 
 // STL
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -263,6 +265,63 @@ private slots:
         const QImage drawn = tile.grab().toImage().copy(image_area);
         QCOMPARE(drawn, stock.grab().toImage().copy(image_area));
         QVERIFY(wait_idle());
+    }
+
+    // A file listed as a photo and replaced before its job reads it: the job
+    // neither blocks nor reads, the tile shows the no-preview image and the
+    // job count comes back.
+    void replaced_before_its_job_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to a FIFO") << "link";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void replaced_before_its_job()
+    {
+        QFETCH(QString, replacement);
+        QTemporaryDir folder;
+        QVERIFY(wait_idle());
+        const int before = running_thumbnail_jobs.load();
+        // Two tiles waiting for metadata that never comes hold both workers,
+        // so the photo's job stays queued.
+        std::vector<std::unique_ptr<image_preview>> holders;
+        for (const char* name : {"hold_1.png", "hold_2.png"}) {
+            const QString path = folder.filePath(QLatin1String(name));
+            QVERIFY(make_marked_image(path, "PNG"));
+            holders.push_back(std::make_unique<image_preview>(QLatin1String(name), path, true, 0));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(running_thumbnail_jobs.load(), before + 2, 5000);
+
+        const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+        QVERIFY(make_marked_image(path, "JPEG"));
+        mark_metadata_ready(path);
+        image_preview tile(QStringLiteral("photo.jpg"), path, true, 0);
+        int ends = 0;
+        tile.job_record()->on_end = [&ends](bool) { ++ends; };
+
+        QVERIFY(QFile::remove(path));
+        const QString pipe = folder.filePath(QStringLiteral("pipe"));
+        fifo_file fifo(replacement == QLatin1String("fifo") ? path : pipe);
+        QVERIFY(fifo.ok());
+        if (replacement == QLatin1String("link"))
+            QVERIFY(QFile::link(pipe, path));
+        if (replacement == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        for (const auto& holder : holders)
+            holder->cancel();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!tile.waiting(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+        QVERIFY(tile.thumbnail().isNull());
+        image_preview stock(QStringLiteral("photo.gif"), QStringLiteral("/nowhere/photo.gif"), false, 0);
+        const QRect image_area(24, 24, 145, 96);
+        QCOMPARE(tile.grab().toImage().copy(image_area), stock.grab().toImage().copy(image_area));
+        QVERIFY(wait_idle());
+        QCOMPARE(running_thumbnail_jobs.load(), before);
+        thumbnail_files_guard guard;
+        QVERIFY(thumbnail_files_in_use.isEmpty());
     }
 
     void shortened_names_data()

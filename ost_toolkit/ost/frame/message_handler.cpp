@@ -10,6 +10,8 @@
 
 // STL
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace ost
@@ -37,6 +39,13 @@ const char* level_prefix(QtMsgType type)
         return "Info: ";
     }
     return nullptr;
+}
+
+// A box needs a platform plugin: while the application object fails to load
+// one, it exists already but no window can be made.
+bool gui_platform_up()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && !QGuiApplication::platformName().isEmpty();
 }
 }
 
@@ -76,6 +85,12 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
     }
 
     if (type == QtFatalMsg) {
+        if (!gui_platform_up()) {
+            // Qt's own end would be abort(): a crash signal for what is a
+            // plain failure to start (no display, say). The line is out.
+            std::fflush(nullptr);
+            std::_Exit(EXIT_FAILURE);
+        }
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
         if (app && QThread::currentThread() == app->thread()) {
             QMessageBox::critical(

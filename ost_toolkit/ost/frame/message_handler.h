@@ -12,6 +12,9 @@ void install_message_handler(bool install, bool verbose);
 
 // Writes every Qt message with its level prefix to std::cout (debug, info,
 // warning) or std::cerr (critical, fatal) under one process-wide lock, so the
-// application log sees it. Safe on any thread.
+// application log sees it. Safe on any thread. A fatal message on the GUI
+// thread then shows the "Fatal error" box, after which Qt ends the process;
+// while no GUI platform is up (none could be loaded, or there is no
+// QGuiApplication) the process ends at once with EXIT_FAILURE, not a signal.
 void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 }

@@ -2,17 +2,34 @@
 #include "ost/image/image_upright.h"
 #include "ost/image/image_unified.h"
 #include "ost/image/orientation_code.h"
+#include "ost/core/open_regular_file.h"
 
 // Qt
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace ost
 {
 QImage read_image_as_stored(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    return reader.read();
+    QFile file;
+    if (!open_regular_file(file, path))
+        return QImage();
+    // A reader on a descriptor sees no file name, so the suffix is given as
+    // the first guess by hand, and the content decides when it is wrong.
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    if (!suffix.isEmpty()) {
+        QImageReader by_suffix(&file, suffix);
+        by_suffix.setAutoTransform(false);
+        if (by_suffix.canRead())
+            return by_suffix.read();
+        if (!file.seek(0))
+            return QImage();
+    }
+    QImageReader by_content(&file);
+    by_content.setAutoTransform(false);
+    return by_content.read();
 }
 
 void turn_upright(QImage& image, const QString& orientation_text)

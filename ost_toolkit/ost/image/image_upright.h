@@ -9,7 +9,9 @@ namespace ost
 // Decodes an image file exactly as stored: Qt's automatic transformation is
 // switched off (Qt turns some formats upright by itself and not others), so
 // every format can then be turned upright once, by turn_upright. A file Qt
-// cannot read gives a null image.
+// cannot read gives a null image, and so does anything but a regular file: it
+// is opened without blocking and checked before a byte is read (a FIFO or a
+// device may never answer). The suffix is the first guess at the format.
 QImage read_image_as_stored(const QString& path);
 
 // Turns an image decoded as stored upright from ExifTool's printed
