@@ -200,6 +200,9 @@ private slots:
     // whoever sees the count of running jobs drop finds the memory given back.
     void job_ends_after_its_image_is_freed()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("The address sanitizer holds freed memory in quarantine, so resident memory shows no free");
+#endif
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("large.jpg"));
         {
