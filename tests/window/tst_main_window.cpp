@@ -628,6 +628,7 @@ private slots:
         bool window_shown = false;
         bool text_shown = false;
         bool modal = false;
+        bool endless = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] {
             auto* busy = window ? window->findChild<ost::progress_dialog*>() : nullptr;
@@ -636,6 +637,7 @@ private slots:
             dialog_shown = true;
             window_shown = window->isVisible();
             modal = busy->windowModality() == Qt::WindowModal;
+            endless = busy->minimum() == 0 && busy->maximum() == 0;
             for (QLabel* label : busy->findChildren<QLabel*>())
                 text_shown = text_shown ||
                     (label->isVisible() &&
@@ -660,6 +662,7 @@ private slots:
         QVERIFY(dialog_shown);
         QVERIFY(window_shown);
         QVERIFY(modal);
+        QVERIFY(endless);
         QVERIFY(text_shown);
         if (box)
             QCOMPARE(box->boxes_seen, 1);
