@@ -51,11 +51,15 @@ void push(const std::shared_ptr<thumbnail_job_record>& record)
     thumbnail_pool.push([record](ost::thread&) { image_preview::generate_thumbnail(record); });
 }
 
-void run(const std::shared_ptr<thumbnail_job_record>& record)
+namespace
 {
-    ++running_thumbnail_jobs;
+// Everything of a job but its end. The full-size image lives only in here, so
+// it is freed before the end is announced; false when nothing is delivered.
+bool make_thumbnail(const std::shared_ptr<thumbnail_job_record>& record, QImage& thumbnail, int& offset_x,
+                    int& offset_y)
+{
     if (record->cancelled.load())
-        return end_job(record);
+        return false;
 
     set_in_use(record->path, true);
     // Decoded as stored, then turned upright exactly once below, for every
@@ -64,7 +68,7 @@ void run(const std::shared_ptr<thumbnail_job_record>& record)
     set_in_use(record->path, false);
 
     if (record->cancelled.load())
-        return end_job(record);
+        return false;
 
     QString orientation;
     const std::shared_ptr<exif_cache> cache = exif_cache::instance();
@@ -79,7 +83,7 @@ void run(const std::shared_ptr<thumbnail_job_record>& record)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(metadata_interval_ms));
         if (record->cancelled.load())
-            return end_job(record);
+            return false;
         if (round == metadata_rounds) {
             std::fputs("Could not get exif data. Maybe needs more tries/timeout?\n", stdout);
             std::fflush(stdout);
@@ -90,22 +94,27 @@ void run(const std::shared_ptr<thumbnail_job_record>& record)
         ost::turn_upright(image, orientation);
 
     if (record->cancelled.load())
-        return end_job(record);
+        return false;
 
+    thumbnail = scale_for_tile(image, offset_x, offset_y);
+    return !record->cancelled.load();
+}
+}
+
+void run(const std::shared_ptr<thumbnail_job_record>& record)
+{
+    ++running_thumbnail_jobs;
+    QImage thumbnail;
     int offset_x = 0;
     int offset_y = 0;
-    const QImage thumbnail = scale_for_tile(image, offset_x, offset_y);
-
-    if (record->cancelled.load())
-        return end_job(record);
-
-    QMetaObject::invokeMethod(
-        thumbnail_relay(),
-        [record, thumbnail, offset_x, offset_y] {
-            if (record->preview)
-                record->preview->thumbnail_generated(thumbnail, offset_x, offset_y);
-        },
-        Qt::QueuedConnection);
+    if (make_thumbnail(record, thumbnail, offset_x, offset_y))
+        QMetaObject::invokeMethod(
+            thumbnail_relay(),
+            [record, thumbnail, offset_x, offset_y] {
+                if (record->preview)
+                    record->preview->thumbnail_generated(thumbnail, offset_x, offset_y);
+            },
+            Qt::QueuedConnection);
     end_job(record);
 }
 

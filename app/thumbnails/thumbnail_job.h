@@ -41,6 +41,7 @@ constexpr int metadata_interval_ms = 100;
 void push(const std::shared_ptr<thumbnail_job_record>& record);
 
 // The job itself (image_preview::generate_thumbnail); a thumbnail_pool worker.
+// Its end is announced after the full-size image has been freed.
 void run(const std::shared_ptr<thumbnail_job_record>& record);
 
 // Scales for the 145 x 96 image area: landscape to width 145, portrait and

@@ -22,7 +22,8 @@ extern std::atomic<int> running_thumbnail_jobs;
 // queue, so no job that is just starting is missed.
 std::int64_t drop_queued_thumbnail_jobs();
 
-// Jobs a worker has taken and not finished.
+// Jobs a worker has taken and not let go of: a job counts until its function
+// has returned, so with everything it held freed.
 std::int64_t busy_thumbnail_jobs();
 
 // Sleeps 100 ms at a time, at most `rounds` times, while a job is taken;

@@ -52,6 +52,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 // STL
@@ -976,38 +977,54 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
 
-    if (!thumbnail_wait_dialog) {
-        stop_thumbnail_jobs();
-        if (!wait_for_thumbnail_jobs(5)) {
-            thumbnail_wait_dialog = new ost::progress_dialog(this);
-            thumbnail_wait_dialog->setWindowFlags(thumbnail_wait_dialog->windowFlags() ^ Qt::WindowCloseButtonHint ^
-                                                  Qt::WindowContextHelpButtonHint);
-            thumbnail_wait_dialog->setValue(0);
-            thumbnail_wait_dialog->setRange(0, 0);
-            thumbnail_wait_dialog->setLabelText(tr("Waiting for thumbnail generation to finish"));
-            thumbnail_wait_dialog->setCancelButton(nullptr);
-            thumbnail_wait_dialog->open();
-            connect(preview_strip, &image_preview_list::thumbnail_generation_done, this, [this] {
-                if (thumbnail_wait_dialog)
-                    thumbnail_wait_dialog->hide();
-                if (closing_after_jobs)
-                    close();
-            });
-        }
-    }
-    if (busy_thumbnail_jobs() > 0) {
-        // The window goes from the screen now, but it is destroyed only once
-        // the jobs have ended: events keep running meanwhile, so the dialog
-        // is drawn and the strip's relay can hide it and close again.
-        closing_after_jobs = true;
-        hide();
+    // The window stays, under the busy dialog, until the jobs have ended and
+    // the close goes through; a second request changes nothing meanwhile.
+    if (closing_after_jobs) {
         event->ignore();
         return;
     }
-    closing_after_jobs = false;
-    if (thumbnail_wait_dialog)
-        thumbnail_wait_dialog->hide();
+    stop_thumbnail_jobs();
+    if (!wait_for_thumbnail_jobs(5)) {
+        open_thumbnail_wait_dialog();
+        event->ignore();
+        return;
+    }
     ost::main_window::closeEvent(event);
+}
+
+void MainWindow::open_thumbnail_wait_dialog()
+{
+    closing_after_jobs = true;
+    thumbnail_wait_dialog = new ost::progress_dialog(this);
+    thumbnail_wait_dialog->setWindowFlags(thumbnail_wait_dialog->windowFlags() ^ Qt::WindowCloseButtonHint ^
+                                          Qt::WindowContextHelpButtonHint);
+    thumbnail_wait_dialog->setValue(0);
+    thumbnail_wait_dialog->setRange(0, 0);
+    thumbnail_wait_dialog->setLabelText(tr("Waiting for thumbnail generation to finish"));
+    thumbnail_wait_dialog->setCancelButton(nullptr);
+    thumbnail_wait_dialog->open();
+    connect(preview_strip, &image_preview_list::thumbnail_generation_done, thumbnail_wait_dialog,
+            [this] { close_after_thumbnail_jobs(); });
+    // The pool lets go of a job a moment after the job has announced its
+    // end, so that announcement alone may come too early: look again until
+    // the pool is idle.
+    auto* recheck = new QTimer(thumbnail_wait_dialog);
+    connect(recheck, &QTimer::timeout, this, &MainWindow::close_after_thumbnail_jobs);
+    recheck->start(100);
+}
+
+void MainWindow::close_after_thumbnail_jobs()
+{
+    if (!closing_after_jobs || busy_thumbnail_jobs() > 0)
+        return;
+    closing_after_jobs = false;
+    if (thumbnail_wait_dialog) {
+        thumbnail_wait_dialog->hide();
+        // Later: this may run in a signal of the dialog's own timer.
+        thumbnail_wait_dialog->deleteLater();
+        thumbnail_wait_dialog = nullptr;
+    }
+    close();
 }
 
 // ---------------------------------------------------------------- rename and undo

@@ -141,9 +141,12 @@ private:
     void when_not_loading(deferred_kind kind, const std::function<void()>& action);
     void run_deferred_actions();
     void warn_if_metadata_unavailable();
-    // Cancels every thumbnail job, drops the queued ones and waits for the
-    // running ones.
+    // Cancels every thumbnail job and drops the queued ones.
     void stop_thumbnail_jobs();
+    // A close that has to wait for running thumbnail jobs: the busy dialog
+    // over the window, and the close again once the pool is idle.
+    void open_thumbnail_wait_dialog();
+    void close_after_thumbnail_jobs();
 
     ost::application_log* application_log = nullptr;
     QComboBox* sort_combobox = nullptr;
@@ -207,7 +210,7 @@ private:
     bool is_adding_files = false;
     QStringList files_waiting; // dropped while a batch was loading
     bool close_pending = false;
-    bool closing_after_jobs = false; // hidden, destroyed when the jobs end
+    bool closing_after_jobs = false; // under the busy dialog until the jobs end
     struct deferred_action
     {
         deferred_kind kind;

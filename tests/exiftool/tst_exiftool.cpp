@@ -56,6 +56,34 @@ qint64 resident_kib()
     return -1;
 }
 
+// Notes every object given a thread object as its parent: the bridge's
+// responses, which are children of the worker thread object until freed. The
+// responses are made on this thread, and so are these notes.
+class response_tracker : public QObject
+{
+public:
+    response_tracker() { QCoreApplication::instance()->installEventFilter(this); }
+    ~response_tracker() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int made() const { return static_cast<int>(responses.size()); }
+    int alive() const
+    {
+        return static_cast<int>(std::count_if(responses.begin(), responses.end(),
+                                              [](const QPointer<QObject>& response) { return !response.isNull(); }));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded && qobject_cast<QThread*>(watched))
+            responses.append(static_cast<QChildEvent*>(event)->child());
+        return false;
+    }
+
+private:
+    QList<QPointer<QObject>> responses;
+};
+
 int count_containing(const QStringList& messages, const QString& text)
 {
     std::lock_guard<std::mutex> locker(captured_mutex);
@@ -371,22 +399,25 @@ private slots:
         // Each fresh fake program answers once before it misbehaves again.
         const int reads = answered ? 20 : 6;
         int failed = 0;
+        int left_after_a_read = 0;
+        response_tracker responses;
         for (int i = 0; i < reads; ++i) {
             ost::exiftool::retry_after_failure();
             if (!ost::exiftool::read_file_tags(QStringLiteral("/any/%1.jpg").arg(i), QEventLoop::AllEvents))
                 ++failed;
+            left_after_a_read = std::max(left_after_a_read, responses.alive());
         }
         ost::exiftool::request_timeout_ms = 60000;
         ost::exiftool::retry_after_failure();
-        if (answered) {
-            QCOMPARE(failed, 0);
+        QCOMPARE(failed, answered ? 0 : reads / 2);
+        // Each read made its response and freed it before it returned, also
+        // when the program died or hung (a replaced process brings a new
+        // worker thread). Under the address sanitizer the rows also show that
+        // nothing is freed twice or used after.
+        QCOMPARE(responses.made(), reads);
+        QCOMPARE(left_after_a_read, 0);
+        if (answered)
             QCOMPARE(thread->children().size(), before);
-        } else {
-            // A replaced process brings a new worker thread; the old one went
-            // with whatever it still held. Under the address sanitizer this
-            // row shows that nothing is freed twice or used after.
-            QCOMPARE(failed, reads / 2);
-        }
     }
 
     void wait_zero_and_time_out()

@@ -21,8 +21,14 @@
 #include <QtTest>
 
 // STL
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
+
+// POSIX
+#include <unistd.h>
 
 namespace
 {
@@ -51,6 +57,16 @@ bool is_blue(QRgb pixel)
 void mark_metadata_ready(const QString& path)
 {
     exif_cache::instance()->set_value(path, QStringLiteral("has_data"), QStringLiteral("true"));
+}
+
+// Resident memory of the process in MiB.
+qint64 resident_mib()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 pages = statm.readAll().split(' ').value(1).toLongLong();
+    return pages * sysconf(_SC_PAGESIZE) / (1024 * 1024);
 }
 
 bool wait_idle()
@@ -180,6 +196,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 2000);
         QCOMPARE(running_thumbnail_jobs.load(), before);
         QVERIFY(wait_idle());
+    }
+
+    // A job of a 75 MP photo ends only once its full-size image is freed:
+    // whoever sees the count of running jobs drop finds the memory given back.
+    void job_ends_after_its_image_is_freed()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("The address sanitizer holds freed memory in quarantine, so resident memory shows no free");
+#endif
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("large.jpg"));
+        {
+            QImage image(10000, 7500, QImage::Format_RGB32);
+            image.fill(QColor(200, 80, 40));
+            QVERIFY(image.save(path, "JPEG", 90));
+        }
+        mark_metadata_ready(path);
+        QVERIFY(wait_idle());
+        const qint64 before = resident_mib();
+        std::atomic<qint64> peak{before};
+        std::atomic<qint64> at_end{-1};
+        std::thread watcher([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (running_thumbnail_jobs.load() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            while (running_thumbnail_jobs.load() > 0 && std::chrono::steady_clock::now() < deadline)
+                peak = std::max(peak.load(), resident_mib());
+            at_end = resident_mib();
+        });
+        auto tile = std::make_unique<image_preview>(QStringLiteral("large.jpg"), path, true, 0);
+        watcher.join();
+        QVERIFY(wait_idle());
+        // The decoded image alone is 286 MiB.
+        QVERIFY2(peak - before > 200, qPrintable(QStringLiteral("peak %1 MiB over %2").arg(peak - before).arg(before)));
+        QVERIFY2(at_end - before < 100,
+                 qPrintable(QStringLiteral("%1 MiB more at the end than before").arg(at_end - before)));
     }
 
     // Deleted without being cancelled: the job finishes and its delivery finds

@@ -56,6 +56,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace
@@ -177,6 +178,36 @@ QAbstractItemView* preset_view(QWidget& window)
     qFatal("no preset list in the window");
     return nullptr;
 }
+
+// Holds the files-in-use lock on a thread of its own, so a thumbnail job stops
+// before its decode until the lock is let go.
+class files_lock_holder
+{
+public:
+    files_lock_holder()
+        : thread([this] {
+              thumbnail_files_mutex.lock();
+              holding = true;
+              while (!released)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              thumbnail_files_mutex.unlock();
+          })
+    {
+        while (!holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~files_lock_holder()
+    {
+        release();
+        thread.join();
+    }
+    void release() { released = true; }
+
+private:
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+    std::thread thread;
+};
 
 bool wait_idle()
 {
@@ -609,51 +640,114 @@ private slots:
         QCOMPARE(running_thumbnail_jobs.load(), 0);
     }
 
-    // A job still busy half a second after the close request: the window
-    // leaves the screen at once, the busy box is drawn with its text while
-    // events run, and the window goes with the box when the job ends.
-    void closing_while_a_job_is_busy()
+    // A close, Ctrl+Q or "Quit now" while a thumbnail job of a 75 MP photo
+    // still runs after half a second: the window stays under the busy dialog
+    // until the job has ended, then closes, and the event loop that main runs
+    // ends with it.
+    void closing_waits_for_a_running_job_data()
     {
-        const QStringList copies = copy_photos(QStringLiteral("busy"));
+        QTest::addColumn<QString>("request");
+        QTest::newRow("close") << "close";
+        QTest::newRow("Ctrl+Q") << "ctrl q";
+        QTest::newRow("Quit now") << "quit now";
+    }
+
+    void closing_waits_for_a_running_job()
+    {
+        QFETCH(QString, request);
+        const QString photo = folder.filePath(QStringLiteral("large/%1.jpg").arg(QString(request).replace(' ', '_')));
+        QDir().mkpath(QFileInfo(photo).path());
+        QVERIFY(photo_fixture::make_image(photo, "JPEG", QSize(10000, 7500)));
+
+        // Whatever the outcome, the job is let go and the window goes.
+        struct leftovers
+        {
+            files_lock_holder holder;
+            QPointer<MainWindow> window;
+            ~leftovers()
+            {
+                holder.release();
+                delete window;
+                QSettings().remove(QStringLiteral("lang"));
+            }
+        } guard;
         QPointer<MainWindow> window = new MainWindow;
+        guard.window = window;
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        // Holds the files-in-use lock, so the next job stops before its decode.
-        std::atomic<bool> holding{false};
-        std::atomic<bool> release{false};
-        std::thread holder([&] {
-            thumbnail_files_mutex.lock();
-            holding = true;
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            thumbnail_files_mutex.unlock();
-        });
-        QTRY_VERIFY(holding.load());
-        window->files_dropped({copies[0]});
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        // The job stops before its decode while the lock is held.
+        window->files_dropped({photo});
         QTRY_VERIFY(running_thumbnail_jobs.load() > 0);
 
-        window->close();
-        QVERIFY(!window.isNull());
-        QVERIFY(!window->isVisible());
-        QPointer<ost::progress_dialog> busy = window->findChild<ost::progress_dialog*>();
-        QVERIFY(busy);
-        QCOMPARE(busy->labelText(), QStringLiteral("Waiting for thumbnail generation to finish"));
-        QCOMPARE(busy->maximum(), 0);
-        QTest::qWait(100);
-        QVERIFY(busy->isVisible());
-        QLabel* text = nullptr;
-        for (QLabel* label : busy->findChildren<QLabel*>())
-            if (label->text() == QStringLiteral("Waiting for thumbnail generation to finish"))
-                text = label;
-        QVERIFY(text);
-        QVERIFY(text->isVisible());
-        QVERIFY(!window.isNull());
+        std::unique_ptr<modal_handler> settings;
+        std::unique_ptr<frame_box_answerer> box;
+        if (request == "quit now") {
+            // The busy dialog is modal too; only the settings are answered.
+            settings = std::make_unique<modal_handler>([](QWidget* modal) {
+                auto* dialog = qobject_cast<dialog_settings*>(modal);
+                if (!dialog)
+                    return;
+                auto* choice = dialog->findChild<QComboBox*>(QStringLiteral("language_combobox"));
+                choice->setCurrentIndex(choice->findData(QStringLiteral("de")));
+                dialog->accept();
+            });
+            box = std::make_unique<frame_box_answerer>(QMessageBox::No);
+        }
+        QTimer::singleShot(0, window, [&] {
+            if (request == "close")
+                window->close();
+            else if (request == "ctrl q")
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+            else
+                part<ost::button_dark>(*window, "button_settings")->click();
+        });
 
-        release = true;
-        holder.join();
-        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 10000);
-        QVERIFY(busy.isNull());
+        // Seen while the job is held; then the job is let go.
+        bool dialog_shown = false;
+        bool window_shown = false;
+        bool text_shown = false;
+        bool modal = false;
+        bool endless = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            auto* busy = window ? window->findChild<ost::progress_dialog*>() : nullptr;
+            if (dialog_shown || !busy || !busy->isVisible())
+                return;
+            dialog_shown = true;
+            window_shown = window->isVisible();
+            modal = busy->windowModality() == Qt::WindowModal;
+            endless = busy->minimum() == 0 && busy->maximum() == 0;
+            for (QLabel* label : busy->findChildren<QLabel*>())
+                text_shown = text_shown ||
+                    (label->isVisible() &&
+                     label->text() == QStringLiteral("Waiting for thumbnail generation to finish"));
+            guard.holder.release();
+        });
+        watch.start(20);
+        bool timed_out = false;
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, [&] {
+            timed_out = true;
+            QCoreApplication::exit(1);
+        });
+        bound.start(30000);
+        const int exit_code = QApplication::exec();
+        watch.stop();
+        bound.stop();
+
+        QVERIFY2(!timed_out, "the event loop did not end after the close");
+        QCOMPARE(exit_code, 0);
+        QVERIFY(dialog_shown);
+        QVERIFY(window_shown);
+        QVERIFY(modal);
+        QVERIFY(endless);
+        QVERIFY(text_shown);
+        if (box)
+            QCOMPARE(box->boxes_seen, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.isNull());
         QCOMPARE(busy_thumbnail_jobs(), std::int64_t(0));
         QCOMPARE(running_thumbnail_jobs.load(), 0);
     }
@@ -856,8 +950,10 @@ private slots:
             QCOMPARE(about.seen, 1);
             QVERIFY(library_texts.contains(QStringLiteral("Exiftool")));
             QVERIFY(library_texts.join(QLatin1Char('\n')).contains(QStringLiteral("ExifTool by Phil Harvey")));
-            if (QGuiApplication::primaryScreen()->geometry().contains(about_geometry))
-                QCOMPARE(about_geometry.center(), window->geometry().center());
+            // The suite's screen holds the window and the dialog (see its CMake
+            // entry), so the dialog is centred on the window.
+            QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(window->geometry()));
+            QCOMPARE(about_geometry.center(), window->geometry().center());
         } else if (command == "help") {
             browser_stand_in browser;
             QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
