@@ -2,6 +2,7 @@
 // and the file-name validator.
 
 // Local
+#include "cout_capture.h"
 #include "editors/drop_images_widget.h"
 #include "editors/file_name_validator.h"
 #include "fifo_file.h"
@@ -30,19 +31,6 @@
 
 namespace
 {
-// Collects what is written to std::cout while it lives.
-class cout_capture
-{
-public:
-    cout_capture() : previous(std::cout.rdbuf(buffer.rdbuf())) {}
-    ~cout_capture() { std::cout.rdbuf(previous); }
-    QString text() const { return QString::fromStdString(buffer.str()); }
-
-private:
-    std::ostringstream buffer;
-    std::streambuf* previous;
-};
-
 void write_file(const QString& path)
 {
     QFile file(path);

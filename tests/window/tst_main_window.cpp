@@ -3,6 +3,7 @@
 // closing, and everything deferred while files are being added.
 
 // Local
+#include "window_part.h"
 #include "window/MainWindow.h"
 #include "editors/custom_tableview_header.h"
 #include "metadata/exif_cache.h"
@@ -132,15 +133,6 @@ public:
 public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
-
-template <class T>
-T* part(QWidget& window, const char* name = nullptr)
-{
-    T* found = name ? window.findChild<T*>(QLatin1String(name)) : window.findChild<T*>();
-    if (!found)
-        qFatal("no %s in the window", name ? name : T::staticMetaObject.className());
-    return found;
-}
 
 QComboBox* sort_choice(QWidget& window)
 {

@@ -5,6 +5,7 @@
 // that hold no name.
 
 // Local
+#include "window_part.h"
 #include "window/MainWindow.h"
 #include "renaming/presets_model.h"
 #include "presets_test_setup.h"
@@ -121,15 +122,6 @@ private:
     QPointer<QWidget> last;
     QPointer<QFileDialog> accepting;
 };
-
-template <class T>
-T* part(QWidget& window, const char* name = nullptr)
-{
-    T* found = name ? window.findChild<T*>(QLatin1String(name)) : window.findChild<T*>();
-    if (!found)
-        qFatal("no %s in the window", name ? name : T::staticMetaObject.className());
-    return found;
-}
 
 void click(QWidget& window, const char* button)
 {

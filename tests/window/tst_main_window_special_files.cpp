@@ -5,6 +5,8 @@
 // is bounded and every FIFO lets a stuck reader go when the test ends.
 
 // Local
+#include "window_part.h"
+#include "cout_capture.h"
 #include "window/MainWindow.h"
 #include "fifo_file.h"
 #include "metadata/exif_cache.h"
@@ -36,19 +38,6 @@
 
 namespace
 {
-// Collects what is written to std::cout while it lives.
-class cout_capture
-{
-public:
-    cout_capture() : previous(std::cout.rdbuf(buffer.rdbuf())) {}
-    ~cout_capture() { std::cout.rdbuf(previous); }
-    QString text() const { return QString::fromStdString(buffer.str()); }
-
-private:
-    std::ostringstream buffer;
-    std::streambuf* previous;
-};
-
 // Answers the next file dialog with names typed into its name field, as a
 // user types several: "a.jpg" "b.jpg".
 class file_dialog_answerer : public QObject
@@ -90,15 +79,6 @@ private:
     QTimer timer;
     QPointer<QFileDialog> last;
 };
-
-template <class T>
-T* part(QWidget& window, const char* name = nullptr)
-{
-    T* found = name ? window.findChild<T*>(QLatin1String(name)) : window.findChild<T*>();
-    if (!found)
-        qFatal("no %s in the window", name ? name : T::staticMetaObject.className());
-    return found;
-}
 
 QStringList listed(QWidget& window)
 {
