@@ -379,7 +379,8 @@ private slots:
         QTest::addColumn<bool>("answered");
         QTest::newRow("answered") << QByteArray("split") << 0 << 60000 << true;
         QTest::newRow("program dies") << QByteArray("die") << 1 << 60000 << false;
-        QTest::newRow("program hangs") << QByteArray("hang") << 1 << 300 << false;
+        // Long enough for a fresh program's first answer on a loaded machine.
+        QTest::newRow("program hangs") << QByteArray("hang") << 1 << 2000 << false;
     }
     void finished_reads_free_their_responses()
     {
