@@ -175,7 +175,7 @@ private slots:
     // Reading a FIFO blocks until a writer comes: only regular files are
     // listed. A path named itself is reported; a folder's FIFO is passed
     // over like its subfolders.
-    void special_files_are_left_out_data()
+    void non_regular_files_are_left_out_data()
     {
         QTest::addColumn<QString>("dropped");
         QTest::addColumn<QStringList>("files");
@@ -185,7 +185,7 @@ private slots:
         QTest::newRow("folder holding both") << "." << QStringList({"photo.jpg"}) << "";
     }
 
-    void special_files_are_left_out()
+    void non_regular_files_are_left_out()
     {
         QFETCH(QString, dropped);
         QFETCH(QStringList, files);

@@ -103,7 +103,7 @@ bool wait_idle()
 }
 }
 
-class tst_main_window_special_files : public QObject
+class tst_main_window_fifos : public QObject
 {
     Q_OBJECT
 
@@ -231,5 +231,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_main_window_special_files)
-#include "tst_main_window_special_files.moc"
+QTEST_MAIN(tst_main_window_fifos)
+#include "tst_main_window_fifos.moc"

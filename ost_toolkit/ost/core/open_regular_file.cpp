@@ -29,8 +29,11 @@ int open_regular_file(const QString& path, int* error)
         return -1;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        result = S_ISREG(info.st_mode) || info.st_mode == 0 ? errno : EINVAL;
+    if (::fstat(fd, &info) != 0)
+        result = errno;
+    else if (!S_ISREG(info.st_mode))
+        result = EINVAL;
+    if (result != 0) {
         ::close(fd);
         return -1;
     }

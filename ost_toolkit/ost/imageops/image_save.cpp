@@ -198,7 +198,7 @@ enum class finished
 {
     failed,
     ready, // has the target's owner, group and mode, and is on disk
-    other_owner // the target's owner or group cannot be given to it
+    write_in_place // a replace would change the owner or group (they cannot be given to it) or split links
 };
 
 // Gives the complete temporary the target's owner, group and mode and puts it on disk.
@@ -219,7 +219,7 @@ finished finish_temporary(const QString& temporary, const save_target& target, b
             ok = ::fstat(fd, &info) == 0;
             if (ok && (info.st_uid != target.owner || info.st_gid != target.group)) {
                 ::close(fd);
-                return finished::other_owner;
+                return finished::write_in_place;
             }
         }
         ok = ok && ::fchmod(fd, target.mode) == 0;
@@ -425,8 +425,8 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
 
     // A replace would split hard links or hand the file to the saver.
     const finished state =
-        target.exists && target.links > 1 ? finished::other_owner : finish_temporary(temporary, target, !no_metadata);
-    if (state == finished::other_owner) {
+        target.exists && target.links > 1 ? finished::write_in_place : finish_temporary(temporary, target, !no_metadata);
+    if (state == finished::write_in_place) {
         const bool written = rewrite_in_place(temporary, target, file);
         QFile::remove(temporary);
         if (!written)
