@@ -51,6 +51,24 @@ void add_method_rows(const char* name_suffix)
     for (const auto& method : methods)
         QTest::newRow(QByteArray(method.first).append(", ").append(name_suffix).constData()) << method.second;
 }
+
+const QByteArray other_program_bytes = "another program's file";
+int other_program_files = 0;
+
+// Another program that removes the placeholder and makes its own file at the
+// name, as one that cleans up stray empty files and then saves would.
+void replace_claim_with_own_file(int folder, const char* name)
+{
+    if (::unlinkat(folder, name, 0) != 0)
+        return;
+    const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    if (::write(fd, other_program_bytes.constData(), size_t(other_program_bytes.size())) ==
+        ssize_t(other_program_bytes.size()))
+        ++other_program_files;
+    ::close(fd);
+}
 } // namespace
 
 class tst_move_file_no_replace : public QObject
@@ -71,6 +89,8 @@ private slots:
         write_file(path("a.jpg"), "photo a");
         write_file(path("elsewhere/real.jpg"), "another file");
     }
+
+    void cleanup() { ost::set_claim_made_hook(nullptr); }
 
     void free_name_moves_the_entry_data()
     {
@@ -236,6 +256,27 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size(),
                  count);
         QVERIFY(moved > 0);
+    }
+
+    // Between the claim and its check another program puts its own file at
+    // the new name: the move is refused and both files stay as they were.
+    void file_made_at_the_claimed_name_is_never_replaced()
+    {
+        other_program_files = 0;
+        ost::set_claim_made_hook(replace_claim_with_own_file);
+        const int error = move(int(ost::no_replace_method::claimed_rename), path("a.jpg"), path("b.jpg"));
+        ost::set_claim_made_hook(nullptr);
+        QCOMPARE(other_program_files, 1);
+
+        QCOMPARE(error, EEXIST);
+        QFile photo(path("a.jpg"));
+        QVERIFY(photo.open(QIODevice::ReadOnly));
+        QCOMPARE(photo.readAll(), QByteArray("photo a"));
+        QFile other(path("b.jpg"));
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), other_program_bytes);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                 QStringList({"a.jpg", "b.jpg"}));
     }
 
     // The folder is renamed and a link to another folder put at its path

@@ -8,10 +8,46 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// STL
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
 // POSIX
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace
+{
+// Runs open on a thread of its own and tells whether it ended in time. One
+// that waits for a FIFO's writer is then released by opening the FIFO's other
+// end, so that an open that blocks fails the row instead of hanging the suite.
+bool ends_in_time(const std::function<void()>& open, const QString& fifo)
+{
+    const auto deadline = std::chrono::seconds(5);
+    std::promise<void> ended;
+    std::future<void> end = ended.get_future();
+    std::thread opener([&] {
+        open();
+        ended.set_value();
+    });
+    if (end.wait_for(deadline) == std::future_status::ready) {
+        opener.join();
+        return true;
+    }
+    const int writer =
+        fifo.isEmpty() ? -1 : ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (end.wait_for(deadline) != std::future_status::ready)
+        qFatal("An open blocks and nothing can release it");
+    opener.join();
+    if (writer >= 0)
+        ::close(writer);
+    return false;
+}
+} // namespace
 
 class tst_open_regular_file : public QObject
 {
@@ -43,8 +79,9 @@ void tst_open_regular_file::refuses_what_is_not_a_regular_file()
     QVERIFY(dir.isValid());
     QString path = dir.filePath("photo.jpg");
     const QByteArray encoded = QFile::encodeName(path);
+    QString fifo;
     if (kind == "fifo" || kind == "link to fifo") {
-        const QString fifo = dir.filePath("fifo.jpg");
+        fifo = dir.filePath("fifo.jpg");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         if (kind == "fifo")
             path = fifo;
@@ -59,11 +96,15 @@ void tst_open_regular_file::refuses_what_is_not_a_regular_file()
     }
 
     int error = 0;
-    QCOMPARE(ost::open_regular_file(path, &error), -1);
+    int fd = 0;
+    QVERIFY2(ends_in_time([&] { fd = ost::open_regular_file(path, &error); }, fifo), "the open blocked");
+    QCOMPARE(fd, -1);
     QCOMPARE(error, expected_error);
     QFile file;
     error = 0;
-    QVERIFY(!ost::open_regular_file(file, path, &error));
+    bool opened = true;
+    QVERIFY2(ends_in_time([&] { opened = ost::open_regular_file(file, path, &error); }, fifo), "the open blocked");
+    QVERIFY(!opened);
     QCOMPARE(error, expected_error);
     QVERIFY(!file.isOpen());
     QVERIFY(!ost::is_regular_file(path));

@@ -3,6 +3,9 @@
 // Qt
 #include <QFile>
 
+// STL
+#include <atomic>
+
 // POSIX
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +22,8 @@ namespace ost
 {
 namespace
 {
+std::atomic<claim_made_hook> claim_made{nullptr};
+
 bool same_entry(const struct stat& one, const struct stat& other)
 {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
@@ -69,23 +74,29 @@ int claimed_rename(int old_folder, const char* old_name, int new_folder, const c
     const int claim = ::openat(new_folder, new_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (claim < 0)
         return errno;
+    // The claim stays open until the move is decided: a closed placeholder's
+    // inode number can go to a file made anew at the name, which the checks
+    // below would then take for ours.
     struct stat placeholder;
-    const bool known = ::fstat(claim, &placeholder) == 0;
-    int error = known ? 0 : errno;
-    ::close(claim);
-    if (!known)
+    if (::fstat(claim, &placeholder) != 0) {
+        const int error = errno;
+        ::close(claim);
         return error; // cannot tell it from another's entry: left alone
+    }
+    if (const claim_made_hook hook = claim_made.load())
+        hook(new_folder, new_name);
 
+    int error = 0;
     struct stat now;
     if (::fstatat(new_folder, new_name, &now, AT_SYMLINK_NOFOLLOW) != 0)
         error = errno == ENOENT ? EEXIST : errno; // removed by someone else
     else if (!same_entry(now, placeholder))
         error = EEXIST; // replaced by someone else
-    else if (::renameat(old_folder, old_name, new_folder, new_name) == 0)
-        return 0;
-    else
+    else if (::renameat(old_folder, old_name, new_folder, new_name) != 0)
         error = errno;
-    remove_if_ours(new_folder, new_name, placeholder);
+    if (error != 0)
+        remove_if_ours(new_folder, new_name, placeholder);
+    ::close(claim);
     return error;
 }
 
@@ -102,6 +113,11 @@ int move_native(int old_folder, const char* old_name, int new_folder, const char
     return EINVAL;
 }
 } // namespace
+
+void set_claim_made_hook(claim_made_hook hook)
+{
+    claim_made.store(hook);
+}
 
 int move_file_no_replace_at(int old_folder, const QString& old_name, int new_folder, const QString& new_name,
                             no_replace_method method)

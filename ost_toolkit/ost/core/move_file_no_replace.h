@@ -8,8 +8,9 @@
 // is atomic where the file system offers renameat2(RENAME_NOREPLACE) or hard
 // links. On file systems that offer neither, the new name is first claimed by
 // an empty placeholder made with O_EXCL and rename(2) replaces only that
-// placeholder, checked by device and inode just before: what remains is
-// another program replacing the placeholder between that check and rename(2).
+// placeholder, checked by device and inode just before while it is still held
+// open: what remains is another program replacing the placeholder between
+// that check and rename(2).
 // Moves can be made relative to an open folder (folder_handle), so that a
 // folder renamed or swapped for a link meanwhile cannot redirect them.
 
@@ -43,6 +44,12 @@ int move_file_no_replace(const QString& old_path, const QString& new_path, no_re
 int move_file_no_replace_at(int old_folder, const QString& old_name, int new_folder, const QString& new_name);
 int move_file_no_replace_at(int old_folder, const QString& old_name, int new_folder, const QString& new_name,
                             no_replace_method method);
+
+// For tests: called by the claimed rename once it holds the placeholder and
+// before it checks that the new name still holds it, with the new name's
+// folder descriptor and name. nullptr (the default) for none.
+using claim_made_hook = void (*)(int new_folder, const char* new_name);
+void set_claim_made_hook(claim_made_hook hook);
 
 // Whether anything has this name: lstat semantics, a dangling link exists.
 bool path_entry_exists(const QString& path);
