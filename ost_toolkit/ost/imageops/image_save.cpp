@@ -12,6 +12,7 @@
 #include "ost/image/image_unified.h"
 #include "ost/freeimage/image_unified_freeimage.h"
 #include "ost/core/write_file_synced.h"
+#include "ost/imageops/image_save.h"
 
 // Qt
 #include <QBuffer>
@@ -26,8 +27,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // POSIX
@@ -39,6 +42,8 @@ namespace ost
 {
 namespace
 {
+std::function<void()> rewrite_hook;
+
 // The pixels of a simple storage as opaque ARGB32 (grey and RGB) or as stored (4 bytes).
 template <int N>
 std::shared_ptr<QImage> to_argb32(const image_simple<N, unsigned char>& image)
@@ -247,8 +252,9 @@ struct descriptor
 };
 
 // Copies all bytes of from to the start of to; gives 0 or the errno value,
-// and in copied the count of bytes copied.
-int copy_contents(int from, int to, off_t& copied)
+// and in copied the count of bytes copied. after_first_block, when set, is
+// called once the first block has been written.
+int copy_contents(int from, int to, off_t& copied, const std::function<void()>& after_first_block = {})
 {
     std::vector<char> block(std::size_t(1) << 20);
     copied = 0;
@@ -271,6 +277,8 @@ int copy_contents(int from, int to, off_t& copied)
                 return EIO;
             done += put;
         }
+        if (copied == 0 && after_first_block)
+            after_first_block();
         copied += got;
     }
 }
@@ -321,7 +329,7 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
     {
         const descriptor saved(::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         off_t new_size = 0;
-        error = saved.fd < 0 ? errno : copy_contents(saved.fd, photo.fd, new_size);
+        error = saved.fd < 0 ? errno : copy_contents(saved.fd, photo.fd, new_size, rewrite_hook);
         if (error == 0 && ::ftruncate(photo.fd, new_size) != 0)
             error = errno;
         if (error == 0 && ::fsync(photo.fd) != 0)
@@ -354,6 +362,14 @@ void sync_folder(const QString& folder)
         return;
     (void)::fsync(fd);
     ::close(fd);
+}
+}
+
+namespace detail
+{
+void set_rewrite_hook(std::function<void()> hook)
+{
+    rewrite_hook = std::move(hook);
 }
 }
 
