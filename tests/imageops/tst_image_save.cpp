@@ -272,6 +272,7 @@ private slots:
     void leftover_copy_is_announced_and_kept();
     void save_keeps_extended_attributes_and_acl_data();
     void save_keeps_extended_attributes_and_acl();
+    void attribute_the_saver_cannot_give_keeps_the_photo_in_place();
 };
 
 void tst_image_save::save_writes_metadata_and_resets_orientation()
@@ -480,6 +481,11 @@ void tst_image_save::longest_file_name_can_be_saved()
     QVERIFY(gradient(7, 5).save(file(name), QString(), 90, 0, false, true, false));
     QCOMPARE(QImage(file(name)).size(), QSize(7, 5));
     QCOMPARE(listing(), QStringList{name});
+    // Rewritten in place, with a copy whose name must fit too.
+    QCOMPARE(::link(QFile::encodeName(file(name)).constData(), QFile::encodeName(file("link.png")).constData()), 0);
+    QVERIFY(gradient(8, 5).save(file(name), QString(), 90, 0, false, false, true));
+    QCOMPARE(QImage(file("link.png")).size(), QSize(8, 5));
+    QCOMPARE(listing(), (QStringList{"link.png", name}));
 }
 
 void tst_image_save::saved_file_keeps_the_mode_bits_data()
@@ -812,6 +818,32 @@ void tst_image_save::save_keeps_extended_attributes_and_acl()
     if (as_root)
         QCOMPARE(readable_by(path, reader, contents(path)), photo_acl);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"photo.png"});
+}
+
+void tst_image_save::attribute_the_saver_cannot_give_keeps_the_photo_in_place()
+{
+    if (::geteuid() != 0)
+        QSKIP("an attribute only the administrator may set needs a root test run");
+    const QString path = file("photo.png");
+    write_bytes(path, "old photo");
+    const QByteArray encoded = QFile::encodeName(path);
+    QCOMPARE(::chown(encoded.constData(), nobody, nobody), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    // As a security module's label: the owner sees it, only the administrator sets it.
+    const QByteArray label = "archive";
+    if (::setxattr(encoded.constData(), "security.talvane_label", label.constData(), std::size_t(label.size()), 0) != 0)
+        QSKIP(qPrintable(QStringLiteral("this file system refuses security attributes: ") +
+                         QString::fromLocal8Bit(std::strerror(errno))));
+    const QStringList before = attributes(path);
+    const struct stat old_info = stat_of(path);
+    const bgra_image image = gradient(6, 4);
+    const user owner{nobody, nobody, {}};
+    QCOMPARE(save_in_child([&] { return image.save(path, QString(), -1, 0, false, false, true); }, 0, &owner), 1);
+
+    QCOMPARE(QImage(path).size(), QSize(6, 4));
+    QCOMPARE(attributes(path), before);
+    QCOMPARE(stat_of(path).st_ino, old_info.st_ino);
+    QCOMPARE(listing(), QStringList{"photo.png"});
 }
 
 QTEST_MAIN(tst_image_save)
