@@ -4,6 +4,7 @@
 #include "image_ops_test_helpers.h"
 #include "ost/exiftool/exiftool.h"
 #include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/imageops/image_save.h"
 
 // FreeImage
 #include <FreeImage.h>
@@ -11,6 +12,7 @@
 // Qt
 #include <QDir>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace
@@ -171,6 +174,51 @@ bgra_image noise(int w, int h)
     return random_image<bgra_image>(w, h, 7);
 }
 
+// A file's extended attributes, one "name=hex value" each, sorted.
+QStringList attributes(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    QByteArray names(65536, '\0');
+    const ssize_t size = ::llistxattr(encoded.constData(), names.data(), std::size_t(names.size()));
+    QStringList found;
+    for (const QByteArray& name : names.left(int(std::max<ssize_t>(size, 0))).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t length =
+            ::lgetxattr(encoded.constData(), name.constData(), value.data(), std::size_t(value.size()));
+        found << QString::fromUtf8(name) + QLatin1Char('=') +
+                (length < 0 ? QStringLiteral("unreadable") : QString::fromLatin1(value.left(int(length)).toHex()));
+    }
+    found.sort();
+    return found;
+}
+
+// A POSIX ACL as the kernel stores it in system.posix_acl_access or
+// system.posix_acl_default: version 2, then (tag, permissions, id) entries in
+// the kernel's order. Gives the owner its rights, one more user read (and
+// search), the group and the mask the same, others nothing.
+QByteArray acl_granting_read(uid_t reader, bool folder)
+{
+    struct entry
+    {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    const std::uint16_t read = folder ? 5 : 4;
+    const std::uint32_t no_id = 0xffffffffu;
+    const entry entries[] = {{0x01, std::uint16_t(folder ? 7 : 6), no_id},
+                             {0x02, read, std::uint32_t(reader)},
+                             {0x04, read, no_id},
+                             {0x10, read, no_id},
+                             {0x20, 0, no_id}};
+    const std::uint32_t version = 2;
+    QByteArray blob(reinterpret_cast<const char*>(&version), sizeof version);
+    blob.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return blob;
+}
+
 free_image free_noise(int w, int h)
 {
     free_image image{image_freeimage(w, h)};
@@ -219,6 +267,12 @@ private slots:
     void failed_rewrite_keeps_the_old_photo_data();
     void failed_rewrite_keeps_the_old_photo();
     void folder_without_room_for_a_temporary_is_refused_with_a_warning();
+    void killed_rewrite_leaves_the_old_photo_under_a_named_copy_data();
+    void killed_rewrite_leaves_the_old_photo_under_a_named_copy();
+    void leftover_copy_is_announced_and_kept();
+    void save_keeps_extended_attributes_and_acl_data();
+    void save_keeps_extended_attributes_and_acl();
+    void attribute_the_saver_cannot_give_keeps_the_photo_in_place();
 };
 
 void tst_image_save::save_writes_metadata_and_resets_orientation()
@@ -427,6 +481,11 @@ void tst_image_save::longest_file_name_can_be_saved()
     QVERIFY(gradient(7, 5).save(file(name), QString(), 90, 0, false, true, false));
     QCOMPARE(QImage(file(name)).size(), QSize(7, 5));
     QCOMPARE(listing(), QStringList{name});
+    // Rewritten in place, with a copy whose name must fit too.
+    QCOMPARE(::link(QFile::encodeName(file(name)).constData(), QFile::encodeName(file("link.png")).constData()), 0);
+    QVERIFY(gradient(8, 5).save(file(name), QString(), 90, 0, false, false, true));
+    QCOMPARE(QImage(file("link.png")).size(), QSize(8, 5));
+    QCOMPARE(listing(), (QStringList{"link.png", name}));
 }
 
 void tst_image_save::saved_file_keeps_the_mode_bits_data()
@@ -627,6 +686,164 @@ void tst_image_save::folder_without_room_for_a_temporary_is_refused_with_a_warni
     QVERIFY2(lines[0].contains(path) && lines[0].contains(folder + QStringLiteral(" ")) &&
                  lines[0].contains(QString::fromLocal8Bit(std::strerror(EACCES))),
              qPrintable(lines[0]));
+}
+
+void tst_image_save::killed_rewrite_leaves_the_old_photo_under_a_named_copy_data()
+{
+    QTest::addColumn<bool>("another_owner");
+    QTest::newRow("hard-linked photo") << false;
+    if (::geteuid() == 0)
+        QTest::newRow("another user's photo") << true;
+}
+
+void tst_image_save::killed_rewrite_leaves_the_old_photo_under_a_named_copy()
+{
+    QFETCH(bool, another_owner);
+    const QString path = file("photo.png");
+    const bgra_image old_image = gradient(40, 30);
+    QVERIFY(old_image.save(path, QString(), -1, 0, false, false, true));
+    const QByteArray old_photo = contents(path);
+    // The new photo is larger than the rewrite's first block (1 MiB).
+    const bgra_image image = noise(640, 480);
+    QVERIFY(image.save(file("new.png"), QString(), -1, 0, false, false, true));
+    const QByteArray new_photo = contents(file("new.png"));
+    QVERIFY(QFile::remove(file("new.png")));
+    const int block = 1 << 20;
+    QVERIFY(new_photo.size() > block);
+
+    const user saver{nobody, nobody, {shared_group}};
+    if (another_owner) {
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), photo_owner, shared_group), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0660), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    } else {
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(file("copy.png")).constData()), 0);
+    }
+    QString warnings;
+    const int result = save_in_child(
+        [&] {
+            ost::detail::set_rewrite_hook([] { ::raise(SIGKILL); });
+            return image.save(path, QString(), -1, 0, false, false, true);
+        },
+        0, another_owner ? &saver : nullptr, &warnings);
+    QCOMPARE(result, -1);
+
+    // The photo is what the kill left: the first block of the new bytes.
+    QCOMPARE(contents(path).left(block), new_photo.left(block));
+    const QString copy = path + QStringLiteral(".backup");
+    QVERIFY2(listing().contains(QStringLiteral("photo.png.backup")), qPrintable(listing().join(QLatin1Char(' '))));
+    QCOMPARE(contents(copy), old_photo);
+    const QImage recovered(copy);
+    QCOMPARE(recovered.size(), QSize(40, 30));
+    QCOMPARE(recovered.pixel(7, 3), QRgb(load_u32_of(old_image, 7, 3)));
+    // Said before the first byte was written.
+    QVERIFY2(warnings.contains(copy), qPrintable(warnings));
+}
+
+void tst_image_save::leftover_copy_is_announced_and_kept()
+{
+    const QString path = file("photo.png");
+    const QString leftover = file("photo.png.backup");
+    write_bytes(path, "old photo");
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(file("copy.png")).constData()), 0);
+    write_bytes(leftover, "the copy a killed save left");
+    const bgra_image image = gradient(6, 4);
+    QString warnings;
+    QCOMPARE(
+        save_in_child([&] { return image.save(path, QString(), -1, 0, false, false, true); }, 0, nullptr, &warnings),
+        1);
+
+    QCOMPARE(QImage(file("copy.png")).size(), QSize(6, 4));
+    QCOMPARE(contents(leftover), QByteArray("the copy a killed save left"));
+    // This save's own copy took another name and is gone.
+    QCOMPARE(listing(), (QStringList{"copy.png", "photo.png", "photo.png.backup"}));
+    const QStringList lines = warnings.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    const QRegularExpression names_leftover(QRegularExpression::escape(leftover) + QStringLiteral("(?!-)"));
+    QVERIFY2(lines[0].contains(names_leftover) && lines[0].contains(file("photo.png.backup-1")), qPrintable(lines[0]));
+}
+
+void tst_image_save::save_keeps_extended_attributes_and_acl_data()
+{
+    QTest::addColumn<bool>("photo_acl");
+    QTest::addColumn<bool>("folder_acl");
+    QTest::newRow("tags and an ACL that lets another user read") << true << false;
+    QTest::newRow("tags and no ACL in a folder that hands one down") << false << true;
+}
+
+void tst_image_save::save_keeps_extended_attributes_and_acl()
+{
+    QFETCH(bool, photo_acl);
+    QFETCH(bool, folder_acl);
+    const QString folder = file("shared");
+    const QString path = folder + QStringLiteral("/photo.png");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    if (folder_acl) {
+        const QByteArray acl = acl_granting_read(nobody, true);
+        if (::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_default", acl.constData(),
+                       std::size_t(acl.size()), 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("this file system refuses a default ACL: ") +
+                             QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    QVERIFY(gradient(5, 5).save(path, QString(), -1, 0, false, false, true));
+    const QByteArray encoded = QFile::encodeName(path);
+    if (folder_acl)
+        QCOMPARE(::removexattr(encoded.constData(), "system.posix_acl_access"), 0);
+    QCOMPARE(::chmod(encoded.constData(), 0640), 0);
+    const QByteArray tags = "holiday,beach";
+    if (::setxattr(encoded.constData(), "user.xdg.tags", tags.constData(), std::size_t(tags.size()), 0) != 0)
+        QSKIP(qPrintable(QStringLiteral("this file system refuses user attributes: ") +
+                         QString::fromLocal8Bit(std::strerror(errno))));
+    if (photo_acl) {
+        const QByteArray acl = acl_granting_read(nobody, false);
+        if (::setxattr(encoded.constData(), "system.posix_acl_access", acl.constData(), std::size_t(acl.size()), 0) !=
+            0)
+            QSKIP(qPrintable(QStringLiteral("this file system refuses ACLs: ") +
+                             QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    const QStringList before = attributes(path);
+    QCOMPARE(before.size(), photo_acl ? 2 : 1);
+    const bool as_root = ::geteuid() == 0;
+    const user reader{nobody, nobody, {}};
+    if (as_root)
+        QCOMPARE(readable_by(path, reader, contents(path)), photo_acl);
+
+    // With metadata: ExifTool puts a new file in the temporary's place.
+    QVERIFY(gradient(7, 5).save(path, QString(), 90, 0, false, true, false));
+    QCOMPARE(QImage(path).size(), QSize(7, 5));
+    QCOMPARE(attributes(path), before);
+    QCOMPARE(int(mode_of(path)), 0640);
+    if (as_root)
+        QCOMPARE(readable_by(path, reader, contents(path)), photo_acl);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"photo.png"});
+}
+
+void tst_image_save::attribute_the_saver_cannot_give_keeps_the_photo_in_place()
+{
+    if (::geteuid() != 0)
+        QSKIP("an attribute only the administrator may set needs a root test run");
+    const QString path = file("photo.png");
+    write_bytes(path, "old photo");
+    const QByteArray encoded = QFile::encodeName(path);
+    QCOMPARE(::chown(encoded.constData(), nobody, nobody), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    // As a security module's label: the owner sees it, only the administrator sets it.
+    const QByteArray label = "archive";
+    if (::setxattr(encoded.constData(), "security.talvane_label", label.constData(), std::size_t(label.size()), 0) != 0)
+        QSKIP(qPrintable(QStringLiteral("this file system refuses security attributes: ") +
+                         QString::fromLocal8Bit(std::strerror(errno))));
+    const QStringList before = attributes(path);
+    const struct stat old_info = stat_of(path);
+    const bgra_image image = gradient(6, 4);
+    const user owner{nobody, nobody, {}};
+    QCOMPARE(save_in_child([&] { return image.save(path, QString(), -1, 0, false, false, true); }, 0, &owner), 1);
+
+    QCOMPARE(QImage(path).size(), QSize(6, 4));
+    QCOMPARE(attributes(path), before);
+    QCOMPARE(stat_of(path).st_ino, old_info.st_ino);
+    QCOMPARE(listing(), QStringList{"photo.png"});
 }
 
 QTEST_MAIN(tst_image_save)

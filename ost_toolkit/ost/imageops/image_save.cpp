@@ -1,9 +1,11 @@
 // save of image_unified for all five storages: the image goes to a temporary
 // file beside the target (beside the file a link names), its metadata is
 // written there through ExifTool, and only a complete, checked, synced file
-// replaces the target. Where a replace would change the target's owner or
-// group or split its hard links, the target is rewritten in place instead,
-// with a copy of its old bytes kept beside it until the rewrite is done.
+// replaces the target, with the target's extended attributes (ACL, tags).
+// Where a replace would change the target's owner or group, split its hard
+// links or lose an attribute, the target is rewritten in place instead, with
+// a copy of its old bytes kept beside it under a name the log gives until the
+// rewrite is done.
 
 // Local
 #include "ost/exiftool/exiftool.h"
@@ -12,6 +14,7 @@
 #include "ost/image/image_unified.h"
 #include "ost/freeimage/image_unified_freeimage.h"
 #include "ost/core/write_file_synced.h"
+#include "ost/imageops/image_save.h"
 
 // Qt
 #include <QBuffer>
@@ -20,25 +23,33 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QVector>
 
 // STL
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // POSIX
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace ost
 {
 namespace
 {
+std::function<void()> rewrite_hook;
+
 // The pixels of a simple storage as opaque ARGB32 (grey and RGB) or as stored (4 bytes).
 template <int N>
 std::shared_ptr<QImage> to_argb32(const image_simple<N, unsigned char>& image)
@@ -194,14 +205,73 @@ QString reserve_temporary_in(const QString& folder, bool private_mode, int& erro
     return reserve_file_in(folder, QString(), ".tmp", private_mode, error);
 }
 
+// Fills names with what list (llistxattr or flistxattr) gives; a file
+// system without extended attributes has none.
+template <class List>
+bool attribute_names(List list, std::vector<std::string>& names)
+{
+    names.clear();
+    for (;;) {
+        const ssize_t size = list(nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        std::vector<char> buffer(std::size_t(size) + 1, '\0');
+        const ssize_t got = list(buffer.data(), std::size_t(size));
+        if (got < 0 && errno == ERANGE)
+            continue; // grew meanwhile
+        if (got < 0)
+            return false;
+        for (const char* name = buffer.data(); name < buffer.data() + got; name += std::strlen(name) + 1)
+            names.emplace_back(name);
+        return true;
+    }
+}
+
+// Gives the file at to exactly the extended attributes of the file at from
+// (a POSIX ACL is system.posix_acl_access; desktop tags are user.xdg.*),
+// dropping any the new file was given by its folder's default ACL. False
+// when one cannot be read, set or dropped.
+bool copy_attributes(const QString& from, int to)
+{
+    const QByteArray path = QFile::encodeName(from);
+    std::vector<std::string> wanted;
+    std::vector<std::string> present;
+    if (!attribute_names([&](char* list, std::size_t size) { return ::llistxattr(path.constData(), list, size); },
+                         wanted) ||
+        !attribute_names([&](char* list, std::size_t size) { return ::flistxattr(to, list, size); }, present))
+        return false;
+    for (const std::string& name : present) {
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && ::fremovexattr(to, name.c_str()) != 0 &&
+            errno != ENODATA)
+            return false;
+    }
+    for (const std::string& name : wanted) {
+        std::vector<char> value;
+        ssize_t got = -1;
+        do {
+            const ssize_t size = ::lgetxattr(path.constData(), name.c_str(), nullptr, 0);
+            if (size < 0)
+                return false;
+            value.resize(std::size_t(size) + 1);
+            got = ::lgetxattr(path.constData(), name.c_str(), value.data(), std::size_t(size));
+        } while (got < 0 && errno == ERANGE);
+        if (got < 0 || ::fsetxattr(to, name.c_str(), value.data(), std::size_t(got), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
 enum class finished
 {
     failed,
-    ready, // has the target's owner, group and mode, and is on disk
-    write_in_place // a replace would change the owner or group (they cannot be given to it) or split links
+    ready, // has the target's owner, group, attributes and mode, and is on disk
+    // a replace would change the owner or group (they cannot be given to it),
+    // split links or lose an attribute
+    write_in_place
 };
 
-// Gives the complete temporary the target's owner, group and mode and puts it on disk.
+// Gives the complete temporary the target's owner, group, extended attributes
+// and mode and puts it on disk.
 finished finish_temporary(const QString& temporary, const save_target& target, bool rewritten)
 {
     const int fd = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -221,6 +291,11 @@ finished finish_temporary(const QString& temporary, const save_target& target, b
                 ::close(fd);
                 return finished::write_in_place;
             }
+        }
+        // Before the mode, which then sets an ACL's mask as the target's group bits show it.
+        if (ok && !copy_attributes(target.path, fd)) {
+            ::close(fd);
+            return finished::write_in_place;
         }
         ok = ok && ::fchmod(fd, target.mode) == 0;
     }
@@ -247,8 +322,9 @@ struct descriptor
 };
 
 // Copies all bytes of from to the start of to; gives 0 or the errno value,
-// and in copied the count of bytes copied.
-int copy_contents(int from, int to, off_t& copied)
+// and in copied the count of bytes copied. after_first_block, when set, is
+// called once the first block has been written.
+int copy_contents(int from, int to, off_t& copied, const std::function<void()>& after_first_block = {})
 {
     std::vector<char> block(std::size_t(1) << 20);
     copied = 0;
@@ -271,15 +347,63 @@ int copy_contents(int from, int to, off_t& copied)
                 return EIO;
             done += put;
         }
+        if (copied == 0 && after_first_block)
+            after_first_block();
         copied += got;
     }
 }
 
+// Gives 0 once the folder's entries are on disk, or the errno value.
+int sync_folder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// A new, empty, private file for the copy of the photo at path, opened for
+// reading and writing: "<name>.backup" beside it, or "<name>.backup-1", ...
+// when that is taken; nothing that exists is replaced. Gives the descriptor
+// and its name, or -1 with the errno value in error. taken receives the
+// names found in the way (copies an earlier save may have left).
+int create_backup_beside(const QString& path, QString& backup, QStringList& taken, int& error)
+{
+    const QFileInfo info(path);
+    // Room for ".backup-99" in a 255-byte name, a character cut whole.
+    QString stem = info.fileName();
+    while (QFile::encodeName(stem).size() > 245) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
+            stem.chop(1);
+    }
+    const QString first = info.absolutePath() + QLatin1Char('/') + stem + QStringLiteral(".backup");
+    error = EEXIST;
+    for (int variant = 0; variant < 100; ++variant) {
+        backup = variant == 0 ? first : first + QLatin1Char('-') + QString::number(variant);
+        const int fd =
+            ::open(QFile::encodeName(backup).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+        error = errno;
+        if (error != EEXIST)
+            break;
+        taken << backup;
+    }
+    backup.clear();
+    return -1;
+}
+
 // Rewrites the target itself with the temporary's bytes, so that it keeps
-// its owner, group and hard links. A complete, synced copy of the old bytes
-// is made beside it first; when the rewrite fails (a full disk), the old
-// bytes are put back from that copy. The copy is removed at the end, unless
-// it is the only place left that holds the old bytes.
+// its owner, group, attributes and hard links. This cannot be atomic, so a
+// complete, synced copy of the old bytes is made beside it first, under a
+// name that the log gives before the first byte of the photo is written:
+// after a kill or a crash the old photo is found there. When the rewrite
+// fails (a full disk), the old bytes are put back from that copy. The copy is
+// removed at the end, unless it is the only place left that holds the old
+// bytes.
 bool rewrite_in_place(const QString& temporary, const save_target& target, const QString& file)
 {
     const QString folder = QFileInfo(target.path).absolutePath();
@@ -295,20 +419,19 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
         return false;
     }
 
-    // Named after the photo, for whoever finds it after a crash.
-    QString stem = QFileInfo(target.path).fileName();
-    while (QFile::encodeName(stem).size() > 200)
-        stem.chop(1);
+    QString backup;
+    QStringList taken;
     int error = 0;
-    const QString backup = reserve_file_in(folder, stem + QLatin1Char('.'), ".bak", true, error);
+    const descriptor copy(create_backup_beside(target.path, backup, taken, error));
     off_t old_size = 0;
-    if (!backup.isEmpty()) {
-        const descriptor copy(::open(QFile::encodeName(backup).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-        error = copy.fd < 0 ? errno : copy_contents(photo.fd, copy.fd, old_size);
+    if (copy.fd >= 0) {
+        error = copy_contents(photo.fd, copy.fd, old_size);
         if (error == 0 && ::fsync(copy.fd) != 0)
             error = errno;
         if (error == 0 && old_size != info.st_size)
             error = EAGAIN; // written by someone else meanwhile
+        if (error == 0)
+            error = sync_folder(folder);
     }
     if (error != 0) {
         qWarning().noquote() << "save: cannot save" << file << "in place: no copy of it can be kept in" << folder
@@ -317,11 +440,16 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
             QFile::remove(backup);
         return false;
     }
+    QString plan = QStringLiteral("save: rewriting %1 in place; its old contents are kept in %2 until it is done")
+                       .arg(file, backup);
+    if (!taken.isEmpty())
+        plan += QStringLiteral("; already there and kept: %1").arg(taken.join(QStringLiteral(", ")));
+    qWarning().noquote() << plan;
 
     {
         const descriptor saved(::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         off_t new_size = 0;
-        error = saved.fd < 0 ? errno : copy_contents(saved.fd, photo.fd, new_size);
+        error = saved.fd < 0 ? errno : copy_contents(saved.fd, photo.fd, new_size, rewrite_hook);
         if (error == 0 && ::ftruncate(photo.fd, new_size) != 0)
             error = errno;
         if (error == 0 && ::fsync(photo.fd) != 0)
@@ -329,12 +457,12 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
     }
     if (error != 0) {
         // The old bytes go back over blocks the file already had.
-        const descriptor copy(::open(QFile::encodeName(backup).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         off_t restored = 0;
-        const bool back = copy.fd >= 0 && copy_contents(copy.fd, photo.fd, restored) == 0 && restored == old_size &&
+        const bool back = copy_contents(copy.fd, photo.fd, restored) == 0 && restored == old_size &&
             ::ftruncate(photo.fd, old_size) == 0 && ::fsync(photo.fd) == 0;
         if (back) {
             QFile::remove(backup);
+            (void)sync_folder(folder);
             qWarning().noquote() << "save: cannot write" << file << "(" + error_text(error) + ")"
                                  << "- its old contents were put back";
         } else {
@@ -344,16 +472,16 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
         return false;
     }
     QFile::remove(backup);
+    (void)sync_folder(folder);
     return true;
 }
+}
 
-void sync_folder(const QString& folder)
+namespace detail
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
+void set_rewrite_hook(std::function<void()> hook)
+{
+    rewrite_hook = std::move(hook);
 }
 }
 
@@ -437,7 +565,7 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
         QFile::remove(temporary);
         return false;
     } else {
-        sync_folder(folder);
+        (void)sync_folder(folder);
     }
     // Only a backup that this call created is removed; one the user had stays.
     if (!backup_existed && QFileInfo::exists(backup))
