@@ -134,9 +134,9 @@ private slots:
         QTest::newRow("UTF-8") << QByteArray("-Artist=J\xc3\xb6rg\n")
                                << QStringList{QString::fromUtf8("Artist|J\xc3\xb6rg")};
         QTest::newRow("value starting with a byte-order mark")
-            << QByteArray("-Model=\xef\xbb\xbf" "Cam\n") << QStringList{QStringLiteral("Model|\uFEFFCam")};
+            << QByteArray("-Model=\357\273\277Cam\n") << QStringList{QStringLiteral("Model|\uFEFFCam")};
         QTest::newRow("value starting with two byte-order marks")
-            << QByteArray("-Model=\xef\xbb\xbf\xef\xbb\xbf" "Cam\n")
+            << QByteArray("-Model=\357\273\277\357\273\277Cam\n")
             << QStringList{QStringLiteral("Model|\uFEFF\uFEFFCam")};
         QTest::newRow("empty") << QByteArray() << QStringList();
     }

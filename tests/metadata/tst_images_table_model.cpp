@@ -252,7 +252,7 @@ private slots:
     {
         const QString photo = path("marked model.jpg");
         const QString text_file = path("marked model.txt");
-        const QByteArray model_bytes = "\xef\xbb\xbf" "Cam";
+        const QByteArray model_bytes = "\357\273\277Cam";
         QVERIFY(photo_fixture::make_image(photo, "JPEG"));
         QFile text(text_file);
         QVERIFY(text.open(QIODevice::WriteOnly));

@@ -248,11 +248,12 @@ private slots:
         QVERIFY(image.save(photo, "JPEG"));
         QFile text(text_file);
         QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("\xef\xbb\xbf" "Cam");
+        text.write("\357\273\277Cam");
         text.close();
         QProcess exiftool;
-        exiftool.start(ost::exiftool_program(), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                                                  QStringLiteral("-Model<=") + text_file, photo});
+        exiftool.start(ost::exiftool_program(),
+                       {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                        QStringLiteral("-Model<=") + text_file, photo});
         QVERIFY(exiftool.waitForFinished(60000));
         QCOMPARE(exiftool.exitCode(), 0);
 
