@@ -133,6 +133,11 @@ private slots:
         QTest::newRow("stops at NUL") << QByteArray("-A=1\n-B=2\0\n-C=3\n", 17) << QStringList{"A|1", "B|2"};
         QTest::newRow("UTF-8") << QByteArray("-Artist=J\xc3\xb6rg\n")
                                << QStringList{QString::fromUtf8("Artist|J\xc3\xb6rg")};
+        QTest::newRow("value starting with a byte-order mark")
+            << QByteArray("-Model=\357\273\277Cam\n") << QStringList{QStringLiteral("Model|\uFEFFCam")};
+        QTest::newRow("value starting with two byte-order marks")
+            << QByteArray("-Model=\357\273\277\357\273\277Cam\n")
+            << QStringList{QStringLiteral("Model|\uFEFF\uFEFFCam")};
         QTest::newRow("empty") << QByteArray() << QStringList();
     }
     void parse()

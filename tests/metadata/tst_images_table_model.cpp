@@ -247,6 +247,26 @@ private slots:
         QCOMPARE(exif_cache::instance()->value(photo, "has_data"), QStringLiteral("true"));
     }
 
+    // ExifTool prints the value as the file holds it, byte-order mark and all.
+    void value_keeps_its_leading_byte_order_mark()
+    {
+        const QString photo = path("marked model.jpg");
+        const QString text_file = path("marked model.txt");
+        const QByteArray model_bytes = "\357\273\277Cam";
+        QVERIFY(photo_fixture::make_image(photo, "JPEG"));
+        QFile text(text_file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(model_bytes);
+        text.close();
+        photo_fixture::run_exiftool({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                     QStringLiteral("-Model<=") + text_file, photo});
+        QCOMPARE(photo_fixture::run_exiftool({QStringLiteral("-b"), QStringLiteral("-Model"), photo}), model_bytes);
+
+        images_table_model model;
+        model.add_files({photo});
+        QCOMPARE(exif_cache::instance()->value(photo, "camera"), QStringLiteral("\uFEFFCam"));
+    }
+
     void changes_during_loading_data()
     {
         QTest::addColumn<QString>("change");

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 namespace
 {
@@ -24,6 +25,18 @@ void store(const QString& spec)
     cache->set_tags(
         path, parts.value(1).isEmpty() ? ost::exif_tag_map() : ost::exif_tag_map{{QStringLiteral("Rating"), parts[1]}});
     cache->set_recording_date(path, parts.value(2));
+}
+
+// The worker thread's messages pass through here under a lock that each row
+// takes once the bridge has ended: ThreadSanitizer does not see Qt's wait for
+// a thread, so it would not see that those messages came before the row ended.
+std::mutex message_mutex;
+QtMessageHandler previous_handler = nullptr;
+
+void forward_message(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const std::lock_guard<std::mutex> locker(message_mutex);
+    previous_handler(type, context, message);
 }
 
 QStringList proxy_paths(const QAbstractItemModel& model)
@@ -40,7 +53,16 @@ class tst_sort_proxy : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanupTestCase() { ost::exiftool::shutdown(); }
+    void initTestCase() { previous_handler = qInstallMessageHandler(forward_message); }
+    void cleanupTestCase() { qInstallMessageHandler(previous_handler); }
+
+    // ExifTool's "File not found" on stderr may come after its answer: the
+    // bridge is ended, and its thread waited for, before the row's data goes.
+    void cleanup()
+    {
+        ost::exiftool::shutdown();
+        const std::lock_guard<std::mutex> after_last_message(message_mutex);
+    }
 
     void orders_data()
     {

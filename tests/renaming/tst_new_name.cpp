@@ -4,9 +4,16 @@
 // Local
 #include "presets_test_setup.h"
 #include "metadata/exif_cache.h"
+#include "metadata/images_table_model.h"
 #include "renaming/filenames_list_model.h"
 
+// ost
+#include <ost/exiftool/exiftool.h>
+#include <ost/exiftool/exiftool_program.h>
+
 // Qt
+#include <QImage>
+#include <QProcess>
 #include <QSettings>
 #include <QtTest>
 
@@ -226,6 +233,36 @@ private slots:
         filenames_list_model model(nullptr);
         model.set_preset(presets_model::preset_type{QString(), recipe, swaps});
         QCOMPARE(model.new_filename(file_name, path, position), expected);
+    }
+
+    // A camera model that begins with a byte-order mark, written by exiftool
+    // and read through the bridge, keeps the mark in the name.
+    void camera_read_from_a_photo_keeps_its_first_character()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString photo = dir.filePath(QStringLiteral("a.jpg"));
+        const QString text_file = dir.filePath(QStringLiteral("model.txt"));
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(photo, "JPEG"));
+        QFile text(text_file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("\357\273\277Cam");
+        text.close();
+        QProcess exiftool;
+        exiftool.start(ost::exiftool_program(),
+                       {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                        QStringLiteral("-Model<=") + text_file, photo});
+        QVERIFY(exiftool.waitForFinished(60000));
+        QCOMPARE(exiftool.exitCode(), 0);
+
+        images_table_model images;
+        images.add_files({photo});
+        ost::exiftool::shutdown();
+        filenames_list_model model(nullptr);
+        model.set_preset(presets_model::preset_type{QString(), {exif(5), extension(1)}, {}});
+        QCOMPARE(model.new_filename(QStringLiteral("a.jpg"), photo, 0), QStringLiteral("\uFEFFCam.jpg"));
     }
 
     void settings_defaults_when_absent()

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 using namespace std::string_view_literals;
 
@@ -444,7 +445,9 @@ exif_tag_map exiftool::parse_tags(const QByteArray& output)
     // Each line is converted on its own, straight from the bytes: a value of
     // many megabytes then exists once as text, not also as a copy of the
     // whole answer and of its line. Neither '\n' nor '=' occurs inside a
-    // UTF-8 sequence.
+    // UTF-8 sequence. A value is converted from its '=' on: fromUtf8 drops a
+    // byte-order mark at the start of what it converts, and a value keeps the
+    // one it begins with.
     const int nul = output.indexOf('\0');
     const int end = nul >= 0 ? nul : output.size();
     const char* const data = output.constData();
@@ -457,8 +460,9 @@ exif_tag_map exiftool::parse_tags(const QByteArray& output)
         const int length = line_end - start;
         if (const void* equals = std::memchr(line, '=', static_cast<size_t>(length))) {
             const int key_length = static_cast<int>(static_cast<const char*>(equals) - line);
-            tags[QString::fromUtf8(line, key_length).mid(1).trimmed()] =
-                QString::fromUtf8(line + key_length + 1, length - key_length - 1).trimmed();
+            QString value = QString::fromUtf8(line + key_length, length - key_length);
+            value.remove(0, 1); // in place, as is the trim below
+            tags[QString::fromUtf8(line, key_length).mid(1).trimmed()] = std::move(value).trimmed();
         }
         start = line_end + 1;
     }

@@ -86,7 +86,7 @@ void exiftool_worker::report_gone()
 {
     // Once per retry: a dead process would otherwise log for every file.
     if (!exiftool::gone_reported.exchange(true))
-        qWarning("%s: Not writing: Process is not running.", "bool ost::exiftool_worker::write(const QString&)");
+        qWarning("%s: Not writing: Process is not running.", "bool ost::exiftool_worker::write(const QByteArray&)");
 }
 
 void exiftool_worker::abort()
@@ -134,21 +134,20 @@ void exiftool_worker::execute_task()
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    if (!write(QString::fromUtf8(bytes))) {
+    if (!write(bytes)) {
         busy = false;
         fail_all_tasks();
     }
 }
 
-bool exiftool_worker::write(const QString& text)
+bool exiftool_worker::write(const QByteArray& bytes)
 {
-    const char* signature = "bool ost::exiftool_worker::write(const QString&)";
+    const char* signature = "bool ost::exiftool_worker::write(const QByteArray&)";
     if (process->state() != QProcess::Running) {
         if (!ending)
             report_gone();
         return false;
     }
-    const QByteArray bytes = text.toUtf8();
     if (is_verbose)
         qDebug("%s: Writing '%s' to process.", signature, bytes.constData());
     qint64 accepted = 0;
@@ -240,7 +239,7 @@ bool exiftool_worker::shutdown_process()
             qDebug("%s: Did %d iterations, state: %d", signature, iteration, static_cast<int>(process->state()));
             return process->state() == QProcess::NotRunning;
         }
-        if (!write(QStringLiteral("-stay_open\n0\n")))
+        if (!write(QByteArrayLiteral("-stay_open\n0\n")))
             qDebug("%s: Failed to write close command.", signature);
         if (process->waitForFinished(wait_ms)) {
             qDebug("%s: Process finished on iteration %d", signature, iteration);
@@ -317,7 +316,7 @@ bool exiftool_worker::send_restart()
             }
             return running;
         }
-        write(QStringLiteral("-stay_open\n0\n"));
+        write(QByteArrayLiteral("-stay_open\n0\n"));
         if (!process->waitForFinished(500))
             process->kill();
     }

@@ -60,7 +60,9 @@ private slots:
     void on_process_finished(int exit_code, QProcess::ExitStatus exit_status);
 
 private:
-    bool write(const QString& text);
+    // Bytes as given: a round trip through QString drops a leading byte-order
+    // mark.
+    bool write(const QByteArray& bytes);
     // Completes every queued command as failed: the process is gone.
     void fail_all_tasks();
     bool shutdown_process();
