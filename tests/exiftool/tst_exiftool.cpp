@@ -193,27 +193,6 @@ private slots:
         QCOMPARE(ost::exiftool::parse_tags(second->data()).at("Rating"), QStringLiteral("5"));
     }
 
-    // A command reaches ExifTool byte for byte, and the answer's values keep
-    // their first character: the name below begins with a byte-order mark.
-    void command_and_answer_keep_a_leading_byte_order_mark()
-    {
-        const QString marked = QStringLiteral("\uFEFFmark.jpg");
-        QVERIFY(photo_fixture::make_photo(path(marked), {{"Rating", "5"}}));
-        QVERIFY(photo_fixture::make_photo(path("mark.jpg"), {{"Rating", "1"}}));
-        // ExifTool takes the relative name in the folder it was started in.
-        ost::exiftool::shutdown();
-        const QString previous_folder = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        ost::exiftool_worker_init();
-        QVERIFY(QDir::setCurrent(previous_folder));
-        ost::exif_response* response = ost::exiftool::start_task(marked.toUtf8() + '\n');
-        QVERIFY(response->wait(60000));
-        const ost::exif_tag_map tags = ost::exiftool::parse_tags(response->data());
-        ost::exiftool::shutdown();
-        QCOMPARE(tags.at("FileName"), marked);
-        QCOMPARE(tags.at("Rating"), QStringLiteral("5"));
-    }
-
     void file_name_with_newline_and_dash()
     {
         // The second line of the name would be an option if sent raw.

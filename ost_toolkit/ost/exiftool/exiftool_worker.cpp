@@ -86,7 +86,7 @@ void exiftool_worker::report_gone()
 {
     // Once per retry: a dead process would otherwise log for every file.
     if (!exiftool::gone_reported.exchange(true))
-        qWarning("%s: Not writing: Process is not running.", "bool ost::exiftool_worker::write(const QByteArray&)");
+        qWarning("%s: Not writing: Process is not running.", "bool ost::exiftool_worker::write(const QString&)");
 }
 
 void exiftool_worker::abort()
@@ -134,20 +134,21 @@ void exiftool_worker::execute_task()
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    if (!write(bytes)) {
+    if (!write(QString::fromUtf8(bytes))) {
         busy = false;
         fail_all_tasks();
     }
 }
 
-bool exiftool_worker::write(const QByteArray& bytes)
+bool exiftool_worker::write(const QString& text)
 {
-    const char* signature = "bool ost::exiftool_worker::write(const QByteArray&)";
+    const char* signature = "bool ost::exiftool_worker::write(const QString&)";
     if (process->state() != QProcess::Running) {
         if (!ending)
             report_gone();
         return false;
     }
+    const QByteArray bytes = text.toUtf8();
     if (is_verbose)
         qDebug("%s: Writing '%s' to process.", signature, bytes.constData());
     qint64 accepted = 0;
@@ -239,7 +240,7 @@ bool exiftool_worker::shutdown_process()
             qDebug("%s: Did %d iterations, state: %d", signature, iteration, static_cast<int>(process->state()));
             return process->state() == QProcess::NotRunning;
         }
-        if (!write(QByteArrayLiteral("-stay_open\n0\n")))
+        if (!write(QStringLiteral("-stay_open\n0\n")))
             qDebug("%s: Failed to write close command.", signature);
         if (process->waitForFinished(wait_ms)) {
             qDebug("%s: Process finished on iteration %d", signature, iteration);
@@ -316,7 +317,7 @@ bool exiftool_worker::send_restart()
             }
             return running;
         }
-        write(QByteArrayLiteral("-stay_open\n0\n"));
+        write(QStringLiteral("-stay_open\n0\n"));
         if (!process->waitForFinished(500))
             process->kill();
     }

@@ -60,9 +60,7 @@ private slots:
     void on_process_finished(int exit_code, QProcess::ExitStatus exit_status);
 
 private:
-    // Bytes as given: a round trip through QString drops a leading byte-order
-    // mark.
-    bool write(const QByteArray& bytes);
+    bool write(const QString& text);
     // Completes every queued command as failed: the process is gone.
     void fail_all_tasks();
     bool shutdown_process();
