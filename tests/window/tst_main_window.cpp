@@ -1290,8 +1290,8 @@ private slots:
                 .arg(read)
                 .arg(files.size() - read);
         if (request == "close") {
-            QCOMPARE(box.boxes_seen, 0);
             QTRY_VERIFY(window.isNull());
+            QCOMPARE(box.boxes_seen, 0);
             // The log takes the standard output, where the program's other
             // log lines go as well.
             const QString line = QStringLiteral("Warning: Metadata not available: ") + text.simplified();
