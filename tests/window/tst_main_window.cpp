@@ -1281,14 +1281,13 @@ private slots:
             answered += exif_cache::instance()->value(file, QStringLiteral("rating")) == QLatin1String("3");
         QVERIFY2(answered == 3 || answered == 4, qPrintable(QString::number(answered)));
         const int read = answered + 1;
-        const QString text =
-            QStringLiteral("ExifTool stopped while reading the metadata, so recording dates, star "
-                           "ratings and camera values of 1 of the %1 files read are missing. %2 "
-                           "further files were not read because the loading was cancelled. Names "
-                           "built from recording dates use the file times for all of them.\n\nClear "
-                           "the list and add the files again to read their metadata.")
-                .arg(read)
-                .arg(files.size() - read);
+        const QString text = QStringLiteral("ExifTool stopped while reading the metadata, so recording dates, star "
+                                            "ratings and camera values of 1 of the %1 files read are missing. %2 "
+                                            "further files were not read because the loading was cancelled. Names "
+                                            "built from recording dates use the file times for all of them.\n\nClear "
+                                            "the list and add the files again to read their metadata.")
+                                 .arg(read)
+                                 .arg(files.size() - read);
         if (request == "close") {
             QTRY_VERIFY(window.isNull());
             QCOMPARE(box.boxes_seen, 0);
