@@ -130,9 +130,14 @@ QImage scale_for_tile(const QImage& image, int& offset_x, int& offset_y)
                                     : image.scaledToHeight(image_height, Qt::FastTransformation);
     offset_x = landscape ? 0 : (image_width - scaled.width()) / 2;
     offset_y = landscape ? (image_height - scaled.height()) / 2 : 0;
-    // Qt scales 32-bit images by painting into the result, and the painter's
-    // engine then stays with that image: about 2.6 KB per tile for as long as
-    // the tile lives. A copy of the pixels comes without it.
-    return scaled.copy();
+    // The tile keeps its image as long as it lives, so it gets the pixels
+    // alone: scaled() and copy() carry every text chunk the decoder found
+    // (an XMP comment may be megabytes), and Qt scales 32-bit images by
+    // painting into the result, whose painter engine then stays with it
+    // (about 2.6 KB). A copy of a bare view of the pixels has neither.
+    const QImage pixels(scaled.constBits(), scaled.width(), scaled.height(), scaled.bytesPerLine(), scaled.format());
+    QImage tile = pixels.copy();
+    tile.setColorTable(scaled.colorTable());
+    return tile;
 }
 }

@@ -74,6 +74,14 @@ void print_line(const QString& text)
     std::fflush(stdout);
 }
 
+// A dialog the user cannot close gets a title bar without buttons. Clearing
+// the button hints alone changes nothing on X11: without CustomizeWindowHint
+// the window manager draws its own close, minimise and maximise buttons.
+void show_title_only(QWidget* dialog)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
 void fill(QStringListModel& model, const std::map<int, QString>& items)
 {
     QStringList texts;
@@ -263,7 +271,11 @@ QHBoxLayout* MainWindow::build_header_bar()
     outer->setSpacing(0);
 
     auto* bar = new QWidget(this);
-    bar->setStyleSheet(QStringLiteral("background-image:url(:/images/head_medium_dark_without_shadow.png);"));
+    bar->setObjectName(QStringLiteral("header_bar"));
+    // For the bar alone: a bare declaration would reach every tooltip shown
+    // from the bar, which would draw the image too.
+    bar->setStyleSheet(
+        QStringLiteral("QWidget#header_bar{background-image:url(:/images/head_medium_dark_without_shadow.png);}"));
     bar->setFixedHeight(66);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -282,8 +294,8 @@ QHBoxLayout* MainWindow::build_header_bar()
 
     warning_label = new QLabel(this);
     warning_label->setPixmap(QPixmap(QStringLiteral(":/images/warning_yellow.png")));
-    // Bare declarations would reach the tooltip as well; the tooltip, also a
-    // QLabel, takes the later QToolTip rule.
+    // The window's ground would cover the bar around the sign. The tooltip,
+    // also a QLabel, takes the later QToolTip rule.
     warning_label->setStyleSheet(QStringLiteral(
         "QLabel{background: none;}"
         "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"));
@@ -711,8 +723,7 @@ void MainWindow::setup_renamer()
     renamer->set_undo_enabled = [this](bool enabled) { button_undo_rename->setEnabled(enabled); };
     renamer->open_progress = [this](const QString& label, int maximum) {
         rename_progress_dialog = new ost::progress_dialog(this);
-        rename_progress_dialog->setWindowFlags(rename_progress_dialog->windowFlags() &
-                                               ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint));
+        show_title_only(rename_progress_dialog);
         rename_progress_dialog->setValue(0);
         rename_progress_dialog->setMaximum(maximum);
         rename_progress_dialog->setLabelText(label);
@@ -839,7 +850,13 @@ void MainWindow::warn_if_metadata_unavailable()
                "dates use the file times for all of them.\n\nClear the list and add the files again to read their "
                "metadata.",
                "", report.files_skipped);
-    ost::message_box::warning(this, tr("Metadata not available"), text, QMessageBox::Ok, QMessageBox::NoButton);
+    const QString title = tr("Metadata not available");
+    // A box would hold up the close the user asked for (a logout waits on it).
+    if (close_pending) {
+        print_line(QStringLiteral("Warning: ") + title + QStringLiteral(": ") + text.simplified());
+        return;
+    }
+    ost::message_box::warning(this, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void MainWindow::when_not_loading(deferred_kind kind, const QString& key, const std::function<void()>& action)
@@ -996,8 +1013,7 @@ void MainWindow::open_thumbnail_wait_dialog()
 {
     closing_after_jobs = true;
     thumbnail_wait_dialog = new ost::progress_dialog(this);
-    thumbnail_wait_dialog->setWindowFlags(thumbnail_wait_dialog->windowFlags() ^ Qt::WindowCloseButtonHint ^
-                                          Qt::WindowContextHelpButtonHint);
+    show_title_only(thumbnail_wait_dialog);
     thumbnail_wait_dialog->setValue(0);
     thumbnail_wait_dialog->setRange(0, 0);
     thumbnail_wait_dialog->setLabelText(tr("Waiting for thumbnail generation to finish"));
@@ -1253,7 +1269,8 @@ void MainWindow::on_button_export_preset_clicked()
                                                 nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
+    // A name may hold dots of its own ("Trip v1.2"); only ".kzr" lets import list the file.
+    if (!path.endsWith(QLatin1String(".kzr"), Qt::CaseInsensitive))
         path += QStringLiteral(".kzr");
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink()) {

@@ -146,11 +146,16 @@ private slots:
         if (source.isValid()) {
             image = QImage(source, QImage::Format_ARGB32);
             image.fill(Qt::gray);
+            // What a decoder found in the file stays out of the tile.
+            image.setText(QStringLiteral("XML:com.adobe.xmp"), QString(10000, QLatin1Char('x')));
         }
         int x = -1;
         int y = -1;
         const QImage result = thumbnail_job::scale_for_tile(image, x, y);
         QCOMPARE(result.size(), scaled.isValid() ? scaled : QSize(0, 0));
+        QCOMPARE(result.textKeys(), QStringList());
+        if (source.isValid())
+            QCOMPARE(result.pixel(result.width() / 2, result.height() / 2), QColor(Qt::gray).rgb());
         QCOMPARE(x, offset_x);
         QCOMPARE(y, offset_y);
     }

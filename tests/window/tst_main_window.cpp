@@ -15,6 +15,7 @@
 #include "metadata/images_table_model.h"
 #include "photo_fixture.h"
 #include "renaming/presets_model.h"
+#include "renaming/rename_batch.h"
 #include "slow_exiftool.h"
 #include "metadata/sort_images_set_proxy_model.h"
 #include "window/startup_registrations.h"
@@ -38,10 +39,12 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QFileOpenEvent>
+#include <QImageReader>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSettings>
 #include <QTranslator>
@@ -53,12 +56,16 @@
 
 // STL
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
+
+// POSIX
+#include <unistd.h>
 
 namespace
 {
@@ -236,6 +243,78 @@ QList<QRgb> ground_of(const QImage& picture)
         for (int y = 0; y < picture.height(); ++y)
             ground.append(picture.pixel(x, y));
     return ground;
+}
+
+// Collects what the process writes to its standard output while it lives
+// (as the application log does), and passes it on at the end.
+class standard_output_capture
+{
+public:
+    standard_output_capture()
+    {
+        std::fflush(stdout);
+        saved = ::dup(STDOUT_FILENO);
+        ::dup2(::fileno(file), STDOUT_FILENO);
+    }
+    ~standard_output_capture()
+    {
+        const QByteArray bytes = collected();
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        std::fclose(file);
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+        std::fflush(stdout);
+    }
+    QString text() const { return QString::fromUtf8(collected()); }
+
+private:
+    // By offset: the file position is shared with whoever writes meanwhile.
+    QByteArray collected() const
+    {
+        std::fflush(stdout);
+        QByteArray bytes;
+        char block[65536];
+        ssize_t count = 0;
+        while ((count = ::pread(::fileno(file), block, sizeof block, static_cast<off_t>(bytes.size()))) > 0)
+            bytes.append(block, static_cast<int>(count));
+        return bytes;
+    }
+
+    std::FILE* file = std::tmpfile();
+    int saved = -1;
+};
+
+// Set in a child of this test that runs one row on a larger screen.
+const char* const large_screen_variable = "TST_MAIN_WINDOW_LARGE_SCREEN";
+
+// Runs one row of this test in a child whose screen holds the window and a
+// dialog centred on it: the offscreen screen is 800 x 600, smaller than the
+// window, and at scale 0.5 it is 1600 x 1200 in the window's units.
+bool run_on_large_screen(const QString& row, QString& output)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("0.5"));
+    environment.insert(QLatin1String(large_screen_variable), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {row});
+    const bool ended = child.waitForFinished(120000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    output = QString::fromLocal8Bit(child.readAll());
+    return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+// A title bar without buttons: an X11 window manager draws its own close,
+// minimise and maximise buttons unless CustomizeWindowHint is set.
+bool title_only(Qt::WindowFlags flags)
+{
+    const Qt::WindowFlags buttons = Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint |
+        Qt::WindowContextHelpButtonHint | Qt::WindowSystemMenuHint;
+    return (flags & Qt::CustomizeWindowHint) && (flags & Qt::WindowTitleHint) && !(flags & buttons);
 }
 
 // Contrast ratio of two colours as the web's accessibility guidelines define it.
@@ -444,6 +523,9 @@ private slots:
         QVERIFY(warning->toolTip().isEmpty());
     }
 
+    // The sign and the buttons beside it sit on the header's image, which
+    // their tooltips must not show: they look like a tooltip of the panels,
+    // flat dark grey in a grey border.
     void warning_tooltip_is_dark_and_readable()
     {
         MainWindow window;
@@ -456,10 +538,14 @@ private slots:
         rename->setToolTip(QStringLiteral("A toolkit tooltip"));
 
         const QImage warning_tip = tooltip_picture(part<QLabel>(window, "warning_label"));
-        const QImage toolkit_tip = tooltip_picture(rename);
-        QVERIFY(!warning_tip.isNull() && !toolkit_tip.isNull());
-        QCOMPARE(warning_tip.height(), toolkit_tip.height());
-        QCOMPARE(ground_of(warning_tip), ground_of(toolkit_tip));
+        const QImage header_tip = tooltip_picture(rename);
+        const QImage panel_tip = tooltip_picture(part<ost::button_dark>(window, "button_add_text_block"));
+        QVERIFY(!warning_tip.isNull() && !header_tip.isNull() && !panel_tip.isNull());
+        for (int y = 1; y < panel_tip.height() - 1; ++y)
+            QCOMPARE(panel_tip.pixel(1, y), qRgb(47, 47, 47));
+        QCOMPARE(warning_tip.height(), panel_tip.height());
+        QCOMPARE(ground_of(warning_tip), ground_of(panel_tip));
+        QCOMPARE(ground_of(header_tip), ground_of(panel_tip));
         QVERIFY2(text_contrast(warning_tip) >= 4.5, qPrintable(QString::number(text_contrast(warning_tip))));
     }
 
@@ -468,10 +554,24 @@ private slots:
         const QStringList copies = copy_photos(QStringLiteral("rename"));
         const QString where = folder.filePath(QStringLiteral("rename"));
         MainWindow window;
+        // The progress dialog as it opens: the user cannot close it, so it
+        // has no title buttons.
+        auto* renamer = part<rename_batch>(window);
+        Qt::WindowFlags progress_flags;
+        int progress_dialogs = 0;
+        renamer->open_progress = [&, open = renamer->open_progress](const QString& label, int maximum) {
+            open(label, maximum);
+            for (auto* dialog : window.findChildren<ost::progress_dialog*>()) {
+                ++progress_dialogs;
+                progress_flags = dialog->windowFlags();
+            }
+        };
         window.files_dropped(copies);
         part<QLineEdit>(window, "text_field")->setText(QStringLiteral("trip_"));
         part<ost::button_dark>(window, "button_add_text_block")->click();
         part<ost::button_dark>(window, "button_rename")->click();
+        QCOMPARE(progress_dialogs, 1);
+        QVERIFY2(title_only(progress_flags), qPrintable(QString::number(int(progress_flags), 16)));
         QTRY_COMPARE_WITH_TIMEOUT(part<images_table_model>(window)->rowCount(), 0, 10000);
         QCOMPARE(file_names(where),
                  QStringList({QStringLiteral("a_0007trip_.tif"), QStringLiteral("b_0042trip_.jpg"),
@@ -483,6 +583,29 @@ private slots:
         QCOMPARE(
             file_names(where),
             QStringList({QStringLiteral("a_0007.tif"), QStringLiteral("b_0042.jpg"), QStringLiteral("c_0100.png")}));
+    }
+
+    // The tile keeps its image as long as it lives: none of the file's text
+    // (here a comment of a million characters) comes along.
+    void thumbnail_holds_no_text_of_the_file()
+    {
+        const QString path = folder.filePath(QStringLiteral("commented/long_comment.png"));
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(160, 80, QImage::Format_RGB32);
+        image.fill(QColor(0, 0, 255));
+        image.setText(QStringLiteral("Comment"), QString(1000000, QLatin1Char('x')));
+        QVERIFY(image.save(path, "PNG"));
+        QCOMPARE(QImageReader(path).read().text(QStringLiteral("Comment")).size(), 1000000);
+
+        MainWindow window;
+        window.files_dropped({path});
+        const QList<image_preview*> tiles = part<image_preview_list>(window)->previews();
+        QCOMPARE(tiles.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!tiles.first()->waiting(), 10000);
+        const QImage thumbnail = tiles.first()->thumbnail();
+        QCOMPARE(thumbnail.width(), 145);
+        QCOMPARE(thumbnail.pixel(72, 30), qRgb(0, 0, 255));
+        QCOMPARE(thumbnail.textKeys(), QStringList());
     }
 
     void strip_signals_reach_the_list()
@@ -701,6 +824,7 @@ private slots:
         bool text_shown = false;
         bool modal = false;
         bool endless = false;
+        Qt::WindowFlags busy_flags;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] {
             auto* busy = window ? window->findChild<ost::progress_dialog*>() : nullptr;
@@ -709,6 +833,7 @@ private slots:
             dialog_shown = true;
             window_shown = window->isVisible();
             modal = busy->windowModality() == Qt::WindowModal;
+            busy_flags = busy->windowFlags();
             endless = busy->minimum() == 0 && busy->maximum() == 0;
             for (QLabel* label : busy->findChildren<QLabel*>())
                 text_shown = text_shown ||
@@ -734,6 +859,7 @@ private slots:
         QVERIFY(dialog_shown);
         QVERIFY(window_shown);
         QVERIFY(modal);
+        QVERIFY2(title_only(busy_flags), qPrintable(QString::number(int(busy_flags), 16)));
         QVERIFY(endless);
         QVERIFY(text_shown);
         if (box)
@@ -838,6 +964,12 @@ private slots:
     void commands()
     {
         QFETCH(QString, command);
+        if (command == "about" && !qEnvironmentVariableIsSet(large_screen_variable)) {
+            QString output;
+            QVERIFY2(run_on_large_screen(QStringLiteral("commands:about"), output), qPrintable(output));
+            QVERIFY2(output.contains(QLatin1String("PASS   : tst_main_window::commands(about)")), qPrintable(output));
+            return;
+        }
         const bool with_log = command.startsWith(QLatin1String("log")) || command == "filler in log";
         if (with_log)
             ost::application_log::create(qApp);
@@ -942,8 +1074,8 @@ private slots:
             QCOMPARE(about.seen, 1);
             QVERIFY(library_texts.contains(QStringLiteral("Exiftool")));
             QVERIFY(library_texts.join(QLatin1Char('\n')).contains(QStringLiteral("ExifTool by Phil Harvey")));
-            // The suite's screen holds the window and the dialog (see its CMake
-            // entry), so the dialog is centred on the window.
+            // The row's screen holds the window and the dialog, so the dialog
+            // is centred on the window.
             QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(window->geometry()));
             QCOMPARE(about_geometry.center(), window->geometry().center());
         } else if (command == "help") {
@@ -1096,8 +1228,9 @@ private slots:
     }
 
     // ExifTool stops once, then a close or a clear cancels the loading: the
-    // box tells the files read, one of them without metadata, from those the
-    // cancel left unread.
+    // warning tells the files read, one of them without metadata, from those
+    // the cancel left unread. After a clear it is a box; a close goes through
+    // without one, and the warning goes to the log.
     void cancelled_loading_reports_the_files_not_read_data()
     {
         QTest::addColumn<QString>("request");
@@ -1112,6 +1245,7 @@ private slots:
         // first process, a fresh one answers the fourth and the fifth.
         fake_exiftool_scope fake("die", 2);
         qputenv("FAKE_EXIFTOOL_DELAY_MS", "300");
+        standard_output_capture output;
         QStringList files;
         for (int number = 0; number < 40; ++number) {
             const QString path = folder.filePath(
@@ -1147,19 +1281,24 @@ private slots:
             answered += exif_cache::instance()->value(file, QStringLiteral("rating")) == QLatin1String("3");
         QVERIFY2(answered == 3 || answered == 4, qPrintable(QString::number(answered)));
         const int read = answered + 1;
-        QCOMPARE(box.boxes_seen, 1);
-        QCOMPARE(box.title, QStringLiteral("Metadata not available"));
-        QCOMPARE(box.text,
-                 QStringLiteral("ExifTool stopped while reading the metadata, so recording dates, star "
-                                "ratings and camera values of 1 of the %1 files read are missing. %2 "
-                                "further files were not read because the loading was cancelled. Names "
-                                "built from recording dates use the file times for all of them.\n\nClear "
-                                "the list and add the files again to read their metadata.")
-                     .arg(read)
-                     .arg(files.size() - read));
-        if (request == "close")
+        const QString text = QStringLiteral("ExifTool stopped while reading the metadata, so recording dates, star "
+                                            "ratings and camera values of 1 of the %1 files read are missing. %2 "
+                                            "further files were not read because the loading was cancelled. Names "
+                                            "built from recording dates use the file times for all of them.\n\nClear "
+                                            "the list and add the files again to read their metadata.")
+                                 .arg(read)
+                                 .arg(files.size() - read);
+        if (request == "close") {
             QTRY_VERIFY(window.isNull());
-        else {
+            QCOMPARE(box.boxes_seen, 0);
+            // The log takes the standard output, where the program's other
+            // log lines go as well.
+            const QString line = QStringLiteral("Warning: Metadata not available: ") + text.simplified();
+            QVERIFY2(output.text().contains(line + QLatin1Char('\n')), qPrintable(line));
+        } else {
+            QCOMPARE(box.boxes_seen, 1);
+            QCOMPARE(box.title, QStringLiteral("Metadata not available"));
+            QCOMPARE(box.text, text);
             QCOMPARE(part<images_table_model>(*window)->rowCount(), 0);
             delete window;
         }

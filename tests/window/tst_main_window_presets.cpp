@@ -459,8 +459,9 @@ private slots:
         QCOMPARE(presets->rowCount(), 0);
     }
 
-    // A typed name without a suffix gets ".kzr", so import lists the file;
-    // the one question about replacing names the file that is replaced.
+    // A typed name that does not end in ".kzr" gets it, so import lists the
+    // file, also when the name holds dots of its own; the one question about
+    // replacing names the file that is replaced.
     void export_adds_the_suffix_and_asks_once_for_the_file_replaced_data()
     {
         QTest::addColumn<QString>("typed");
@@ -483,7 +484,17 @@ private slots:
                                                                << yes << "holiday.kzr" << QStringList{"holiday.kzr"};
         QTest::newRow("suffix typed, taken") << "holiday.kzr" << QStringList{"holiday.kzr"} << yes << "holiday.kzr"
                                              << QStringList{"holiday.kzr"};
-        QTest::newRow("other suffix typed") << "holiday.bak" << none << yes << "holiday.bak" << none;
+        QTest::newRow("suffix typed in capitals") << "Holiday.KZR" << none << yes << "Holiday.KZR" << none;
+        QTest::newRow("other suffix typed") << "holiday.bak" << none << yes << "holiday.bak.kzr" << none;
+        QTest::newRow("version in the name") << "Trip v1.2" << none << yes << "Trip v1.2.kzr" << none;
+        QTest::newRow("date in the name") << "2024.07 Holiday" << none << yes << "2024.07 Holiday.kzr" << none;
+        QTest::newRow("dotted name taken, suffixed free")
+            << "Trip v1.2" << QStringList{"Trip v1.2"} << yes << "Trip v1.2.kzr" << none;
+        QTest::newRow("dotted name's suffixed file taken, replaced")
+            << "Trip v1.2" << QStringList{"Trip v1.2.kzr"} << yes << "Trip v1.2.kzr" << QStringList{"Trip v1.2.kzr"};
+        QTest::newRow("dotted name's suffixed file taken, kept")
+            << "2024.07 Holiday" << QStringList{"2024.07 Holiday.kzr"} << no << QString()
+            << QStringList{"2024.07 Holiday.kzr"};
     }
 
     void export_adds_the_suffix_and_asks_once_for_the_file_replaced()
