@@ -682,19 +682,38 @@ private slots:
         QFile::remove(file.fileName());
     }
 
-    void missing_desktop_shows_only_the_failure_box()
+    void missing_desktop_is_made()
     {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         QVERIFY(QDir().rename(desktop, desktop + QStringLiteral(".away")));
         frame_box_answerer answerer(QMessageBox::Ok);
         log->save_button->click();
+        const QStringList saved = QDir(desktop).entryList({QStringLiteral("Talvane Log *.log")});
+        QDir(desktop).removeRecursively();
+        QDir().rename(desktop + QStringLiteral(".away"), desktop);
+        QCOMPARE(answerer.boxes_seen, 1);
+        QCOMPARE(answerer.title, QStringLiteral("Application logs saved"));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(answerer.text, QStringLiteral("The application logs were saved to\n%1/%2").arg(desktop, saved[0]));
+    }
+
+    void desktop_that_cannot_be_made_is_named()
+    {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY(QDir().rename(desktop, desktop + QStringLiteral(".away")));
+        // A file in the way of the folder.
+        QFile in_the_way(desktop);
+        QVERIFY(in_the_way.open(QIODevice::WriteOnly));
+        in_the_way.close();
+        frame_box_answerer answerer(QMessageBox::Ok);
+        log->save_button->click();
+        QFile::remove(desktop);
         QDir().rename(desktop + QStringLiteral(".away"), desktop);
         QCOMPARE(answerer.boxes_seen, 1);
         QCOMPARE(answerer.title, QStringLiteral("Failed to save application logs"));
-        QVERIFY(answerer.text.startsWith(
-            QStringLiteral("Can't save the application logs to\n%1/Talvane Log ").arg(desktop)));
-        QVERIFY(answerer.text.endsWith(
-            QStringLiteral("\n\nYou might not have write permission or the disk might be full.")));
+        QCOMPARE(answerer.text,
+                 QStringLiteral("Can't save the application logs: the folder\n%1\ndoes not exist and could not be made.")
+                     .arg(desktop));
     }
 
     void short_write_is_a_failure()

@@ -404,10 +404,19 @@ QString application_log::network_report() const
 
 QString application_log::save_log()
 {
-    const QString name = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/') +
-        QCoreApplication::applicationName() + QStringLiteral(" Log ") +
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString name = folder + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral(" Log ") +
         QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral(".log");
     const QByteArray bytes = all_logs_text().toUtf8();
+
+    // Many Linux homes have no Desktop folder; the desktop's own tools make it when they need it.
+    if (!QDir().mkpath(folder)) {
+        message_box::warning(window, tr("Failed to save application logs"),
+                             tr("Can't save the application logs: the folder\n%1\ndoes not exist and could not be made.")
+                                 .arg(folder),
+                             QMessageBox::Ok, QMessageBox::NoButton);
+        return QString();
+    }
 
     // Unbuffered, so a full disk shows in the write's count and not only at close.
     QFile file(name);
