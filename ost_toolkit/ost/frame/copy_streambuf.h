@@ -65,7 +65,7 @@ public:
     void attach(stream_type* capture_stream)
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (!capture_stream) {
+        if (!capture_stream && !lines_gone) {
             auto found = pending.lines.find(id);
             if (found != pending.lines.end() && !found->second.text.empty())
                 pass_on(found->second, found->second.text.size());
@@ -87,6 +87,13 @@ protected:
             return 0;
         if (void (*hook)() = write_hook.load(std::memory_order_relaxed))
             hook();
+        if (lines_gone) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (capture)
+                capture->write(text, count);
+            console_buffer->sputn(text, count);
+            return count;
+        }
         pending_line& line = own_line();
         const std::size_t old_size = line.text.size();
         line.text.append(text, static_cast<std::size_t>(count));
@@ -119,6 +126,11 @@ protected:
 
     int sync() override
     {
+        if (lines_gone) {
+            std::lock_guard<std::mutex> guard(lock);
+            console_buffer->pubsync();
+            return 0;
+        }
         pending_line& line = own_line();
         std::lock_guard<std::mutex> guard(lock);
         if (line.console_sent < line.text.size()) {
@@ -160,6 +172,7 @@ private:
 
         ~thread_lines()
         {
+            lines_gone = true;
             for (auto& [tee_id, line] : lines) {
                 if (line.text.empty())
                     continue;
@@ -207,5 +220,9 @@ private:
     stream_type* capture = nullptr; // guarded by lock
     std::uint64_t id = 0;
     static inline thread_local thread_lines pending;
+    // Set as the thread's lines go: later writes of the thread, such as the
+    // flush of std::cout at exit, go on at once. Has no destructor, so it
+    // stays readable to the end.
+    static inline thread_local bool lines_gone = false;
 };
 }
