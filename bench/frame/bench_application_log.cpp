@@ -65,8 +65,8 @@ double printf_run(const QString& with, long lines, const QString& file)
         if (!child.waitForFinished(600000))
             return -1;
         child.readAllStandardOutput();
-        const QRegularExpressionMatch ms =
-            QRegularExpression(QStringLiteral("printf ms: ([0-9.]+)")).match(QString::fromUtf8(child.readAllStandardError()));
+        const QRegularExpressionMatch ms = QRegularExpression(QStringLiteral("printf ms: ([0-9.]+)"))
+                                               .match(QString::fromUtf8(child.readAllStandardError()));
         if (!ms.hasMatch())
             return -1;
         const double time = ms.captured(1).toDouble();

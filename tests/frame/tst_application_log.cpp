@@ -374,8 +374,7 @@ private slots:
         QTest::newRow("unfinished printf line, then a std::cout line") << std::function<void()>([] {
             std::printf("a, ");
             std::cout << "b" << std::endl;
-        }) << QStringLiteral("a, b\n")
-                                                                        << false;
+        }) << QStringLiteral("a, b\n") << false;
         QTest::newRow("other thread") << std::function<void()>(
                                              [] { std::thread([] { std::fputs("from a thread\n", stdout); }).join(); })
                                       << QStringLiteral("from a thread\n") << false;
@@ -711,9 +710,10 @@ private slots:
         QDir().rename(desktop + QStringLiteral(".away"), desktop);
         QCOMPARE(answerer.boxes_seen, 1);
         QCOMPARE(answerer.title, QStringLiteral("Failed to save application logs"));
-        QCOMPARE(answerer.text,
-                 QStringLiteral("Can't save the application logs: the folder\n%1\ndoes not exist and could not be made.")
-                     .arg(desktop));
+        QCOMPARE(
+            answerer.text,
+            QStringLiteral("Can't save the application logs: the folder\n%1\ndoes not exist and could not be made.")
+                .arg(desktop));
     }
 
     void short_write_is_a_failure()

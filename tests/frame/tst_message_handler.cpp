@@ -173,8 +173,9 @@ private slots:
         QTest::newRow("before any application object") << "--fatal-child" << QByteArray("Fatal: child fatal 7\n");
         QTest::newRow("application without a platform plugin")
             << "--no-platform-child"
-            << QByteArray("Talvane needs a graphical session (X11): DISPLAY is not set or cannot be reached.\n"
-                          "Fatal: This application failed to start because no Qt platform plugin could be initialized.");
+            << QByteArray(
+                   "Talvane needs a graphical session (X11): DISPLAY is not set or cannot be reached.\n"
+                   "Fatal: This application failed to start because no Qt platform plugin could be initialized.");
     }
 
     void fatal_without_gui_ends_the_process()

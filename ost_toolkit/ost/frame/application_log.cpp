@@ -411,10 +411,10 @@ QString application_log::save_log()
 
     // Many Linux homes have no Desktop folder; the desktop's own tools make it when they need it.
     if (!QDir().mkpath(folder)) {
-        message_box::warning(window, tr("Failed to save application logs"),
-                             tr("Can't save the application logs: the folder\n%1\ndoes not exist and could not be made.")
-                                 .arg(folder),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+        message_box::warning(
+            window, tr("Failed to save application logs"),
+            tr("Can't save the application logs: the folder\n%1\ndoes not exist and could not be made.").arg(folder),
+            QMessageBox::Ok, QMessageBox::NoButton);
         return QString();
     }
 
