@@ -7,32 +7,34 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QProcess>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
 // STL
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
-#include <sys/stat.h>
 #include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+// POSIX
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
@@ -269,6 +271,8 @@ private slots:
         QCOMPARE(own_lines(file.readAll()), console_lines());
     }
 
+    // abort(), which ends the process after a fatal message, writes out no
+    // stdio block of its own.
     void fatal_message_writes_out_the_block()
     {
         QTemporaryDir dir;
@@ -810,4 +814,5 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&suite, argc, argv);
 }
+
 #include "tst_application_log.moc"
