@@ -19,7 +19,7 @@ namespace ost
 // capture, unless it runs past 1022 bytes: then it goes on in pieces. The
 // console buffers what it receives as it would without the tee; a flush of the
 // stream also gives the console the unfinished line and flushes it. The capture
-// receives an unfinished line when it ends, when the thread ends or when the
+// receives an unfinished line once the line ends, when the thread ends or when the
 // capture is detached.
 // A tee stays in place once made: a thread may be inside it at any moment,
 // so its user detaches the capture rather than destroying the tee.
