@@ -4,14 +4,17 @@
 #include "ost/frame/message_handler.h"
 
 // Qt
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -19,15 +22,146 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+// POSIX
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(std::function<void()>)
+
+namespace
+{
+constexpr int late_writers = 8;
+constexpr int late_lines = 100;
+
+// Holds every writer inside a tee until the log is gone.
+struct writers_gate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    bool open = false;
+};
+writers_gate gate;
+
+void wait_at_gate()
+{
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    if (gate.open)
+        return;
+    ++gate.inside;
+    gate.changed.notify_all();
+    gate.changed.wait(lock, [] { return gate.open; });
+}
+
+// Child: eight threads are inside the tees of std::cout and std::cerr when
+// the log is destroyed, then go on writing through them and through stdio.
+int destroy_while_writing(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+    ost::application_log::create(&app);
+    ost::copy_streambuf<char>::write_hook = wait_at_gate;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < late_writers; ++t) {
+        writers.emplace_back([t] {
+            (t % 2 ? std::cerr : std::cout) << "first " << t << '\n';
+            for (int i = 0; i < late_lines; ++i) {
+                std::cout << "late out " << t << ' ' << i << '\n';
+                // One write: std::cerr passes every write on to the console at once.
+                std::cerr << "late err " + std::to_string(t) + ' ' + std::to_string(i) + '\n';
+                std::printf("late printf %d %d\n", t, i);
+            }
+        });
+    }
+    bool all_inside = false;
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        all_inside = gate.changed.wait_for(lock, std::chrono::seconds(30), [] { return gate.inside == late_writers; });
+    }
+    ost::application_log::destroy();
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    for (std::thread& writer : writers)
+        writer.join();
+    ost::copy_streambuf<char>::write_hook = nullptr;
+    return all_inside ? 0 : 3;
+}
+
+// The lines the next two children write, in program order, through C stdio
+// and std::cout.
+QByteArray console_lines()
+{
+    QByteArray lines;
+    for (int i = 0; i < 100; ++i)
+        lines += (i % 3 ? "printf " : "cout ") + QByteArray::number(i) + '\n';
+    return lines;
+}
+
+// The lines of `text` that write_console_lines wrote; Qt's own warnings may
+// come in between.
+QByteArray own_lines(const QByteArray& text)
+{
+    QByteArray own;
+    for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith("cout ") || line.startsWith("printf "))
+            own += line + '\n';
+    return own;
+}
+
+void write_console_lines()
+{
+    for (int i = 0; i < 100; ++i) {
+        if (i % 3)
+            std::printf("printf %d\n", i);
+        else
+            std::cout << "cout " << i << '\n';
+    }
+}
+
+// Child, standard output a file: reports on stderr how much of the file was
+// written before the end, and whether the log holds the lines in order.
+int lines_to_file(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+    ost::application_log::create(&app);
+    ost::application_log* log = ost::application_log::instance();
+    log->open_log_window();
+    write_console_lines();
+    struct stat status = {};
+    fstat(1, &status);
+    std::fprintf(stderr, "file size before the end: %lld\n", static_cast<long long>(status.st_size));
+    log->tick();
+    const QByteArray logged = log->entry(QCoreApplication::applicationName()).text.toUtf8();
+    std::fprintf(stderr, "log in program order: %s\n", own_lines(logged) == console_lines() ? "yes" : "no");
+    ost::application_log::destroy();
+    return 0;
+}
+
+// Child: a fatal message on a worker thread ends the process by abort().
+int fatal_after_output(int argc, char** argv)
+{
+    ost::install_message_handler(true, false);
+    QApplication app(argc, argv);
+    ost::application_log::create(&app);
+    write_console_lines();
+    std::thread([] { qFatal("worker gave up"); }).join();
+    return 0;
+}
+}
 
 // The suite tees the standard streams once, with string consoles beneath, so
 // it can see what reaches the console as well as the log.
@@ -39,8 +173,6 @@ class tst_application_log : public QObject
     std::ostringstream console_err;
     std::streambuf* real_out = nullptr;
     std::streambuf* real_err = nullptr;
-    std::FILE* c_out = nullptr;
-    std::FILE* c_err = nullptr;
     ost::application_log* log = nullptr;
 
     QString main_text() { return log->entry(QCoreApplication::applicationName()).text; }
@@ -71,8 +203,6 @@ private slots:
         ost::install_message_handler(true, false);
         real_out = std::cout.rdbuf(console_out.rdbuf());
         real_err = std::cerr.rdbuf(console_err.rdbuf());
-        c_out = stdout;
-        c_err = stderr;
         ost::application_log::create(qApp);
         log = ost::application_log::instance();
         QVERIFY(log);
@@ -85,15 +215,78 @@ private slots:
 
     void cleanupTestCase()
     {
+        drain();
+        console_out.str({});
+        console_err.str({});
+        std::cout << "unfinished at the end";
         ost::application_log::destroy();
         QVERIFY(!ost::application_log::instance());
-        // The tees are gone: the streams write to their consoles again.
-        QCOMPARE(std::cout.rdbuf(), console_out.rdbuf());
-        QCOMPARE(std::cerr.rdbuf(), console_err.rdbuf());
-        QCOMPARE(stdout, c_out);
-        QCOMPARE(stderr, c_err);
+        // The tees stay, detached: what is written now reaches the consoles alone.
+        std::cout << " of the log\n";
+        std::cerr << "to cerr\n";
+        std::printf("to printf\n");
+        std::fprintf(stderr, "to stderr\n");
+        QCOMPARE(QString::fromStdString(console_out.str()),
+                 QStringLiteral("unfinished at the end of the log\nto printf\n"));
+        QCOMPARE(QString::fromStdString(console_err.str()), QStringLiteral("to cerr\nto stderr\n"));
         std::cout.rdbuf(real_out);
         std::cerr.rdbuf(real_err);
+    }
+
+    // Run under ASan and TSan: a late writer must find the tee's memory valid.
+    void late_writers_outlive_the_log()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--destroy-while-writing")});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, err.right(4000).constData());
+        QVERIFY2(child.exitCode() == 0, err.right(4000).constData());
+        QVERIFY2(!err.contains("Sanitizer"), err.right(4000).constData());
+        for (int t = 0; t < late_writers; ++t) {
+            const QByteArray last = ' ' + QByteArray::number(t) + ' ' + QByteArray::number(late_lines - 1) + '\n';
+            QVERIFY(out.contains("late out" + last));
+            QVERIFY(out.contains("late printf" + last));
+            QVERIFY(err.contains("late err" + last));
+        }
+    }
+
+    // Standard output to a file: whole lines wait in one block, as they do
+    // without the log, and the file has them all at the end.
+    void console_file_is_written_in_blocks()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.txt"));
+        QProcess child;
+        child.setStandardOutputFile(path);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--lines-to-file")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray err = child.readAllStandardError();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, err.constData());
+        QVERIFY2(err.contains("file size before the end: 0\n"), err.constData());
+        QVERIFY2(err.contains("log in program order: yes\n"), err.constData());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(own_lines(file.readAll()), console_lines());
+    }
+
+    // abort(), which ends the process after a fatal message, writes out no
+    // stdio block of its own.
+    void fatal_message_writes_out_the_block()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.txt"));
+        QProcess child;
+        child.setStandardOutputFile(path);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fatal-after-output")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray err = child.readAllStandardError();
+        QVERIFY2(err.contains("Fatal: worker gave up"), err.constData());
+        QVERIFY2(child.exitStatus() == QProcess::CrashExit, err.constData());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(own_lines(file.readAll()), console_lines());
     }
 
     void eight_threads_lose_and_split_nothing()
@@ -182,6 +375,10 @@ private slots:
             std::perror("perror");
         }) << QStringLiteral("perror: %1\n").arg(no_file)
                                 << true;
+        QTest::newRow("unfinished printf line, then a std::cout line") << std::function<void()>([] {
+            std::printf("a, ");
+            std::cout << "b" << std::endl;
+        }) << QStringLiteral("a, b\n") << false;
         QTest::newRow("other thread") << std::function<void()>(
                                              [] { std::thread([] { std::fputs("from a thread\n", stdout); }).join(); })
                                       << QStringLiteral("from a thread\n") << false;
@@ -488,19 +685,39 @@ private slots:
         QFile::remove(file.fileName());
     }
 
-    void missing_desktop_shows_only_the_failure_box()
+    void missing_desktop_is_made()
     {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         QVERIFY(QDir().rename(desktop, desktop + QStringLiteral(".away")));
         frame_box_answerer answerer(QMessageBox::Ok);
         log->save_button->click();
+        const QStringList saved = QDir(desktop).entryList({QStringLiteral("Talvane Log *.log")});
+        QDir(desktop).removeRecursively();
+        QDir().rename(desktop + QStringLiteral(".away"), desktop);
+        QCOMPARE(answerer.boxes_seen, 1);
+        QCOMPARE(answerer.title, QStringLiteral("Application logs saved"));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(answerer.text, QStringLiteral("The application logs were saved to\n%1/%2").arg(desktop, saved[0]));
+    }
+
+    void desktop_that_cannot_be_made_is_named()
+    {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY(QDir().rename(desktop, desktop + QStringLiteral(".away")));
+        // A file in the way of the folder.
+        QFile in_the_way(desktop);
+        QVERIFY(in_the_way.open(QIODevice::WriteOnly));
+        in_the_way.close();
+        frame_box_answerer answerer(QMessageBox::Ok);
+        log->save_button->click();
+        QFile::remove(desktop);
         QDir().rename(desktop + QStringLiteral(".away"), desktop);
         QCOMPARE(answerer.boxes_seen, 1);
         QCOMPARE(answerer.title, QStringLiteral("Failed to save application logs"));
-        QVERIFY(answerer.text.startsWith(
-            QStringLiteral("Can't save the application logs to\n%1/Talvane Log ").arg(desktop)));
-        QVERIFY(answerer.text.endsWith(
-            QStringLiteral("\n\nYou might not have write permission or the disk might be full.")));
+        QCOMPARE(
+            answerer.text,
+            QStringLiteral("Can't save the application logs: the folder\n%1\ndoes not exist and could not be made.")
+                .arg(desktop));
     }
 
     void short_write_is_a_failure()
@@ -583,5 +800,19 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_application_log)
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--destroy-while-writing") == 0)
+        return destroy_while_writing(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--lines-to-file") == 0)
+        return lines_to_file(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--fatal-after-output") == 0)
+        return fatal_after_output(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_application_log suite;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&suite, argc, argv);
+}
+
 #include "tst_application_log.moc"

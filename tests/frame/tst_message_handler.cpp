@@ -164,7 +164,8 @@ private slots:
     }
 
     // Without a GUI platform no box can be shown: the line is written and
-    // the process ends with a failure code rather than by a signal.
+    // the process ends with a failure code rather than by a signal. When the
+    // application object found no display, a plain line says so first.
     void fatal_without_gui_ends_the_process_data()
     {
         QTest::addColumn<QString>("mode");
@@ -173,6 +174,7 @@ private slots:
         QTest::newRow("application without a platform plugin")
             << "--no-platform-child"
             << QByteArray(
+                   "Talvane needs a graphical session (X11): DISPLAY is not set or cannot be reached.\n"
                    "Fatal: This application failed to start because no Qt platform plugin could be initialized.");
     }
 
@@ -201,6 +203,7 @@ int main(int argc, char** argv)
     }
     if (argc > 1 && qstrcmp(argv[1], "--no-platform-child") == 0) {
         ost::install_message_handler(true, false);
+        QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
         QApplication app(argc, argv);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "ost/frame/application_log.h"
 
 // Local
+#include "ost/frame/stdio_capture.h"
 #include "ost/widgets/message_box.h"
 
 // Qt
@@ -23,6 +24,7 @@
 // STL
 #include <algorithm>
 #include <iostream>
+#include <mutex>
 
 namespace ost
 {
@@ -33,6 +35,18 @@ application_log* the_log = nullptr;
 bool streams_teed = false;
 
 const QString rule = QString(80, QLatin1Char('-'));
+
+// The tees and the capture of C stdio, made once and never freed: a thread
+// may be inside them whenever the log goes, and then finds them detached.
+struct console_tees
+{
+    std::mutex lock; // guards the tees and the capture of the attached log
+    copy_streambuf<char> out{std::cout, lock};
+    copy_streambuf<char> err{std::cerr, lock};
+    stdio_capture stdio;
+};
+
+console_tees* tees = nullptr;
 
 void scroll_to_end(QTextEdit* view)
 {
@@ -142,9 +156,8 @@ application_log::application_log(QObject* parent) : QObject(parent)
 application_log::~application_log()
 {
     if (installed) {
-        stdio.reset();
-        cout_tee.reset();
-        cerr_tee.reset();
+        cout_tee->attach(nullptr);
+        cerr_tee->attach(nullptr);
     }
     timer.stop();
     // Deleted now, not later: after the event loop a deferred delete never runs.
@@ -162,9 +175,11 @@ void application_log::install()
         return;
     installed = true;
     streams_teed = true;
-    cout_tee = std::make_unique<copy_streambuf<char>>(std::cout, capture, mutex);
-    cerr_tee = std::make_unique<copy_streambuf<char>>(std::cerr, capture, mutex);
-    stdio = std::make_unique<stdio_capture>();
+    tees = new console_tees;
+    cout_tee = &tees->out;
+    cerr_tee = &tees->err;
+    cout_tee->attach(&capture);
+    cerr_tee->attach(&capture);
 
     commands.emplace(QStringLiteral("help"),
                      command{[this](const QString&) {
@@ -223,9 +238,11 @@ void application_log::tick()
 {
     if (!window->isVisible())
         return;
+    if (!installed)
+        return;
     std::string bytes;
     {
-        std::lock_guard<std::mutex> guard(mutex);
+        std::lock_guard<std::mutex> guard(tees->lock);
         bytes = captured.take();
     }
     pending += bytes;
@@ -387,10 +404,19 @@ QString application_log::network_report() const
 
 QString application_log::save_log()
 {
-    const QString name = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/') +
-        QCoreApplication::applicationName() + QStringLiteral(" Log ") +
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString name = folder + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral(" Log ") +
         QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral(".log");
     const QByteArray bytes = all_logs_text().toUtf8();
+
+    // Many Linux homes have no Desktop folder; the desktop's own tools make it when they need it.
+    if (!QDir().mkpath(folder)) {
+        message_box::warning(
+            window, tr("Failed to save application logs"),
+            tr("Can't save the application logs: the folder\n%1\ndoes not exist and could not be made.").arg(folder),
+            QMessageBox::Ok, QMessageBox::NoButton);
+        return QString();
+    }
 
     // Unbuffered, so a full disk shows in the write's count and not only at close.
     QFile file(name);

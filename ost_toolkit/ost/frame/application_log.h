@@ -2,7 +2,6 @@
 
 // Local
 #include "ost/frame/copy_streambuf.h"
-#include "ost/frame/stdio_capture.h"
 
 // Qt
 #include <QMap>
@@ -14,8 +13,6 @@
 // STL
 #include <functional>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -32,7 +29,8 @@ namespace ost
 // The process-wide log: tees std::cout and std::cerr, into which C stdio is
 // led as well, and shows what they carry, and any further named logs, in the
 // "Application Log" window.
-// Owned by the GUI thread; any thread may write to the two streams.
+// Owned by the GUI thread; any thread may write to the two streams, also
+// while and after the log goes: the tees stay, detached from it.
 class application_log : public QObject
 {
     Q_OBJECT
@@ -56,7 +54,7 @@ public:
     static void create(QObject* parent);
     // The log, or null before create and after destroy.
     static application_log* instance();
-    // Removes the tees and deletes the log and its window now; main calls it
+    // Detaches the tees and deletes the log and its window now; main calls it
     // before the application object goes.
     static void destroy();
 
@@ -114,7 +112,7 @@ private:
     QString filtered_text(const QString& text) const;
     void show_text(log_entry& e);
 
-    // Keeps the newest bytes written to it; guarded by the log's mutex.
+    // Keeps the newest bytes written to it; guarded by the tees' lock.
     class capture_buffer : public std::streambuf
     {
     public:
@@ -130,7 +128,7 @@ private:
         bool dropped = false;
     };
 
-    std::mutex mutex; // guards capture and the tees
+    // Guarded by the tees' lock, which outlives the log.
     capture_buffer captured;
     std::ostream capture{&captured};
     // Taken from the capture, not yet in the view; GUI thread only.
@@ -139,9 +137,9 @@ private:
     bool slice_scheduled = false;
     QTimer timer;
     bool installed = false;
-    std::unique_ptr<copy_streambuf<char>> cout_tee;
-    std::unique_ptr<copy_streambuf<char>> cerr_tee;
-    std::unique_ptr<stdio_capture> stdio;
+    // The process's tees while this log is attached to them; never freed.
+    copy_streambuf<char>* cout_tee = nullptr;
+    copy_streambuf<char>* cerr_tee = nullptr;
     std::vector<QPointer<QWidget>> report_windows;
 };
 }

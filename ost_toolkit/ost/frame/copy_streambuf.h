@@ -1,6 +1,7 @@
 #pragma once
 
 // STL
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -11,13 +12,17 @@
 namespace ost
 {
 // Tees a standard stream: installs itself as the stream's buffer and passes
-// everything written on to the stream's previous (console) buffer and to a
-// capture stream. Any thread may write. Each thread collects its text in a
-// line of its own; complete lines go on whole, under `lock`, so a line written
-// by one thread is never split by another's in the capture, unless it runs
-// past 1022 bytes: then it goes on in pieces. At a flush the console also
-// receives the unfinished line at once; the capture receives it when the line
-// ends, when the thread ends or when the tee is removed.
+// everything written on to the stream's previous (console) buffer and, while
+// one is attached, to a capture stream. Any thread may write. Each thread
+// collects its text in a line of its own; complete lines go on whole, under
+// `lock`, so a line written by one thread is never split by another's in the
+// capture, unless it runs past 1022 bytes: then it goes on in pieces. The
+// console buffers what it receives as it would without the tee; a flush of the
+// stream also gives the console the unfinished line and flushes it. The capture
+// receives an unfinished line once the line ends, when the thread ends or when the
+// capture is detached.
+// A tee stays in place once made: a thread may be inside it at any moment,
+// so its user detaches the capture rather than destroying the tee.
 template <class CharT, class Traits = std::char_traits<CharT>>
 class copy_streambuf : public std::basic_streambuf<CharT, Traits>
 {
@@ -27,8 +32,7 @@ public:
     using buffer_type = std::basic_streambuf<CharT, Traits>;
     using stream_type = std::basic_ostream<CharT, Traits>;
 
-    copy_streambuf(stream_type& stream, stream_type& capture, std::mutex& lock)
-        : console_buffer(stream.rdbuf()), stream(stream), capture(capture), lock(lock)
+    copy_streambuf(stream_type& stream, std::mutex& lock) : console_buffer(stream.rdbuf()), stream(stream), lock(lock)
     {
         registry& tees = living_tees();
         {
@@ -40,6 +44,7 @@ public:
         stream.rdbuf(this);
     }
 
+    // Only for a tee that no thread can reach any more.
     ~copy_streambuf() override
     {
         {
@@ -47,27 +52,48 @@ public:
             std::lock_guard<std::mutex> guard(tees.mutex);
             tees.living.erase(id);
         }
+        attach(nullptr);
         std::lock_guard<std::mutex> guard(lock);
         stream.rdbuf(console_buffer);
-        auto found = pending.lines.find(id);
-        if (found != pending.lines.end()) {
-            pass_on(found->second, found->second.text.size());
-            pending.lines.erase(found);
-        }
     }
 
     copy_streambuf(const copy_streambuf&) = delete;
     copy_streambuf& operator=(const copy_streambuf&) = delete;
 
+    // Sets the stream that receives the copy; null detaches it, after the
+    // calling thread's unfinished line went to the capture and the console.
+    void attach(stream_type* capture_stream)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!capture_stream && !lines_gone) {
+            auto found = pending.lines.find(id);
+            if (found != pending.lines.end() && !found->second.text.empty())
+                pass_on(found->second, found->second.text.size());
+            console_buffer->pubsync();
+        }
+        capture = capture_stream;
+    }
+
     buffer_type* const console_buffer;
     stream_type& stream;
-    stream_type& capture;
+
+    // Tests only: runs as a write enters the tee, before it takes its lock.
+    static inline std::atomic<void (*)()> write_hook{nullptr};
 
 protected:
     std::streamsize xsputn(const CharT* text, std::streamsize count) override
     {
         if (count <= 0)
             return 0;
+        if (void (*hook)() = write_hook.load(std::memory_order_relaxed))
+            hook();
+        if (lines_gone) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (capture)
+                capture->write(text, count);
+            console_buffer->sputn(text, count);
+            return count;
+        }
         pending_line& line = own_line();
         const std::size_t old_size = line.text.size();
         line.text.append(text, static_cast<std::size_t>(count));
@@ -100,6 +126,11 @@ protected:
 
     int sync() override
     {
+        if (lines_gone) {
+            std::lock_guard<std::mutex> guard(lock);
+            console_buffer->pubsync();
+            return 0;
+        }
         pending_line& line = own_line();
         std::lock_guard<std::mutex> guard(lock);
         if (line.console_sent < line.text.size()) {
@@ -141,6 +172,7 @@ private:
 
         ~thread_lines()
         {
+            lines_gone = true;
             for (auto& [tee_id, line] : lines) {
                 if (line.text.empty())
                     continue;
@@ -167,15 +199,17 @@ private:
     }
 
     // Hands the first `length` bytes of the line to the capture and what the
-    // console has not seen yet to the console. Called with `lock` held.
+    // console has not seen yet to the console, without a flush: to a file or a
+    // pipe the console then writes blocks, not a write(2) per line. Called
+    // with `lock` held.
     void pass_on(pending_line& line, std::size_t length)
     {
-        capture.write(line.text.data(), static_cast<std::streamsize>(length));
+        if (capture)
+            capture->write(line.text.data(), static_cast<std::streamsize>(length));
         if (line.console_sent < length) {
             console_buffer->sputn(line.text.data() + line.console_sent,
                                   static_cast<std::streamsize>(length - line.console_sent));
         }
-        console_buffer->pubsync();
         line.text.erase(0, length);
         line.console_sent = line.console_sent > length ? line.console_sent - length : 0;
     }
@@ -183,7 +217,12 @@ private:
     static constexpr std::size_t line_piece = 1022;
 
     std::mutex& lock;
+    stream_type* capture = nullptr; // guarded by lock
     std::uint64_t id = 0;
     static inline thread_local thread_lines pending;
+    // Set as the thread's lines go: later writes of the thread, such as the
+    // flush of std::cout at exit, go on at once. Has no destructor, so it
+    // stays readable to the end.
+    static inline thread_local bool lines_gone = false;
 };
 }

@@ -47,6 +47,12 @@ bool gui_platform_up()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && !QGuiApplication::platformName().isEmpty();
 }
+
+// The application object could not reach a display (or load its plugin).
+bool gui_platform_failed()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::platformName().isEmpty();
+}
 }
 
 void install_message_handler(bool install, bool verbose)
@@ -76,6 +82,12 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
         return;
     line.prepend(prefix);
     line += '\n';
+    // Qt's own line speaks of plugins and reinstalling; the user first reads
+    // what is missing.
+    if (type == QtFatalMsg && gui_platform_failed()) {
+        line.prepend(QCoreApplication::applicationName().toUtf8() +
+                     " needs a graphical session (X11): DISPLAY is not set or cannot be reached.\n");
+    }
     {
         std::ostream& stream = (type == QtCriticalMsg || type == QtFatalMsg) ? std::cerr : std::cout;
         QMutexLocker lock(&output_lock);
@@ -85,10 +97,13 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
     }
 
     if (type == QtFatalMsg) {
+        // The flush of std::cerr has flushed std::cout, which is tied to it;
+        // any other stdio block goes out too before the end, which after this
+        // handler is abort().
+        std::fflush(nullptr);
         if (!gui_platform_up()) {
             // Qt's own end would be abort(): a crash signal for what is a
             // plain failure to start (no display, say). The line is out.
-            std::fflush(nullptr);
             std::_Exit(EXIT_FAILURE);
         }
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());

@@ -16,5 +16,8 @@ void install_message_handler(bool install, bool verbose);
 // thread then shows the "Fatal error" box, after which Qt ends the process;
 // while no GUI platform is up (none could be loaded, or there is no
 // QGuiApplication) the process ends at once with EXIT_FAILURE, not a signal.
+// When the application object could not load its platform, the fatal line
+// follows one that says the application needs a graphical session. Before a
+// fatal message ends the process, buffered standard output is written out.
 void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 }

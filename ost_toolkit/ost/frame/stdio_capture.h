@@ -11,20 +11,18 @@ namespace ost
 // stderr are plain variables there, and fopencookie gives a FILE that calls a
 // function. The descriptors 1 and 2 stay as they are, so a child process and
 // writes straight to a descriptor still go to the console alone.
-// Made and ended on one thread; any thread may write meanwhile.
+// Made once, on one thread, and kept for the rest of the process: any thread
+// may read stdout at any moment, so it is never put back, and once std::cout
+// no longer tees, C stdio reaches the console through it all the same.
 class stdio_capture
 {
 public:
     stdio_capture();
-    // Puts the previous stdout and stderr back.
-    ~stdio_capture();
 
     stdio_capture(const stdio_capture&) = delete;
     stdio_capture& operator=(const stdio_capture&) = delete;
 
 private:
-    std::FILE* previous_out = nullptr;
-    std::FILE* previous_err = nullptr;
     std::FILE* out = nullptr;
     std::FILE* err = nullptr;
 };
