@@ -161,6 +161,9 @@ QString rename_batch::new_name_problem(const QString& old_path, const QString& n
         return tr("the new name is empty");
     if (new_name == QLatin1String(".") || new_name == QLatin1String(".."))
         return tr("\"%1\" is not a file name").arg(new_name);
+    // A leading dot hides the file from file managers and open dialogs.
+    if (new_name.startsWith(QLatin1Char('.')) && !QFileInfo(old_path).fileName().startsWith(QLatin1Char('.')))
+        return tr("the new name begins with \".\" and would hide the file");
     if (new_name.contains(QLatin1Char('/')))
         return tr("the new name contains \"/\"");
     for (const QChar c : new_name)
