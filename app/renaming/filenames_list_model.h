@@ -2,6 +2,7 @@
 
 // Local
 #include "renaming/presets_model.h"
+#include "renaming/replacement_pass.h"
 
 // Qt
 #include <QAbstractTableModel>
@@ -24,21 +25,21 @@ public:
 
     void set_preset(const presets_model::preset_type& preset);
 
+    // Once the blocks so far make the name longer than a file name can be
+    // (name_max bytes; more UTF-16 units is more bytes in any encoding), the
+    // remaining blocks are left out: the name stays too long all the same.
     QString new_filename(const QString& file_name, const QString& full_path, int counter_position) const;
+    static constexpr int name_max = 255;
 
     QString replace_invalid_characters(QString value) const;
     QString limit_decimals(QString value, bool remove_trailing_zeros) const;
     QString apply_decimal_separator(QString value, const QString& settings_key) const;
 
 private:
-    QString block_text(const presets_model::filename_block_type& block, const QString& file_name,
-                       const QString& full_path, int counter_position) const;
-    QString exif_text(int variant, const QString& full_path) const;
-    QString replace(const QString& source) const;
-
     QAbstractItemModel* source;
     QString name;
     QList<presets_model::filename_block_type> blocks;
     QList<presets_model::replacement_block_type> replacements;
+    replacement_pass::table replacement_table;
     QSettings settings;
 };
