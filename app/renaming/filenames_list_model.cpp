@@ -398,6 +398,26 @@ void filenames_list_model::set_preset(const presets_model::preset_type& preset)
     blocks = preset.blocks;
     replacements = preset.replacements;
     replacement_table = replacement_pass::table(replacements);
+    pieces.clear();
+    const QString no_path;
+    file_values none(no_path, settings);
+    for (int index = 0; index < blocks.size(); ++index) {
+        const auto& block = blocks.at(index);
+        if (block.first == presets_model::file_extension)
+            continue;
+        if (block.first != presets_model::text && block.first != presets_model::filler) {
+            pieces.push_back({index, QString(), {}});
+            continue;
+        }
+        const QString text = block_text(block, QString(), none, 0);
+        if (pieces.empty() || pieces.back().block >= 0)
+            pieces.push_back({-1, text, {}});
+        else
+            pieces.back().text += text;
+    }
+    for (piece& constant : pieces)
+        if (constant.block < 0)
+            constant.known = replacement_pass::shortcut_for(replacement_table, constant.text);
     endResetModel();
 }
 
@@ -417,10 +437,11 @@ QString filenames_list_model::new_filename(const QString& file_name, const QStri
     const bool in_extension = settings.value(QStringLiteral("replace_in_file_extension"), false).toBool();
     replacement_pass pass(replacement_table, in_extension, !extension.isEmpty(), name_max);
     file_values values(full_path, settings);
-    for (const auto& block : blocks) {
-        if (block.first == presets_model::file_extension)
-            continue;
-        if (!pass.append(block_text(block, file_name, values, counter_position)))
+    for (const piece& next : pieces) {
+        const bool fits = next.block < 0
+            ? pass.append(next.text, &next.known)
+            : pass.append(block_text(blocks.at(next.block), file_name, values, counter_position));
+        if (!fits)
             break;
     }
     return pass.finish(extension.isEmpty() ? QString() : QLatin1Char('.') + extension);

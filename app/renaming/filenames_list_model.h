@@ -8,6 +8,9 @@
 #include <QAbstractTableModel>
 #include <QSettings>
 
+// STL
+#include <vector>
+
 // Two columns over the sorted image list: each file's current name and the
 // new name the current recipe gives it. New names are computed on request and
 // never stored. GUI thread only.
@@ -26,8 +29,9 @@ public:
     void set_preset(const presets_model::preset_type& preset);
 
     // Once the blocks so far make the name longer than a file name can be
-    // (name_max bytes; more UTF-16 units is more bytes in any encoding), the
-    // remaining blocks are left out: the name stays too long all the same.
+    // (name_max bytes; more UTF-16 units are more bytes in any encoding), the
+    // rest is left out: the name comes out longer than name_max all the same,
+    // though not always whole.
     QString new_filename(const QString& file_name, const QString& full_path, int counter_position) const;
     static constexpr int name_max = 255;
 
@@ -41,5 +45,15 @@ private:
     QList<presets_model::filename_block_type> blocks;
     QList<presets_model::replacement_block_type> replacements;
     replacement_pass::table replacement_table;
+    // The recipe's blocks as the builder walks them: runs of blocks that give
+    // every file the same text (texts and fillers) joined, with their shortcut
+    // through the replacements; extension blocks left out.
+    struct piece
+    {
+        int block = -1; // or a constant text
+        QString text;
+        replacement_pass::shortcut known;
+    };
+    std::vector<piece> pieces;
     QSettings settings;
 };

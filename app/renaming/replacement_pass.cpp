@@ -2,48 +2,138 @@
 
 // STL
 #include <algorithm>
+#include <climits>
+#include <deque>
+
+namespace
+{
+// The first of two replacement indices in recipe order; -1 is none.
+int first_of(int a, int b)
+{
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return std::min(a, b);
+}
+} // namespace
+
+replacement_pass::table::table() : nodes(1) {}
 
 replacement_pass::table::table(const QList<presets_model::replacement_block_type>& replacements)
-    : replacements(replacements)
+    : replacements(replacements), nodes(1)
 {
     for (int index = 0; index < replacements.size(); ++index) {
         const QString& search = replacements.at(index).first;
         if (search.isEmpty())
             continue;
-        by_first_unit[search.at(0).unicode()].append(index);
+        int state = 0;
+        for (int at = search.size() - 1; at >= 0; --at) {
+            const ushort unit = search.at(at).unicode();
+            int next = child(state, unit);
+            if (next < 0) {
+                next = int(nodes.size());
+                nodes.emplace_back();
+                auto& children = nodes[size_t(state)].children;
+                const auto place = std::lower_bound(children.begin(), children.end(), std::make_pair(unit, 0));
+                children.insert(place, {unit, next});
+            }
+            state = next;
+        }
+        nodes[size_t(state)].first = first_of(nodes[size_t(state)].first, index);
         longest = std::max(longest, search.size());
+    }
+
+    // Breadth first, so that every fail link leads to a node already done.
+    std::deque<int> queue;
+    for (const auto& [unit, next] : nodes[0].children) {
+        nodes[size_t(next)].best = nodes[size_t(next)].first;
+        queue.push_back(next);
+    }
+    while (!queue.empty()) {
+        const int state = queue.front();
+        queue.pop_front();
+        for (const auto& [unit, next] : nodes[size_t(state)].children) {
+            int fail = nodes[size_t(state)].fail;
+            while (fail != 0 && child(fail, unit) < 0)
+                fail = nodes[size_t(fail)].fail;
+            const int target = child(fail, unit);
+            nodes[size_t(next)].fail = target >= 0 && target != next ? target : 0;
+            nodes[size_t(next)].best =
+                first_of(nodes[size_t(next)].first, nodes[size_t(nodes[size_t(next)].fail)].best);
+            queue.push_back(next);
+        }
     }
 }
 
-const presets_model::replacement_block_type* replacement_pass::table::match(const QString& source, int position) const
+int replacement_pass::table::child(int state, ushort unit) const
 {
-    const auto candidates = by_first_unit.constFind(source.at(position).unicode());
-    if (candidates == by_first_unit.constEnd())
-        return nullptr;
-    for (const int index : candidates.value()) {
-        const auto& replacement = replacements.at(index);
-        if (source.midRef(position, replacement.first.size()) == replacement.first)
-            return &replacement;
+    const auto& children = nodes[size_t(state)].children;
+    const auto found = std::lower_bound(children.begin(), children.end(), std::make_pair(unit, 0));
+    return found != children.end() && found->first == unit ? found->second : -1;
+}
+
+int replacement_pass::table::step(int state, ushort unit) const
+{
+    for (;;) {
+        const int next = child(state, unit);
+        if (next >= 0)
+            return next;
+        if (state == 0)
+            return 0;
+        state = nodes[size_t(state)].fail;
     }
-    return nullptr;
+}
+
+// Read backwards, the automaton's state at a position is the longest end of a
+// search text that the source spells from there; its best is the first
+// replacement whose whole search text starts there.
+void replacement_pass::table::winners(const QString& source, int from, int to, std::vector<int>& indices) const
+{
+    indices.assign(size_t(std::max(0, to - from)), -1);
+    const int read_end = std::min(source.size(), to + longest - 1);
+    int state = 0;
+    for (int at = read_end - 1; at >= from; --at) {
+        state = step(state, source.at(at).unicode());
+        if (at < to)
+            indices[size_t(at - from)] = nodes[size_t(state)].best;
+    }
+}
+
+replacement_pass::shortcut replacement_pass::shortcut_for(const table& replacements, const QString& piece)
+{
+    replacement_pass pass(replacements, true, true, INT_MAX);
+    pass.source = piece;
+    pass.advance(false);
+    const int covered = std::clamp(piece.size() - replacements.longest_search() + 1, 0, piece.size());
+    return {pass.result, covered, pass.position};
 }
 
 replacement_pass::replacement_pass(const table& replacements, bool in_extension, bool extension_follows, int longest)
     : replacements(replacements), in_extension(in_extension), extension_follows(extension_follows), longest(longest)
 {}
 
-bool replacement_pass::append(const QString& piece)
+bool replacement_pass::append(const QString& piece, const shortcut* known)
 {
+    if (cut)
+        return false;
+    const int start = source.size();
     const int dot = piece.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
-        last_dot_seen = source.size() + dot;
+        last_dot_seen = start + dot;
     source += piece;
-    advance(false);
+    if (known && known->covered > 0)
+        shortcuts.emplace_back(start, known);
+    // Each advance reads up to a longest search text beyond what it decides.
+    if (source.size() - advanced_at >= std::max(1, replacements.longest_search()))
+        advance(false);
     return result.size() <= longest;
 }
 
 QString replacement_pass::finish(const QString& last_piece)
 {
+    if (cut)
+        return result;
     source += last_piece;
     advance(true);
     return result;
@@ -55,6 +145,7 @@ QString replacement_pass::finish(const QString& last_piece)
 void replacement_pass::advance(bool whole)
 {
     const int size = source.size();
+    advanced_at = size;
     int replaced_end = size;
     if (!in_extension) {
         if (whole)
@@ -66,16 +157,44 @@ void replacement_pass::advance(bool whole)
     }
     const int decided_end = whole ? size : size - replacements.longest_search() + 1;
     const int end = std::min(replaced_end, decided_end);
-    if (replacements.empty()) {
-        if (position < end) {
-            result += source.midRef(position, end - position);
-            position = end;
-        }
-    }
+    const int window_span = 4 * replacements.longest_search() + 64;
+
     while (position < end) {
-        if (const auto* replacement = replacements.match(source, position)) {
-            result += replacement->second;
-            position += replacement->first.size();
+        while (next_shortcut < shortcuts.size() && shortcuts[next_shortcut].first < position)
+            ++next_shortcut;
+        int stop = end;
+        if (next_shortcut < shortcuts.size()) {
+            const auto [start, known] = shortcuts[next_shortcut];
+            if (start == position) {
+                ++next_shortcut;
+                if (start + known->covered > end)
+                    continue;
+                if (result.size() + known->output.size() > longest) {
+                    // Too long now: the rest is left out rather than copied.
+                    result += known->output.leftRef(longest + 1 - result.size());
+                    cut = true;
+                    return;
+                }
+                result += known->output;
+                position = start + known->end;
+                continue;
+            }
+            stop = std::min(stop, start);
+        }
+        if (replacements.empty()) {
+            result += source.midRef(position, stop - position);
+            position = stop;
+            continue;
+        }
+        if (position < window_start || position >= window_start + int(window.size())) {
+            window_start = position;
+            replacements.winners(source, position, std::min(stop, position + window_span), window);
+        }
+        const int index = window[size_t(position - window_start)];
+        if (index >= 0) {
+            const auto& replacement = replacements.at(index);
+            result += replacement.second;
+            position += replacement.first.size();
         } else {
             result += source.at(position++);
         }

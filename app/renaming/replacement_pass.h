@@ -4,49 +4,82 @@
 #include "renaming/presets_model.h"
 
 // Qt
-#include <QHash>
 #include <QString>
-#include <QVector>
+
+// STL
+#include <utility>
+#include <vector>
 
 // The replacement pass of the new-name builder, fed the name (its source) piece
 // by piece as the blocks give it. Matching looks at the source only, tries the
 // replacements in recipe order at each position and, unless the extension is
-// replaced too, copies from the source's last "." on. Each position is replaced
-// as soon as the source so far decides it, so the pass knows early when the
+// replaced too, copies from the source's last "." on. Positions are replaced
+// as soon as the source so far decides them, so the pass knows early when the
 // result is longer than a file name can be: pieces appended later could only
 // make it longer, and the caller may leave them out. Used for one name at a
 // time, on the caller's thread.
 class replacement_pass
 {
 public:
-    // A recipe's replacements, looked up by the first character of their search
-    // texts; built once per recipe.
+    // A recipe's replacements, built once per recipe: the search texts, read
+    // backwards, in one automaton that gives for every position of a source
+    // the first replacement in recipe order whose search text starts there,
+    // in a time that does not grow with the number or length of the texts.
     class table
     {
     public:
-        table() = default;
+        table();
         explicit table(const QList<presets_model::replacement_block_type>& replacements);
 
-        // The first replacement whose search text stands in source at position, or nullptr.
-        const presets_model::replacement_block_type* match(const QString& source, int position) const;
         bool empty() const { return longest == 0; }
         int longest_search() const { return longest; }
+        const presets_model::replacement_block_type& at(int index) const { return replacements.at(index); }
+
+        // For each position from `from` up to `to` (excluded), the index of the
+        // replacement that wins there, or -1. Reads source up to to + the
+        // longest search text - 1, or its end.
+        void winners(const QString& source, int from, int to, std::vector<int>& indices) const;
 
     private:
+        struct node
+        {
+            std::vector<std::pair<ushort, int>> children; // by unit, ascending
+            int fail = 0;
+            int first = -1; // the first replacement whose search text ends here, or -1
+            int best = -1; // the first one among this node's and its fail chain's
+        };
+        int child(int state, ushort unit) const;
+        int step(int state, ushort unit) const;
+
         QList<presets_model::replacement_block_type> replacements;
-        QHash<ushort, QVector<int>> by_first_unit; // indices in recipe order
+        std::vector<node> nodes;
         int longest = 0;
     };
+
+    // The pass over a piece alone, from its start, as far as the piece alone
+    // decides when every position of it is replaced: what it gives, and where
+    // it ends. A recipe's constant texts are passed once this way, and their
+    // names then skip what it covers.
+    struct shortcut
+    {
+        QString output;
+        int covered = 0; // the positions it decides, from the piece's start
+        int end = 0; // where the pass goes on, from the piece's start
+    };
+    static shortcut shortcut_for(const table& replacements, const QString& piece);
 
     // extension_follows: the last piece will be "." and an extension, so that
     // everything before it is replaced. longest: the longest result, in UTF-16
     // units, that can still be a file name.
     replacement_pass(const table& replacements, bool in_extension, bool extension_follows, int longest);
 
-    // Appends a piece of the source. False once the result is longer than
-    // `longest`, whatever is appended later.
-    bool append(const QString& piece);
+    // Appends a piece of the source, with its shortcut when it has one (it must
+    // outlive the pass). False once the result is longer than `longest`,
+    // whatever is appended later.
+    bool append(const QString& piece, const shortcut* known = nullptr);
     // The result, once the last piece is given (empty when no extension follows).
+    // A result longer than `longest` may have been cut short: a shortcut that
+    // would take it there ends it instead.
     QString finish(const QString& last_piece);
 
 private:
@@ -60,4 +93,10 @@ private:
     QString result;
     int position = 0; // in source: the next one to replace or copy
     int last_dot_seen = -1; // in source
+    int advanced_at = 0; // source size at the last advance
+    std::vector<std::pair<int, const shortcut*>> shortcuts; // by start in source
+    size_t next_shortcut = 0;
+    std::vector<int> window; // winners from window_start on
+    int window_start = 0;
+    bool cut = false;
 };
