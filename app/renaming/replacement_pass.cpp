@@ -106,7 +106,7 @@ replacement_pass::shortcut replacement_pass::shortcut_for(const table& replaceme
     pass.source = piece;
     pass.advance(false);
     const int covered = std::clamp(piece.size() - replacements.longest_search() + 1, 0, piece.size());
-    return {pass.result, covered, pass.position};
+    return {pass.result, covered, pass.position, piece.lastIndexOf(QLatin1Char('.'))};
 }
 
 replacement_pass::replacement_pass(const table& replacements, bool in_extension, bool extension_follows, int longest)
@@ -117,15 +117,36 @@ bool replacement_pass::append(const QString& piece, const shortcut* known)
 {
     if (cut)
         return false;
-    const int start = source.size();
-    const int dot = piece.lastIndexOf(QLatin1Char('.'));
+    const int start = base + source.size();
+    const int dot = known ? known->last_dot : piece.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         last_dot_seen = start + dot;
-    source += piece;
-    if (known && known->covered > 0)
-        shortcuts.emplace_back(start, known);
+    if (known && known->covered > 0) {
+        // Only what the positions before the piece see of it, which decides them.
+        const int head = std::max(0, replacements.longest_search() - 1);
+        source += piece.leftRef(head);
+        advance(false);
+        if (position == start && start + known->covered <= replaced_end(false)) {
+            if (result.size() + known->output.size() > longest) {
+                // Too long already: the rest is left out rather than copied.
+                result += known->output.leftRef(longest + 1 - result.size());
+                cut = true;
+                return false;
+            }
+            result += known->output;
+            position = start + known->end;
+            // Nothing before the position is read again.
+            source = piece.mid(known->end);
+            base = position;
+            advanced_at = base + source.size();
+            return result.size() <= longest;
+        }
+        source += piece.midRef(head);
+    } else {
+        source += piece;
+    }
     // Each advance reads up to a longest search text beyond what it decides.
-    if (source.size() - advanced_at >= std::max(1, replacements.longest_search()))
+    if (base + source.size() - advanced_at >= std::max(1, replacements.longest_search()))
         advance(false);
     return result.size() <= longest;
 }
@@ -134,61 +155,43 @@ QString replacement_pass::finish(const QString& last_piece)
 {
     if (cut)
         return result;
+    const int dot = last_piece.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        last_dot_seen = base + source.size() + dot;
     source += last_piece;
     advance(true);
     return result;
 }
 
+// The end of the positions that are replaced rather than copied, as far as
+// the source so far tells.
+int replacement_pass::replaced_end(bool whole) const
+{
+    if (in_extension || (!whole && extension_follows) || last_dot_seen < 0)
+        return INT_MAX;
+    return last_dot_seen; // before the whole source, a position after it waits for the next "."
+}
+
 // Replaces the positions the source so far decides: those before the source's
 // last "." (where that "." is known to stay the last, or a later one is known
-// to come) whose every possible match lies in the source so far.
+// to come) whose every possible match lies in the source so far. Positions
+// count from the first piece; the source holds them from base on.
 void replacement_pass::advance(bool whole)
 {
-    const int size = source.size();
+    const int size = base + source.size();
     advanced_at = size;
-    int replaced_end = size;
-    if (!in_extension) {
-        if (whole)
-            replaced_end = source.lastIndexOf(QLatin1Char('.'));
-        else if (!extension_follows)
-            replaced_end = last_dot_seen; // a position after it waits for the next "."
-        if (replaced_end < 0)
-            replaced_end = size;
-    }
-    const int decided_end = whole ? size : size - replacements.longest_search() + 1;
-    const int end = std::min(replaced_end, decided_end);
+    const int decided_end = whole ? size : std::min(size, size - replacements.longest_search() + 1);
+    const int end = std::min(replaced_end(whole), decided_end);
     const int window_span = 4 * replacements.longest_search() + 64;
 
+    if (replacements.empty() && position < end) {
+        result += source.midRef(position - base, end - position);
+        position = end;
+    }
     while (position < end) {
-        while (next_shortcut < shortcuts.size() && shortcuts[next_shortcut].first < position)
-            ++next_shortcut;
-        int stop = end;
-        if (next_shortcut < shortcuts.size()) {
-            const auto [start, known] = shortcuts[next_shortcut];
-            if (start == position) {
-                ++next_shortcut;
-                if (start + known->covered > end)
-                    continue;
-                if (result.size() + known->output.size() > longest) {
-                    // Too long now: the rest is left out rather than copied.
-                    result += known->output.leftRef(longest + 1 - result.size());
-                    cut = true;
-                    return;
-                }
-                result += known->output;
-                position = start + known->end;
-                continue;
-            }
-            stop = std::min(stop, start);
-        }
-        if (replacements.empty()) {
-            result += source.midRef(position, stop - position);
-            position = stop;
-            continue;
-        }
         if (position < window_start || position >= window_start + int(window.size())) {
             window_start = position;
-            replacements.winners(source, position, std::min(stop, position + window_span), window);
+            replacements.winners(source, position - base, std::min(end, position + window_span) - base, window);
         }
         const int index = window[size_t(position - window_start)];
         if (index >= 0) {
@@ -196,12 +199,13 @@ void replacement_pass::advance(bool whole)
             result += replacement.second;
             position += replacement.first.size();
         } else {
-            result += source.at(position++);
+            result += source.at(position - base);
+            ++position;
         }
     }
     if (whole && position < size) {
         // From the last "." on, the extension is copied as it is.
-        result += source.midRef(position);
+        result += source.midRef(position - base);
         position = size;
     }
 }

@@ -65,6 +65,7 @@ public:
         QString output;
         int covered = 0; // the positions it decides, from the piece's start
         int end = 0; // where the pass goes on, from the piece's start
+        int last_dot = -1; // in the piece
     };
     static shortcut shortcut_for(const table& replacements, const QString& piece);
 
@@ -83,19 +84,19 @@ public:
     QString finish(const QString& last_piece);
 
 private:
+    int replaced_end(bool whole) const;
     void advance(bool whole);
 
     const table& replacements;
     const bool in_extension;
     const bool extension_follows;
     const int longest;
-    QString source;
+    QString source; // the positions from base on
+    int base = 0;
     QString result;
-    int position = 0; // in source: the next one to replace or copy
-    int last_dot_seen = -1; // in source
-    int advanced_at = 0; // source size at the last advance
-    std::vector<std::pair<int, const shortcut*>> shortcuts; // by start in source
-    size_t next_shortcut = 0;
+    int position = 0; // the next one to replace or copy
+    int last_dot_seen = -1;
+    int advanced_at = 0; // the source's end at the last advance
     std::vector<int> window; // winners from window_start on
     int window_start = 0;
     bool cut = false;

@@ -4,6 +4,7 @@
 // rename click's check of all names. A case that has not ended after its time
 // budget is cut short and its full time projected from the names built.
 //
+//   usual:     a text, the original name and the extension, one replacement
 //   plain:     every block a text of the longest length, no replacement matches
 //   deleting:  the original name, then texts that the first replacement deletes
 //              whole, so the names stay valid however long their texts are
@@ -37,6 +38,15 @@ double seconds_since(clock_type::time_point start)
 }
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+presets_model::preset_type usual()
+{
+    presets_model::preset_type recipe;
+    recipe.blocks << block(presets_model::text, QStringLiteral("IMG_")) << block(presets_model::original_name, 1)
+                  << block(presets_model::file_extension, 3);
+    recipe.replacements << replacement(QStringLiteral(" "), QStringLiteral("_"));
+    return recipe;
+}
 
 presets_model::preset_type plain()
 {
@@ -108,7 +118,7 @@ int main(int argc, char* argv[])
     filenames_list_model names(&paths);
 
     const std::pair<const char*, presets_model::preset_type> cases[] = {
-        {"plain", plain()}, {"deleting", deleting()}, {"near miss", near_miss()}};
+        {"usual (for comparison)", usual()}, {"plain", plain()}, {"deleting", deleting()}, {"near miss", near_miss()}};
     for (const auto& [label, recipe] : cases) {
         names.set_preset(recipe);
         const QString first = names.data(names.index(0, 1)).toString();
