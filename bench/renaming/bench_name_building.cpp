@@ -120,9 +120,12 @@ int main(int argc, char* argv[])
     const std::pair<const char*, presets_model::preset_type> cases[] = {
         {"usual (for comparison)", usual()}, {"plain", plain()}, {"deleting", deleting()}, {"near miss", near_miss()}};
     for (const auto& [label, recipe] : cases) {
+        const auto set_start = clock_type::now();
         names.set_preset(recipe);
+        const double set_seconds = seconds_since(set_start);
         const QString first = names.data(names.index(0, 1)).toString();
-        std::printf("%s: first name %d characters, %s\n", label, int(first.size()),
+        std::printf("%s: recipe taken in %.3f ms, first name %d characters, %s\n", label, 1000.0 * set_seconds,
+                    int(first.size()),
                     rename_batch::new_name_problem(names.data(names.index(0, 0), Qt::UserRole).toString(), first,
                                                    names.data(names.index(0, 1), Qt::UserRole).toString())
                             .isEmpty()
