@@ -417,7 +417,7 @@ void filenames_list_model::set_preset(const presets_model::preset_type& preset)
     }
     for (piece& constant : pieces)
         if (constant.block < 0)
-            constant.known = replacement_pass::shortcut_for(replacement_table, constant.text);
+            constant.known = replacement_pass::shortcut_for(replacement_table, constant.text, name_max);
     endResetModel();
 }
 

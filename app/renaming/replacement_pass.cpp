@@ -100,10 +100,12 @@ void replacement_pass::table::winners(const QString& source, int from, int to, s
     }
 }
 
-replacement_pass::shortcut replacement_pass::shortcut_for(const table& replacements, const QString& piece)
+replacement_pass::shortcut replacement_pass::shortcut_for(const table& replacements, const QString& piece, int longest)
 {
-    replacement_pass pass(replacements, true, true, INT_MAX);
+    replacement_pass pass(replacements, true, true, longest);
     pass.source = piece;
+    // Beyond `longest` a pass that meets the shortcut only takes what it needs.
+    pass.stop_at = longest;
     pass.advance(false);
     const int covered = std::clamp(piece.size() - replacements.longest_search() + 1, 0, piece.size());
     return {pass.result, covered, pass.position, piece.lastIndexOf(QLatin1Char('.'))};
@@ -126,6 +128,10 @@ bool replacement_pass::append(const QString& piece, const shortcut* known)
         const int head = std::max(0, replacements.longest_search() - 1);
         source += piece.leftRef(head);
         advance(false);
+        if (result.size() > longest) {
+            cut = true;
+            return false;
+        }
         if (position == start && start + known->covered <= replaced_end(false)) {
             if (result.size() + known->output.size() > longest) {
                 // Too long already: the rest is left out rather than copied.
@@ -185,10 +191,12 @@ void replacement_pass::advance(bool whole)
     const int window_span = 4 * replacements.longest_search() + 64;
 
     if (replacements.empty() && position < end) {
-        result += source.midRef(position - base, end - position);
-        position = end;
+        const qint64 room = qint64(stop_at) + 1 - result.size();
+        const int copied = int(std::min<qint64>(end - position, std::max<qint64>(0, room)));
+        result += source.midRef(position - base, copied);
+        position += copied;
     }
-    while (position < end) {
+    while (position < end && result.size() <= stop_at) {
         if (position < window_start || position >= window_start + int(window.size())) {
             window_start = position;
             replacements.winners(source, position - base, std::min(end, position + window_span) - base, window);
@@ -203,7 +211,7 @@ void replacement_pass::advance(bool whole)
             ++position;
         }
     }
-    if (whole && position < size) {
+    if (whole && position < size && result.size() <= stop_at) {
         // From the last "." on, the extension is copied as it is.
         result += source.midRef(position - base);
         position = size;

@@ -7,6 +7,7 @@
 #include <QString>
 
 // STL
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -58,7 +59,8 @@ public:
 
     // The pass over a piece alone, from its start, as far as the piece alone
     // decides when every position of it is replaced: what it gives, and where
-    // it ends. A recipe's constant texts are passed once this way, and their
+    // it ends; or, once what it gives is longer than `longest`, that beginning
+    // of it. A recipe's constant texts are passed once this way, and their
     // names then skip what it covers.
     struct shortcut
     {
@@ -67,7 +69,7 @@ public:
         int end = 0; // where the pass goes on, from the piece's start
         int last_dot = -1; // in the piece
     };
-    static shortcut shortcut_for(const table& replacements, const QString& piece);
+    static shortcut shortcut_for(const table& replacements, const QString& piece, int longest);
 
     // extension_follows: the last piece will be "." and an extension, so that
     // everything before it is replaced. longest: the longest result, in UTF-16
@@ -79,8 +81,8 @@ public:
     // whatever is appended later.
     bool append(const QString& piece, const shortcut* known = nullptr);
     // The result, once the last piece is given (empty when no extension follows).
-    // A result longer than `longest` may have been cut short: a shortcut that
-    // would take it there ends it instead.
+    // A result longer than `longest` may have been cut short: a piece with a
+    // shortcut that meets it too long ends it instead.
     QString finish(const QString& last_piece);
 
 private:
@@ -100,4 +102,5 @@ private:
     std::vector<int> window; // winners from window_start on
     int window_start = 0;
     bool cut = false;
+    int stop_at = INT_MAX; // a shortcut's pass ends once its result is longer
 };
