@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+// STL
+#include <optional>
+
 namespace
 {
 QString cache_value(const std::map<QString, QString>& entry, const char* key)
@@ -61,6 +64,264 @@ QString transformed_extension(QString extension, int variant)
         return extension.replace(QLatin1String("tif"), QLatin1String("tiff"), Qt::CaseInsensitive);
     default:
         return extension;
+    }
+}
+
+// Each of the nine characters no file name may hold becomes `with`, in one
+// pass, so the replacement text is never scanned again.
+QString replaced_invalid(const QString& value, const QString& with)
+{
+    QString result;
+    result.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'/':
+        case u':':
+        case u'\\':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|':
+            result += with;
+            break;
+        default:
+            result += c;
+        }
+    }
+    return result;
+}
+
+int decimal_digits(const QSettings& settings)
+{
+    bool is_number = false;
+    const int digits =
+        settings.value(QStringLiteral("exif_decimal_digits"), QStringLiteral("8")).toString().toInt(&is_number);
+    return !is_number || digits < 0 ? 0 : digits;
+}
+
+QString limited_decimals(QString value, int digits, bool remove_trailing_zeros)
+{
+    const int dot = value.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return value;
+    if (value.size() - dot - 1 > digits)
+        value.truncate(digits == 0 ? dot : dot + 1 + digits);
+    if (remove_trailing_zeros && value.contains(QLatin1Char('.'))) {
+        int end = value.size();
+        while (end > 0 && value.at(end - 1) == QLatin1Char('0'))
+            --end;
+        value.truncate(end);
+        if (value.endsWith(QLatin1Char('.')))
+            value.chop(1);
+    }
+    return value;
+}
+
+QString with_separator(QString value, bool comma)
+{
+    if (comma)
+        return value.replace(QLatin1Char('.'), QLatin1Char(','));
+    return value.replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+// The settings the EXIF values are formatted with.
+struct exif_settings
+{
+    explicit exif_settings(const QSettings& settings)
+        : invalid_with(settings.value(QStringLiteral("exif_replace_invalid_with"), QString()).toString()),
+          digits(decimal_digits(settings)),
+          fstop_without_zeros(settings.value(QStringLiteral("exif_fstop_remove_trailing_zeros"), false).toBool()),
+          fstop_comma(settings.value(QStringLiteral("exif_fstop_use_comma"), false).toBool()),
+          focal_length_without_zeros(
+              settings.value(QStringLiteral("exif_focal_length_remove_trailing_zeros"), false).toBool()),
+          focal_length_comma(settings.value(QStringLiteral("exif_focal_length_use_comma"), false).toBool()),
+          fractional_shutter_speed(settings.value(QStringLiteral("exif_fractional_shutter_speed"), true).toBool()),
+          fraction_char(
+              settings.value(QStringLiteral("exif_fractional_shutter_speed_char"), QStringLiteral("_")).toString()),
+          shutter_speed_comma(settings.value(QStringLiteral("exif_shutter_speed_use_comma"), false).toBool())
+    {}
+
+    QString invalid_with;
+    int digits;
+    bool fstop_without_zeros;
+    bool fstop_comma;
+    bool focal_length_without_zeros;
+    bool focal_length_comma;
+    bool fractional_shutter_speed;
+    QString fraction_char;
+    bool shutter_speed_comma;
+};
+
+// What one name reads of its file's cache values and of the settings, each
+// read once for the name and only when a block needs it.
+class file_values
+{
+public:
+    file_values(const QString& full_path, const QSettings& settings) : full_path(full_path), settings(settings) {}
+
+    QString value(const char* key)
+    {
+        if (!entry)
+            entry = exif_cache::instance()->entry(full_path);
+        return cache_value(*entry, key);
+    }
+
+    const exif_settings& formats()
+    {
+        if (!formatting)
+            formatting.emplace(settings);
+        return *formatting;
+    }
+
+private:
+    const QString& full_path;
+    const QSettings& settings;
+    std::optional<std::map<QString, QString>> entry;
+    std::optional<exif_settings> formatting;
+};
+
+QString exif_text(int variant, file_values& values)
+{
+    if (variant < 1 || variant > 9)
+        return QString();
+    const auto invalid_replaced = [&values](const char* key) {
+        return replaced_invalid(values.value(key), values.formats().invalid_with);
+    };
+    const exif_settings& formats = values.formats();
+    switch (variant) {
+    case 1:
+        return with_separator(limited_decimals(invalid_replaced("fstop"), formats.digits, formats.fstop_without_zeros),
+                              formats.fstop_comma);
+    case 2: {
+        const QString iso = invalid_replaced("iso");
+        return iso == QLatin1String("FFFF") || iso == QLatin1String("65535") ? QString() : iso;
+    }
+    case 3:
+        return with_separator(
+            limited_decimals(invalid_replaced("focal_length"), formats.digits, formats.focal_length_without_zeros),
+            formats.focal_length_comma);
+    case 4:
+        return invalid_replaced("lens");
+    case 5:
+        return invalid_replaced("camera");
+    case 6:
+    case 7: {
+        const QString width = values.value("image_w");
+        const QString height = values.value("image_h");
+        if (width.isEmpty() || height.isEmpty())
+            return QString();
+        const int w = width.toInt();
+        const int h = height.toInt();
+        if (variant == 6)
+            return QString::number(w) + QLatin1Char('x') + QString::number(h);
+        const float pixels = float(w) * float(h);
+        return QString::number(double(pixels) / 1000000.0, 'f', 2);
+    }
+    case 8:
+        if (formats.fractional_shutter_speed) {
+            QString fraction = values.value("shutter_speed_fractional");
+            fraction.replace(QLatin1Char('/'), formats.fraction_char);
+            return replaced_invalid(fraction, formats.invalid_with);
+        }
+        return with_separator(limited_decimals(invalid_replaced("shutter_speed_decimal"), formats.digits, false),
+                              formats.shutter_speed_comma);
+    default:
+        return invalid_replaced("user_comment");
+    }
+}
+
+QString block_text(const presets_model::filename_block_type& block, const QString& file_name, file_values& values,
+                   int counter_position)
+{
+    const int variant = block.second.toInt();
+    switch (block.first) {
+    case presets_model::text:
+        return block.second.toString();
+    case presets_model::number:
+        return counter_text(block.second, counter_position);
+    case presets_model::original_name: {
+        QString base = base_name_of(file_name);
+        if (variant == 1)
+            return base;
+        if (variant == 2 || variant == 3) {
+            QString kept;
+            for (const QChar c : qAsConst(base))
+                if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) == (variant == 3))
+                    kept += c;
+            return kept;
+        }
+        return QString();
+    }
+    case presets_model::recording_date: {
+        if (variant < 1 || variant > 10)
+            return QString();
+        const QString year = values.value("rec_year");
+        const QString month = values.value("rec_month");
+        const QString day = values.value("rec_day");
+        switch (variant) {
+        case 1:
+            return day;
+        case 2:
+            return month;
+        case 3:
+            return year;
+        case 4:
+            return QStringLiteral("%1-%2-%3").arg(year, month, day);
+        case 5:
+            return QStringLiteral("%1-%2-%3").arg(day, month, year);
+        case 6:
+            return QStringLiteral("%1_%2_%3").arg(year, month, day);
+        case 7:
+            return QStringLiteral("%1_%2_%3").arg(day, month, year);
+        case 8:
+            return QStringLiteral("%1.%2.%3").arg(year, month, day);
+        case 9:
+            return QStringLiteral("%1.%2.%3").arg(day, month, year);
+        default:
+            return year.mid(2);
+        }
+    }
+    case presets_model::recording_time: {
+        if (variant < 1 || variant > 6)
+            return QString();
+        const QString hour = values.value("rec_hour");
+        const QString minute = values.value("rec_minute");
+        switch (variant) {
+        case 1:
+            return hour;
+        case 2:
+            return minute;
+        case 3:
+            return values.value("rec_second");
+        case 4:
+            return QStringLiteral("%1-%2").arg(hour, minute);
+        case 5:
+            return QStringLiteral("%1_%2").arg(hour, minute);
+        default:
+            return QStringLiteral("%1.%2").arg(hour, minute);
+        }
+    }
+    case presets_model::filler:
+        switch (variant) {
+        case 1:
+            return QStringLiteral("_");
+        case 2:
+            return QStringLiteral("-");
+        case 3:
+            return QStringLiteral(".");
+        case 4:
+            return QStringLiteral(",");
+        case 5:
+            return QStringLiteral(" ");
+        default:
+            return QString();
+        }
+    case presets_model::exif:
+        return exif_text(variant, values);
+    default:
+        return QString();
     }
 }
 } // namespace
@@ -136,256 +397,67 @@ void filenames_list_model::set_preset(const presets_model::preset_type& preset)
     name = preset.name;
     blocks = preset.blocks;
     replacements = preset.replacements;
+    replacement_table = replacement_pass::table(replacements);
+    pieces.clear();
+    const QString no_path;
+    file_values none(no_path, settings);
+    for (int index = 0; index < blocks.size(); ++index) {
+        const auto& block = blocks.at(index);
+        if (block.first == presets_model::file_extension)
+            continue;
+        if (block.first != presets_model::text && block.first != presets_model::filler) {
+            pieces.push_back({index, QString(), {}});
+            continue;
+        }
+        const QString text = block_text(block, QString(), none, 0);
+        if (pieces.empty() || pieces.back().block >= 0)
+            pieces.push_back({-1, text, {}});
+        else
+            pieces.back().text += text;
+    }
+    for (piece& constant : pieces)
+        if (constant.block < 0)
+            constant.known = replacement_pass::shortcut_for(replacement_table, constant.text, name_max);
     endResetModel();
 }
 
 QString filenames_list_model::new_filename(const QString& file_name, const QString& full_path,
                                            int counter_position) const
 {
-    QString new_name;
+    // The extension first: whether one follows decides where the replacements end.
     QString extension;
     const QString suffix = suffix_of(file_name);
     for (const auto& block : blocks) {
-        if (block.first == presets_model::file_extension) {
-            if (extension.isEmpty())
-                extension = suffix;
-            extension = transformed_extension(extension, block.second.toInt());
+        if (block.first != presets_model::file_extension)
             continue;
-        }
-        new_name += block_text(block, file_name, full_path, counter_position);
+        if (extension.isEmpty())
+            extension = suffix;
+        extension = transformed_extension(extension, block.second.toInt());
     }
-    if (!extension.isEmpty())
-        new_name += QLatin1Char('.') + extension;
-    return replace(new_name);
-}
-
-QString filenames_list_model::block_text(const presets_model::filename_block_type& block, const QString& file_name,
-                                         const QString& full_path, int counter_position) const
-{
-    const int variant = block.second.toInt();
-    switch (block.first) {
-    case presets_model::text:
-        return block.second.toString();
-    case presets_model::number:
-        return counter_text(block.second, counter_position);
-    case presets_model::original_name: {
-        QString base = base_name_of(file_name);
-        if (variant == 1)
-            return base;
-        if (variant == 2 || variant == 3) {
-            QString kept;
-            for (const QChar c : qAsConst(base))
-                if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) == (variant == 3))
-                    kept += c;
-            return kept;
-        }
-        return QString();
+    const bool in_extension = settings.value(QStringLiteral("replace_in_file_extension"), false).toBool();
+    replacement_pass pass(replacement_table, in_extension, !extension.isEmpty(), name_max);
+    file_values values(full_path, settings);
+    for (const piece& next : pieces) {
+        const bool fits = next.block < 0
+            ? pass.append(next.text, &next.known)
+            : pass.append(block_text(blocks.at(next.block), file_name, values, counter_position));
+        if (!fits)
+            break;
     }
-    case presets_model::recording_date: {
-        if (variant < 1 || variant > 10)
-            return QString();
-        const auto entry = exif_cache::instance()->entry(full_path);
-        const QString year = cache_value(entry, "rec_year");
-        const QString month = cache_value(entry, "rec_month");
-        const QString day = cache_value(entry, "rec_day");
-        switch (variant) {
-        case 1:
-            return day;
-        case 2:
-            return month;
-        case 3:
-            return year;
-        case 4:
-            return QStringLiteral("%1-%2-%3").arg(year, month, day);
-        case 5:
-            return QStringLiteral("%1-%2-%3").arg(day, month, year);
-        case 6:
-            return QStringLiteral("%1_%2_%3").arg(year, month, day);
-        case 7:
-            return QStringLiteral("%1_%2_%3").arg(day, month, year);
-        case 8:
-            return QStringLiteral("%1.%2.%3").arg(year, month, day);
-        case 9:
-            return QStringLiteral("%1.%2.%3").arg(day, month, year);
-        default:
-            return year.mid(2);
-        }
-    }
-    case presets_model::recording_time: {
-        if (variant < 1 || variant > 6)
-            return QString();
-        const auto entry = exif_cache::instance()->entry(full_path);
-        const QString hour = cache_value(entry, "rec_hour");
-        const QString minute = cache_value(entry, "rec_minute");
-        switch (variant) {
-        case 1:
-            return hour;
-        case 2:
-            return minute;
-        case 3:
-            return cache_value(entry, "rec_second");
-        case 4:
-            return QStringLiteral("%1-%2").arg(hour, minute);
-        case 5:
-            return QStringLiteral("%1_%2").arg(hour, minute);
-        default:
-            return QStringLiteral("%1.%2").arg(hour, minute);
-        }
-    }
-    case presets_model::filler:
-        switch (variant) {
-        case 1:
-            return QStringLiteral("_");
-        case 2:
-            return QStringLiteral("-");
-        case 3:
-            return QStringLiteral(".");
-        case 4:
-            return QStringLiteral(",");
-        case 5:
-            return QStringLiteral(" ");
-        default:
-            return QString();
-        }
-    case presets_model::exif:
-        return exif_text(variant, full_path);
-    default:
-        return QString();
-    }
-}
-
-QString filenames_list_model::exif_text(int variant, const QString& full_path) const
-{
-    if (variant < 1 || variant > 9)
-        return QString();
-    const auto entry = exif_cache::instance()->entry(full_path);
-    switch (variant) {
-    case 1:
-        return apply_decimal_separator(
-            limit_decimals(replace_invalid_characters(cache_value(entry, "fstop")),
-                           settings.value(QStringLiteral("exif_fstop_remove_trailing_zeros"), false).toBool()),
-            QStringLiteral("exif_fstop_use_comma"));
-    case 2: {
-        const QString iso = replace_invalid_characters(cache_value(entry, "iso"));
-        return iso == QLatin1String("FFFF") || iso == QLatin1String("65535") ? QString() : iso;
-    }
-    case 3:
-        return apply_decimal_separator(
-            limit_decimals(replace_invalid_characters(cache_value(entry, "focal_length")),
-                           settings.value(QStringLiteral("exif_focal_length_remove_trailing_zeros"), false).toBool()),
-            QStringLiteral("exif_focal_length_use_comma"));
-    case 4:
-        return replace_invalid_characters(cache_value(entry, "lens"));
-    case 5:
-        return replace_invalid_characters(cache_value(entry, "camera"));
-    case 6:
-    case 7: {
-        const QString width = cache_value(entry, "image_w");
-        const QString height = cache_value(entry, "image_h");
-        if (width.isEmpty() || height.isEmpty())
-            return QString();
-        const int w = width.toInt();
-        const int h = height.toInt();
-        if (variant == 6)
-            return QString::number(w) + QLatin1Char('x') + QString::number(h);
-        const float pixels = float(w) * float(h);
-        return QString::number(double(pixels) / 1000000.0, 'f', 2);
-    }
-    case 8:
-        if (settings.value(QStringLiteral("exif_fractional_shutter_speed"), true).toBool()) {
-            QString fraction = cache_value(entry, "shutter_speed_fractional");
-            fraction.replace(
-                QLatin1Char('/'),
-                settings.value(QStringLiteral("exif_fractional_shutter_speed_char"), QStringLiteral("_")).toString());
-            return replace_invalid_characters(fraction);
-        }
-        return apply_decimal_separator(
-            limit_decimals(replace_invalid_characters(cache_value(entry, "shutter_speed_decimal")), false),
-            QStringLiteral("exif_shutter_speed_use_comma"));
-    default:
-        return replace_invalid_characters(cache_value(entry, "user_comment"));
-    }
+    return pass.finish(extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
 }
 
 QString filenames_list_model::replace_invalid_characters(QString value) const
 {
-    const QString with = settings.value(QStringLiteral("exif_replace_invalid_with"), QString()).toString();
-    // Built in one pass, so the replacement text is never scanned again.
-    QString result;
-    result.reserve(value.size());
-    for (const QChar c : qAsConst(value)) {
-        switch (c.unicode()) {
-        case u'/':
-        case u':':
-        case u'\\':
-        case u'*':
-        case u'?':
-        case u'"':
-        case u'<':
-        case u'>':
-        case u'|':
-            result += with;
-            break;
-        default:
-            result += c;
-        }
-    }
-    return result;
+    return replaced_invalid(value, settings.value(QStringLiteral("exif_replace_invalid_with"), QString()).toString());
 }
 
 QString filenames_list_model::limit_decimals(QString value, bool remove_trailing_zeros) const
 {
-    bool is_number = false;
-    int digits =
-        settings.value(QStringLiteral("exif_decimal_digits"), QStringLiteral("8")).toString().toInt(&is_number);
-    if (!is_number || digits < 0)
-        digits = 0;
-    const int dot = value.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return value;
-    if (value.size() - dot - 1 > digits)
-        value.truncate(digits == 0 ? dot : dot + 1 + digits);
-    if (remove_trailing_zeros && value.contains(QLatin1Char('.'))) {
-        int end = value.size();
-        while (end > 0 && value.at(end - 1) == QLatin1Char('0'))
-            --end;
-        value.truncate(end);
-        if (value.endsWith(QLatin1Char('.')))
-            value.chop(1);
-    }
-    return value;
+    return limited_decimals(value, decimal_digits(settings), remove_trailing_zeros);
 }
 
 QString filenames_list_model::apply_decimal_separator(QString value, const QString& settings_key) const
 {
-    if (settings.value(settings_key, false).toBool())
-        return value.replace(QLatin1Char('.'), QLatin1Char(','));
-    return value.replace(QLatin1Char(','), QLatin1Char('.'));
-}
-
-QString filenames_list_model::replace(const QString& source_text) const
-{
-    const bool in_extension = settings.value(QStringLiteral("replace_in_file_extension"), false).toBool();
-    const int last_dot = source_text.lastIndexOf(QLatin1Char('.'));
-    QString result;
-    int position = 0;
-    while (position < source_text.size()) {
-        if (!in_extension && last_dot >= 0 && position >= last_dot) {
-            result += source_text.at(position++);
-            continue;
-        }
-        bool matched = false;
-        for (const auto& replacement : replacements) {
-            if (!replacement.first.isEmpty() &&
-                source_text.midRef(position, replacement.first.size()) == replacement.first) {
-                result += replacement.second;
-                position += replacement.first.size();
-                matched = true;
-                break;
-            }
-        }
-        if (!matched)
-            result += source_text.at(position++);
-    }
-    return result;
+    return with_separator(value, settings.value(settings_key, false).toBool());
 }

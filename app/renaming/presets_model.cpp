@@ -30,7 +30,7 @@ void print_line(const QString& text)
     std::cout << text.toUtf8().constData() << std::endl;
 }
 
-// A name as a message box shows it: texts may be up to a thousand characters.
+// A name as a message box shows it: texts may be up to 255 characters.
 QString shown_name(const QString& name)
 {
     return name.size() > 80 ? name.left(80) + QChar(0x2026) : name;

@@ -73,9 +73,11 @@ public:
     static std::function<QString()> storage_location;
 
     // A preset file holds at most this many blocks (and as many replacements),
-    // and no text in it is longer than max_text_length characters.
-    static constexpr int max_blocks = 1000;
-    static constexpr int max_text_length = 1000;
+    // and no text in it is longer than max_text_length characters: a file name
+    // holds at most 255 bytes, and within these the new names of the largest
+    // preset are built quickly for thousands of files.
+    static constexpr int max_blocks = 255;
+    static constexpr int max_text_length = 255;
     static bool within_limits(const preset_type& preset);
     // True when the reader takes back every block as written: each of kinds 0
     // to 7 holds its own value type, any other kind a text, an int or a counter.

@@ -161,13 +161,18 @@ QString rename_batch::new_name_problem(const QString& old_path, const QString& n
         return tr("the new name is empty");
     if (new_name == QLatin1String(".") || new_name == QLatin1String(".."))
         return tr("\"%1\" is not a file name").arg(new_name);
+    // Before the checks of its characters: a name whose last blocks were left
+    // out once it grew too long is refused for its length, as the whole is.
+    if (new_name.toUtf8().size() > 255)
+        return tr("the new name is longer than 255 bytes");
+    // A leading dot hides the file from file managers and open dialogs.
+    if (new_name.startsWith(QLatin1Char('.')) && !QFileInfo(old_path).fileName().startsWith(QLatin1Char('.')))
+        return tr("the new name begins with \".\" and would hide the file");
     if (new_name.contains(QLatin1Char('/')))
         return tr("the new name contains \"/\"");
     for (const QChar c : new_name)
         if (c.category() == QChar::Other_Control)
             return tr("the new name contains a control character");
-    if (new_name.toUtf8().size() > 255)
-        return tr("the new name is longer than 255 bytes");
     const QFileInfo old_info(old_path);
     const QFileInfo new_info(new_path);
     if (new_info.path() != old_info.path() || new_info.fileName() != new_name)

@@ -777,6 +777,10 @@ Die Anwendung wird beendet.</translation>
         <translation>„%1“ ist kein Dateiname</translation>
     </message>
     <message>
+        <source>the new name begins with "." and would hide the file</source>
+        <translation>der neue Name beginnt mit „.“ und würde die Datei verbergen</translation>
+    </message>
+    <message>
         <source>the new name contains "/"</source>
         <translation>der neue Name enthält „/“</translation>
     </message>

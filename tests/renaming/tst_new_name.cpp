@@ -6,6 +6,7 @@
 #include "metadata/exif_cache.h"
 #include "metadata/images_table_model.h"
 #include "renaming/filenames_list_model.h"
+#include "renaming/rename_batch.h"
 
 // ost
 #include <ost/exiftool/exiftool.h>
@@ -14,6 +15,7 @@
 // Qt
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QtTest>
 
@@ -59,6 +61,69 @@ block exif(int variant)
 block extension(int variant)
 {
     return block(presets_model::file_extension, variant);
+}
+
+// The name of texts, fillers, the unchanged original name and extension
+// blocks built whole and then replaced, step by step as the builder is
+// described: what the builder must give whenever the name fits a file name.
+QString whole_name(const QString& file_name, const blocks& recipe, const replacements& swaps, bool in_extension)
+{
+    const int last_dot_of_file = file_name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = last_dot_of_file < 0 ? QString() : file_name.mid(last_dot_of_file + 1);
+    QString source;
+    QString extension;
+    for (const block& part : recipe) {
+        switch (part.first) {
+        case presets_model::text:
+            source += part.second.toString();
+            break;
+        case presets_model::filler:
+            source += QStringLiteral("_-., ").mid(part.second.toInt() - 1, 1);
+            break;
+        case presets_model::original_name:
+            source += last_dot_of_file < 0 ? file_name : file_name.left(last_dot_of_file);
+            break;
+        case presets_model::file_extension:
+            if (extension.isEmpty())
+                extension = suffix;
+            if (part.second.toInt() == 2)
+                extension = extension.toUpper();
+            break;
+        }
+    }
+    if (!extension.isEmpty())
+        source += QLatin1Char('.') + extension;
+    const int last_dot = source.lastIndexOf(QLatin1Char('.'));
+    QString result;
+    int position = 0;
+    while (position < source.size()) {
+        if (!in_extension && last_dot >= 0 && position >= last_dot) {
+            result += source.at(position++);
+            continue;
+        }
+        bool matched = false;
+        for (const replacement& swap : swaps) {
+            if (!swap.first.isEmpty() && source.mid(position, swap.first.size()) == swap.first) {
+                result += swap.second;
+                position += swap.first.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched)
+            result += source.at(position++);
+    }
+    return result;
+}
+
+// A text of the characters that the replacements below work on.
+QString random_text(QRandomGenerator& random, int length)
+{
+    static const QString letters = QStringLiteral("ab.x_\u00e9");
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += letters.at(random.bounded(letters.size()));
+    return text;
 }
 
 const QVariantMap date_time{{"rec_year", "2019"}, {"rec_month", "05"},  {"rec_day", "07"},
@@ -263,6 +328,126 @@ private slots:
         filenames_list_model model(nullptr);
         model.set_preset(presets_model::preset_type{QString(), {exif(5), extension(1)}, {}});
         QCOMPARE(model.new_filename(QStringLiteral("a.jpg"), photo, 0), QStringLiteral("\uFEFFCam.jpg"));
+    }
+
+    // The largest recipe a preset may hold: its name stops growing once it is
+    // too long for a file name, and is refused as too long.
+    void name_past_a_file_name_stops_growing()
+    {
+        blocks recipe;
+        for (int i = 0; i < presets_model::max_blocks - 1; ++i)
+            recipe << block(presets_model::text, QString(presets_model::max_text_length, QLatin1Char('x')));
+        recipe << extension(1);
+        replacements swaps;
+        for (int i = 0; i < presets_model::max_blocks; ++i)
+            swaps << replacement(QString(presets_model::max_text_length, QLatin1Char('a')), QStringLiteral("b"));
+        filenames_list_model model(nullptr);
+        model.set_preset(presets_model::preset_type{QString(), recipe, swaps});
+        const QString name = model.new_filename(QStringLiteral("a.jpg"), QStringLiteral("/photos/big/a.jpg"), 0);
+        QVERIFY(name.size() > filenames_list_model::name_max);
+        QVERIFY2(name.size() <= 4 * filenames_list_model::name_max, qPrintable(QString::number(name.size())));
+        QVERIFY(name.startsWith(QString(filenames_list_model::name_max, QLatin1Char('x'))));
+        QCOMPARE(rename_batch::new_name_problem(QStringLiteral("/photos/big/a.jpg"), name,
+                                                QStringLiteral("/photos/big/") + name),
+                 QStringLiteral("the new name is longer than 255 bytes"));
+    }
+
+    // Names whose source grows past what a file name holds before the
+    // replacements shorten it again come out as built whole.
+    void name_shortened_by_replacements_comes_out_whole_data()
+    {
+        QTest::addColumn<blocks>("recipe");
+        QTest::addColumn<replacements>("swaps");
+        QTest::addColumn<bool>("in_extension");
+        const QString xs(presets_model::max_text_length, QLatin1Char('x'));
+        const blocks long_middle{text("IMG_"), block(presets_model::text, xs), block(presets_model::text, xs),
+                                 original(1),  block(presets_model::text, xs), extension(1)};
+        QTest::newRow("deleted") << long_middle << replacements{replacement("x", "")} << false;
+        QTest::newRow("deleted in pairs, one left") << long_middle << replacements{replacement("xx", "")} << false;
+        QTest::newRow("shortened") << blocks{block(presets_model::text, QStringLiteral("ab").repeated(120)),
+                                             block(presets_model::text, QStringLiteral("ab").repeated(120)),
+                                             extension(1)}
+                                   << replacements{replacement("ab", "c")} << false;
+        QTest::newRow("no extension, a late dot")
+            << blocks{block(presets_model::text, xs), filler(3), block(presets_model::text, xs), filler(3), text("xy")}
+            << replacements{replacement("x", "")} << false;
+        QTest::newRow("deleted into the extension")
+            << blocks{block(presets_model::text, xs), block(presets_model::text, xs), extension(1)}
+            << replacements{replacement("x", ""), replacement(".jp", "!")} << false;
+        QTest::newRow("deleted in the extension too")
+            << blocks{block(presets_model::text, xs), text("a.b"), block(presets_model::text, xs), extension(1)}
+            << replacements{replacement("x", ""), replacement("j", "J")} << true;
+    }
+
+    void name_shortened_by_replacements_comes_out_whole()
+    {
+        QFETCH(blocks, recipe);
+        QFETCH(replacements, swaps);
+        QFETCH(bool, in_extension);
+        QSettings().setValue(QStringLiteral("replace_in_file_extension"), in_extension);
+        const QString file_name = QStringLiteral("DSC0042.jpg");
+        const QString expected = whole_name(file_name, recipe, swaps, in_extension);
+        QVERIFY(expected.toUtf8().size() <= filenames_list_model::name_max);
+        filenames_list_model model(nullptr);
+        model.set_preset(presets_model::preset_type{QString(), recipe, swaps});
+        QCOMPARE(model.new_filename(file_name, QStringLiteral("/photos/short/DSC0042.jpg"), 0), expected);
+    }
+
+    // Random recipes of short and long texts with replacements that lengthen,
+    // shorten and delete: every name that fits a file name is the one built
+    // whole, every other one is still too long.
+    void names_agree_with_names_built_whole()
+    {
+        QRandomGenerator random(20240728);
+        QSettings store;
+        int fitting = 0;
+        for (int round = 0; round < 4000; ++round) {
+            const bool in_extension = round >= 2000;
+            if (round % 2000 == 0)
+                store.setValue(QStringLiteral("replace_in_file_extension"), in_extension);
+            blocks recipe;
+            const int block_count = 1 + int(random.bounded(12));
+            for (int i = 0; i < block_count; ++i) {
+                switch (random.bounded(6)) {
+                case 0:
+                    recipe << block(presets_model::text,
+                                    QString(1 + int(random.bounded(presets_model::max_text_length)),
+                                            QStringLiteral("xa.").at(random.bounded(3))));
+                    break;
+                case 1:
+                    recipe << filler(1 + int(random.bounded(5)));
+                    break;
+                case 2:
+                    recipe << original(1);
+                    break;
+                case 3:
+                    recipe << extension(1 + int(random.bounded(2)));
+                    break;
+                default:
+                    recipe << block(presets_model::text, random_text(random, int(random.bounded(6))));
+                }
+            }
+            replacements swaps;
+            const int swap_count = int(random.bounded(7));
+            for (int i = 0; i < swap_count; ++i) {
+                const QString search = random.bounded(8) == 0
+                    ? QString(1 + int(random.bounded(presets_model::max_text_length)), QLatin1Char('x'))
+                    : random_text(random, int(random.bounded(5)));
+                swaps << replacement(search, random_text(random, int(random.bounded(4))));
+            }
+            const QString file_name = random_text(random, 1 + int(random.bounded(10))) + QStringLiteral(".jpg");
+            const QString expected = whole_name(file_name, recipe, swaps, in_extension);
+            filenames_list_model model(nullptr);
+            model.set_preset(presets_model::preset_type{QString(), recipe, swaps});
+            const QString name = model.new_filename(file_name, QStringLiteral("/photos/random/") + file_name, 0);
+            if (expected.toUtf8().size() <= filenames_list_model::name_max) {
+                ++fitting;
+                QCOMPARE(name, expected);
+            } else {
+                QVERIFY2(name.toUtf8().size() > filenames_list_model::name_max, qPrintable(QString::number(round)));
+            }
+        }
+        QVERIFY(fitting > 1000);
     }
 
     void settings_defaults_when_absent()

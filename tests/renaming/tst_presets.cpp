@@ -265,11 +265,12 @@ private slots:
             << preset{QStringLiteral("n"), {block(7, QVariant::fromValue(counter(QStringLiteral("1"), 1)))}, {}};
         QTest::newRow("kind 9 holding a double") << preset{QStringLiteral("n"), {block(9, 1.5)}, {}};
         QTest::newRow("empty value") << preset{QStringLiteral("n"), {block(2, QVariant())}, {}};
-        QTest::newRow("1001 blocks") << preset{QStringLiteral("n"), many_blocks(presets_model::max_blocks + 1), {}};
+        QTest::newRow("one block too many")
+            << preset{QStringLiteral("n"), many_blocks(presets_model::max_blocks + 1), {}};
         QList<replacement> pairs;
         for (int i = 0; i <= presets_model::max_blocks; ++i)
             pairs << replacement(QString::number(i), QStringLiteral("x"));
-        QTest::newRow("1001 replacements") << preset{QStringLiteral("n"), {}, pairs};
+        QTest::newRow("one replacement too many") << preset{QStringLiteral("n"), {}, pairs};
         QTest::newRow("long text block") << preset{QStringLiteral("n"), {block(0, long_text)}, {}};
         QTest::newRow("long counter start")
             << preset{QStringLiteral("n"), {block(1, QVariant::fromValue(counter(long_text, 1)))}, {}};
@@ -277,6 +278,10 @@ private slots:
         QTest::newRow("long replacement text")
             << preset{QStringLiteral("n"), {block(2, 1)}, {replacement("a", long_text)}};
         QTest::newRow("long name") << preset{long_text, {block(2, 1)}, {}};
+        // No name holds more than 255 bytes, so no preset needs more.
+        QTest::newRow("256 blocks") << preset{QStringLiteral("n"), many_blocks(256), {}};
+        QTest::newRow("text block of 256 characters")
+            << preset{QStringLiteral("n"), {block(0, QString(256, QLatin1Char('x')))}, {}};
     }
 
     void writer_refuses_what_the_reader_refuses()
@@ -308,8 +313,9 @@ private slots:
     {
         QTest::addColumn<preset>("value");
         const QString longest(presets_model::max_text_length, QLatin1Char('x'));
-        QTest::newRow("1000 blocks") << preset{QStringLiteral("b"), many_blocks(presets_model::max_blocks), {}};
-        QTest::newRow("1000 characters everywhere")
+        QTest::newRow("as many blocks as allowed")
+            << preset{QStringLiteral("b"), many_blocks(presets_model::max_blocks), {}};
+        QTest::newRow("longest texts everywhere")
             << preset{QStringLiteral("longest"),
                       {block(0, longest), block(1, QVariant::fromValue(counter(longest, 1)))},
                       {replacement(longest, longest)}};
@@ -332,8 +338,14 @@ private slots:
     void store_skips_files_over_the_limits_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("1001 blocks") << written(
-            preset{QStringLiteral("big"), many_blocks(presets_model::max_blocks + 1), {}});
+        QTest::newRow("one block too many")
+            << written(preset{QStringLiteral("big"), many_blocks(presets_model::max_blocks + 1), {}});
+        QList<replacement> pairs;
+        for (int i = 0; i < 256; ++i)
+            pairs << replacement("a", "b");
+        QTest::newRow("256 replacements") << written(preset{QStringLiteral("big"), {}, pairs});
+        QTest::newRow("replacement text of 256 characters")
+            << written(preset{QStringLiteral("big"), {}, {replacement("a", QString(256, QLatin1Char('b')))}});
         QTest::newRow("long text") << written(preset{
             QStringLiteral("big"), {block(0, QString(presets_model::max_text_length + 1, QLatin1Char('y')))}, {}});
         QTest::newRow("block count 0x7FFFFFFF, one block")

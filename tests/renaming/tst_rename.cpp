@@ -460,6 +460,8 @@ private slots:
         QTest::newRow("255 bytes in UTF-8 plus one") << QString(127, QChar(0xe9)) + QStringLiteral("ab");
         QTest::newRow("line feed") << QStringLiteral("a\nb.jpg");
         QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b.jpg");
+        QTest::newRow("only the extension") << QStringLiteral(".jpg");
+        QTest::newRow("leading dot") << QStringLiteral(".b.jpg");
     }
 
     void invalid_new_names_refuse_the_batch()
@@ -578,6 +580,51 @@ private slots:
         QCOMPARE(logged_count(path("a.jpg") + " already exists"), 1);
         QCOMPARE(logged_count("Could not rename '" + path("x.jpg") + "' to '" + path("a.jpg") + "'."), 1);
         QVERIFY(window.warning_text.startsWith(QStringLiteral("1 of 2")));
+    }
+
+    // <camera> and the extension on a photo without a camera tag: the name
+    // the table shows is ".jpg", which would hide the photo.
+    void name_of_only_the_extension_is_refused_before_the_run()
+    {
+        make("a.jpg");
+        make("b.jpg");
+        const snapshot before = files();
+        QStandardItemModel paths;
+        for (const char* name : {"a.jpg", "b.jpg"})
+            paths.appendRow(new QStandardItem(path(QString::fromLatin1(name))));
+        filenames_list_model names(&paths);
+        const presets_model::preset_type recipe{
+            QString(), {block(presets_model::exif, 5), block(presets_model::file_extension, 1)}, {}};
+        names.set_preset(recipe);
+        QCOMPARE(names.data(names.index(0, 1)).toString(), QStringLiteral(".jpg"));
+
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        QVERIFY(!batch.start(names, recipe));
+        QCOMPARE(window.events, QStringList{"critical Can't rename"});
+        QCOMPARE(window.header_tooltip,
+                 QStringLiteral("Can't rename. At least one new name is not a valid file name."));
+        QCOMPARE(window.critical_text.section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("Can't rename. 2 new names are not valid file names in their files' own folders:"));
+        QVERIFY(window.critical_text.contains(
+            QStringLiteral("a.jpg: the new name begins with \".\" and would hide the file")));
+        QVERIFY(!batch.is_running());
+        QCOMPARE(files(), before);
+    }
+
+    // A photo that is hidden already may keep its leading dot.
+    void hidden_photo_keeps_its_leading_dot()
+    {
+        make(".a.jpg");
+        const snapshot before = files();
+        const auto names = table({{".a.jpg", ".b.jpg"}});
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        run_to_end(batch, *names, with_extension());
+        QCOMPARE(files(), renamed(before, {{".a.jpg", ".b.jpg"}}));
+        QVERIFY(window.critical_text.isEmpty());
     }
 
     void longest_name_is_accepted()
