@@ -80,6 +80,14 @@ Die Anwendung muss neu gestartet werden, um die neue Sprache zu verwenden.</tran
         <translation>Anwendungsprotokolle konnten nicht gespeichert werden</translation>
     </message>
     <message>
+        <source>Can't save the application logs: the folder
+%1
+does not exist and could not be made.</source>
+        <translation>Die Anwendungsprotokolle können nicht gespeichert werden: Der Ordner
+%1
+existiert nicht und konnte nicht angelegt werden.</translation>
+    </message>
+    <message>
         <source>Can't save the application logs to
 %1
 

@@ -79,6 +79,14 @@ La aplicación debe reiniciarse para usar el nuevo idioma.</translation>
         <translation>No se pudieron guardar los registros de la aplicación</translation>
     </message>
     <message>
+        <source>Can't save the application logs: the folder
+%1
+does not exist and could not be made.</source>
+        <translation>No se pueden guardar los registros de la aplicación: la carpeta
+%1
+no existe y no se ha podido crear.</translation>
+    </message>
+    <message>
         <source>Can't save the application logs to
 %1
 

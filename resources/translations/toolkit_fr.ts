@@ -79,6 +79,14 @@ L'application doit être redémarrée pour utiliser la nouvelle langue.</transla
         <translation>Échec de l'enregistrement des journaux de l'application</translation>
     </message>
     <message>
+        <source>Can't save the application logs: the folder
+%1
+does not exist and could not be made.</source>
+        <translation>Impossible d'enregistrer les journaux de l'application : le dossier
+%1
+n'existe pas et n'a pas pu être créé.</translation>
+    </message>
+    <message>
         <source>Can't save the application logs to
 %1
 

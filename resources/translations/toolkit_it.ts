@@ -79,6 +79,14 @@ L'applicazione deve essere riavviata per usare la nuova lingua.</translation>
         <translation>Impossibile salvare i registri dell'applicazione</translation>
     </message>
     <message>
+        <source>Can't save the application logs: the folder
+%1
+does not exist and could not be made.</source>
+        <translation>Impossibile salvare i registri dell'applicazione: la cartella
+%1
+non esiste e non è stato possibile crearla.</translation>
+    </message>
+    <message>
         <source>Can't save the application logs to
 %1
 
