@@ -161,6 +161,35 @@ int fatal_after_output(int argc, char** argv)
     std::thread([] { qFatal("worker gave up"); }).join();
     return 0;
 }
+
+// Runs this test binary with `option`, its standard output going to a file;
+// gives what it wrote on standard error and, in console, what reached the file.
+struct console_run
+{
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int code = -1;
+    QByteArray err;
+    QByteArray console;
+};
+
+console_run run_child_to_file(const QString& option)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    QProcess child;
+    child.setStandardOutputFile(path);
+    child.start(QCoreApplication::applicationFilePath(), {option});
+    console_run run;
+    if (!child.waitForFinished(60000))
+        return run;
+    run.status = child.exitStatus();
+    run.code = child.exitCode();
+    run.err = child.readAllStandardError();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        run.console = file.readAll();
+    return run;
+}
 }
 
 // The suite tees the standard streams once, with string consoles beneath, so
@@ -256,37 +285,21 @@ private slots:
     // without the log, and the file has them all at the end.
     void console_file_is_written_in_blocks()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("out.txt"));
-        QProcess child;
-        child.setStandardOutputFile(path);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--lines-to-file")});
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray err = child.readAllStandardError();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, err.constData());
-        QVERIFY2(err.contains("file size before the end: 0\n"), err.constData());
-        QVERIFY2(err.contains("log in program order: yes\n"), err.constData());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(own_lines(file.readAll()), console_lines());
+        const console_run run = run_child_to_file(QStringLiteral("--lines-to-file"));
+        QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, run.err.constData());
+        QVERIFY2(run.err.contains("file size before the end: 0\n"), run.err.constData());
+        QVERIFY2(run.err.contains("log in program order: yes\n"), run.err.constData());
+        QCOMPARE(own_lines(run.console), console_lines());
     }
 
     // abort(), which ends the process after a fatal message, writes out no
     // stdio block of its own.
     void fatal_message_writes_out_the_block()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("out.txt"));
-        QProcess child;
-        child.setStandardOutputFile(path);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fatal-after-output")});
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray err = child.readAllStandardError();
-        QVERIFY2(err.contains("Fatal: worker gave up"), err.constData());
-        QVERIFY2(child.exitStatus() == QProcess::CrashExit, err.constData());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(own_lines(file.readAll()), console_lines());
+        const console_run run = run_child_to_file(QStringLiteral("--fatal-after-output"));
+        QVERIFY2(run.err.contains("Fatal: worker gave up"), run.err.constData());
+        QVERIFY2(run.status == QProcess::CrashExit, run.err.constData());
+        QCOMPARE(own_lines(run.console), console_lines());
     }
 
     void eight_threads_lose_and_split_nothing()
