@@ -1,6 +1,7 @@
 #include "renaming/rename_batch.h"
 
 // Local
+#include "renaming/filenames_list_model.h"
 #include "renaming/thumbnail_files.h"
 
 // Toolkit
@@ -163,7 +164,7 @@ QString rename_batch::new_name_problem(const QString& old_path, const QString& n
         return tr("\"%1\" is not a file name").arg(new_name);
     // Before the checks of its characters: a name whose last blocks were left
     // out once it grew too long is refused for its length, as the whole is.
-    if (new_name.toUtf8().size() > 255)
+    if (new_name.toUtf8().size() > filenames_list_model::name_max)
         return tr("the new name is longer than 255 bytes");
     // A leading dot hides the file from file managers and open dialogs.
     if (new_name.startsWith(QLatin1Char('.')) && !QFileInfo(old_path).fileName().startsWith(QLatin1Char('.')))
