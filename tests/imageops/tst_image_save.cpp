@@ -23,6 +23,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -270,6 +271,10 @@ private slots:
     void killed_rewrite_leaves_the_old_photo_under_a_named_copy_data();
     void killed_rewrite_leaves_the_old_photo_under_a_named_copy();
     void leftover_copy_is_announced_and_kept();
+    void kill_at_any_step_leaves_only_whole_visible_copies();
+    void only_unfinished_copies_of_the_photo_are_removed();
+    void killed_rewrite_leaves_a_copy_with_the_photos_rights_data();
+    void killed_rewrite_leaves_a_copy_with_the_photos_rights();
     void save_keeps_extended_attributes_and_acl_data();
     void save_keeps_extended_attributes_and_acl();
     void attribute_the_saver_cannot_give_keeps_the_photo_in_place();
@@ -761,6 +766,261 @@ void tst_image_save::leftover_copy_is_announced_and_kept()
     QCOMPARE(lines.size(), 1);
     const QRegularExpression names_leftover(QRegularExpression::escape(leftover) + QStringLiteral("(?!-)"));
     QVERIFY2(lines[0].contains(names_leftover) && lines[0].contains(file("photo.png.backup-1")), qPrintable(lines[0]));
+}
+
+void tst_image_save::kill_at_any_step_leaves_only_whole_visible_copies()
+{
+    const QString path = file("photo.png");
+    const QString link = file("link.png");
+    // Several MB (noise, stored uncompressed), so that copying the old photo
+    // takes several blocks, and the new one two.
+    const bgra_image old_image = noise(1200, 1000);
+    QVERIFY(old_image.save(path, QString(), 100, 0, false, false, true));
+    const QByteArray old_photo = contents(path);
+    const bgra_image image = noise(800, 600);
+    QVERIFY(image.save(path, QString(), 100, 0, false, false, true));
+    const QByteArray new_photo = contents(path);
+    QVERIFY(old_photo.size() > 4 << 20 && new_photo.size() > 1 << 20);
+    const bgra_image next_image = gradient(6, 4);
+    const auto hidden_copies = [&] { return listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png"))); };
+
+    int kills = 0;
+    int left_unfinished = 0;
+    int left_photo_half_written = 0;
+    for (int kill_at = 1;; ++kill_at) {
+        for (const QString& name : listing())
+            QVERIFY(QFile::remove(file(name)));
+        write_bytes(path, old_photo);
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+        const int result = save_in_child(
+            [&] {
+                int steps = 0;
+                ost::detail::set_rewrite_step_hook([&steps, kill_at](ost::detail::rewrite_step) {
+                    if (++steps == kill_at)
+                        ::raise(SIGKILL);
+                });
+                return image.save(path, QString(), 100, 0, false, false, true);
+            },
+            0);
+        if (result == 1)
+            break; // past the last step
+        QCOMPARE(result, -1);
+        ++kills;
+
+        const QByteArray photo = contents(path);
+        bool old_kept_visible = false;
+        for (const QString& name : listing()) {
+            if (name.startsWith(QLatin1Char('.')) || name == QLatin1String("photo.png") ||
+                name == QLatin1String("link.png"))
+                continue;
+            QVERIFY2(contents(file(name)) == old_photo,
+                     qPrintable(QStringLiteral("kill %1 left %2 not whole").arg(kill_at).arg(name)));
+            old_kept_visible = true;
+        }
+        QVERIFY2(photo == old_photo || photo == new_photo || old_kept_visible,
+                 qPrintable(QStringLiteral("kill %1 left neither photo").arg(kill_at)));
+        if (photo != old_photo && photo != new_photo)
+            ++left_photo_half_written;
+
+        // The next save removes what the kill left unfinished and keeps the visible copies.
+        const QStringList unfinished = hidden_copies();
+        if (!unfinished.isEmpty())
+            ++left_unfinished;
+        const QStringList visible_before = listing();
+        QString warnings;
+        QCOMPARE(save_in_child([&] { return next_image.save(path, QString(), -1, 0, false, false, true); }, 0, nullptr,
+                               &warnings),
+                 1);
+        QCOMPARE(QImage(link).size(), QSize(6, 4));
+        QVERIFY2(hidden_copies().isEmpty(), qPrintable(listing().join(QLatin1Char(' '))));
+        for (const QString& name : unfinished) {
+            for (const QString& line : warnings.split(QLatin1Char('\n')))
+                QVERIFY2(!(line.contains(name) && line.contains(QLatin1String("kept"))), qPrintable(line));
+        }
+        for (const QString& name : visible_before) {
+            if (!name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".backup")))
+                QCOMPARE(contents(file(name)), old_photo);
+        }
+    }
+    // Kills before the copy was named, and kills while the photo was written.
+    QVERIFY2(kills > 10, qPrintable(QString::number(kills)));
+    QVERIFY(left_unfinished > 0);
+    QVERIFY(left_photo_half_written > 0);
+}
+
+void tst_image_save::only_unfinished_copies_of_the_photo_are_removed()
+{
+    const QString path = file("photo.png");
+    const QString link = file("link.png");
+    write_bytes(path, QByteArray(3 << 20, 'o'));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    const bgra_image image = gradient(6, 4);
+    // A kill while the copy is written leaves it unfinished under a hidden name.
+    QCOMPARE(save_in_child(
+                 [&] {
+                     ost::detail::set_rewrite_step_hook([](ost::detail::rewrite_step step) {
+                         if (step == ost::detail::rewrite_step::copy_written)
+                             ::raise(SIGKILL);
+                     });
+                     return image.save(path, QString(), -1, 0, false, false, true);
+                 },
+                 0),
+             -1);
+    const QStringList copies = listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png")));
+    QCOMPARE(copies.size(), 1);
+    const QString unfinished = copies[0];
+
+    // Names of the same form (a letter at the end changed) that are not a
+    // stopped save's copy of this photo.
+    const auto changed = [](QString name, int from_end) {
+        QCharRef letter = name[name.size() - from_end];
+        letter = letter == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
+        return name;
+    };
+    const QString same_form = changed(unfinished, 1);
+    const QString other_form = changed(unfinished, 2);
+    const QString third_form = changed(unfinished, 3);
+    QVERIFY(QDir().mkpath(file("elsewhere")));
+    write_bytes(file("elsewhere/target"), "a file a link names");
+    QCOMPARE(::symlink("elsewhere/target", QFile::encodeName(file(same_form)).constData()), 0);
+    QVERIFY(QDir().mkpath(file(other_form)));
+    const QString longer = unfinished + QStringLiteral("x");
+    write_bytes(file(longer), "longer name");
+    QString other_photo = unfinished;
+    other_photo.replace(QStringLiteral("photo.png"), QStringLiteral("photo.jpg"));
+    write_bytes(file(other_photo), "another photo's copy");
+    // One that a running save still writes: it holds a lock.
+    write_bytes(file(third_form), "being written");
+    QFile running(file(third_form));
+    QVERIFY(running.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(running.handle(), LOCK_EX), 0);
+
+    QString warnings;
+    QCOMPARE(
+        save_in_child([&] { return image.save(path, QString(), -1, 0, false, false, true); }, 0, nullptr, &warnings),
+        1);
+    QCOMPARE(QImage(link).size(), QSize(6, 4));
+    QVERIFY(!QFileInfo::exists(file(unfinished)));
+    const QStringList naming = warnings.split(QLatin1Char('\n')).filter(file(unfinished));
+    QCOMPARE(naming.size(), 1);
+    QVERIFY2(!naming[0].contains(QLatin1String("kept")), qPrintable(naming[0]));
+    QCOMPARE(QFile::symLinkTarget(file(same_form)), file("elsewhere/target"));
+    QCOMPARE(contents(file("elsewhere/target")), QByteArray("a file a link names"));
+    QVERIFY(QFileInfo(file(other_form)).isDir());
+    QCOMPARE(contents(file(longer)), QByteArray("longer name"));
+    QCOMPARE(contents(file(other_photo)), QByteArray("another photo's copy"));
+    QCOMPARE(contents(file(third_form)), QByteArray("being written"));
+    QFile::remove(file(same_form));
+}
+
+void tst_image_save::killed_rewrite_leaves_a_copy_with_the_photos_rights_data()
+{
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("saver"); // "self", "group member" or "former group member"
+    QTest::addColumn<QString>("acl"); // "none", "photo" (lets nobody read) or "folder" (hands that down)
+    QTest::addColumn<uint>("copy_owner");
+    QTest::addColumn<uint>("copy_group");
+    QTest::addColumn<int>("copy_mode");
+    QTest::addColumn<uint>("reader"); // nobody or a member of the photo's group; 0: none
+    QTest::addColumn<bool>("readable");
+    const uint self = ::geteuid();
+    const uint own_group = ::getegid();
+    QTest::newRow("own photo") << self << own_group << 0640 << QStringLiteral("self") << QStringLiteral("none") << self
+                               << own_group << 0640 << 0u << false;
+    QTest::newRow("own photo with set-ID and sticky bits")
+        << self << own_group << 07754 << QStringLiteral("self") << QStringLiteral("none") << self << own_group << 0754
+        << 0u << false;
+    const uint member = 23014;
+    QTest::newRow("another user's photo saved by root")
+        << 2001u << 3000u << 0640 << QStringLiteral("self") << QStringLiteral("none") << 2001u << 3000u << 0640
+        << member << true;
+    QTest::newRow("another user's photo saved by a member of its group")
+        << uint(photo_owner) << uint(shared_group) << 0660 << QStringLiteral("group member") << QStringLiteral("none")
+        << uint(nobody) << uint(shared_group) << 0660 << member << true;
+    // Its group cannot be given, so neither the group's nor others' rights go wider than both were.
+    QTest::newRow("own photo of a group the saver has left")
+        << uint(nobody) << uint(shared_group) << 0644 << QStringLiteral("former group member") << QStringLiteral("none")
+        << uint(nobody) << uint(nobody) << 0644 << member << true;
+    QTest::newRow("own photo of a group the saver has left, others may not read")
+        << uint(nobody) << uint(shared_group) << 0640 << QStringLiteral("former group member") << QStringLiteral("none")
+        << uint(nobody) << uint(nobody) << 0600 << member << false;
+    QTest::newRow("photo whose ACL lets another user read")
+        << 0u << 0u << 0640 << QStringLiteral("self") << QStringLiteral("photo") << 0u << 0u << 0640 << uint(nobody)
+        << true;
+    QTest::newRow("photo without ACL in a folder that hands one down")
+        << 0u << 0u << 0640 << QStringLiteral("self") << QStringLiteral("folder") << 0u << 0u << 0640 << uint(nobody)
+        << false;
+}
+
+void tst_image_save::killed_rewrite_leaves_a_copy_with_the_photos_rights()
+{
+    QFETCH(uint, owner);
+    QFETCH(uint, group);
+    QFETCH(int, mode);
+    QFETCH(QString, saver);
+    QFETCH(QString, acl);
+    QFETCH(uint, copy_owner);
+    QFETCH(uint, copy_group);
+    QFETCH(int, copy_mode);
+    QFETCH(uint, reader);
+    QFETCH(bool, readable);
+    if (::geteuid() != 0 && (owner != ::geteuid() || saver != QLatin1String("self") || reader != 0))
+        QSKIP("other owners, other savers and readers need a root test run (chown, setuid in a child)");
+    const QString folder = file("album");
+    const QString path = folder + QStringLiteral("/photo.png");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    if (acl == QLatin1String("folder")) {
+        const QByteArray folder_acl = acl_granting_read(nobody, true);
+        if (::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_default", folder_acl.constData(),
+                       std::size_t(folder_acl.size()), 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("this file system refuses a default ACL: ") +
+                             QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    QVERIFY(gradient(40, 30).save(path, QString(), -1, 0, false, false, true));
+    const QByteArray old_photo = contents(path);
+    const QByteArray encoded = QFile::encodeName(path);
+    if (acl == QLatin1String("folder"))
+        QCOMPARE(::removexattr(encoded.constData(), "system.posix_acl_access"), 0);
+    QCOMPARE(::link(encoded.constData(), QFile::encodeName(folder + QStringLiteral("/link.png")).constData()), 0);
+    QCOMPARE(::chown(encoded.constData(), owner, group), 0);
+    QCOMPARE(::chmod(encoded.constData(), mode_t(mode)), 0);
+    if (acl == QLatin1String("photo")) {
+        const QByteArray photo_acl = acl_granting_read(nobody, false);
+        if (::setxattr(encoded.constData(), "system.posix_acl_access", photo_acl.constData(),
+                       std::size_t(photo_acl.size()), 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("this file system refuses ACLs: ") +
+                             QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    QCOMPARE(int(mode_of(path)), mode);
+    const user group_member{nobody, nobody, {shared_group}};
+    const user former_member{nobody, nobody, {}};
+    const user* as = saver == QLatin1String("group member") ? &group_member
+        : saver == QLatin1String("former group member")     ? &former_member
+                                                            : nullptr;
+
+    const bgra_image image = gradient(60, 30);
+    const int result = save_in_child(
+        [&] {
+            ost::detail::set_rewrite_hook([] { ::raise(SIGKILL); });
+            return image.save(path, QString(), -1, 0, false, false, true);
+        },
+        0, as);
+    QCOMPARE(result, -1);
+
+    const QString copy = path + QStringLiteral(".backup");
+    QCOMPARE(contents(copy), old_photo);
+    const struct stat info = stat_of(copy);
+    QCOMPARE(uint(info.st_uid), copy_owner);
+    QCOMPARE(uint(info.st_gid), copy_group);
+    QCOMPARE(int(info.st_mode & 07777), copy_mode);
+    if (reader != 0) {
+        const gid_t reader_group = reader == nobody ? gid_t(nobody) : gid_t(group);
+        QCOMPARE(readable_by(copy, user{uid_t(reader), reader_group, {reader_group}}, old_photo), readable);
+    }
 }
 
 void tst_image_save::save_keeps_extended_attributes_and_acl_data()

@@ -13,6 +13,7 @@
 #include "ost/image/image_simple.h"
 #include "ost/image/image_unified.h"
 #include "ost/freeimage/image_unified_freeimage.h"
+#include "ost/core/move_file_no_replace.h"
 #include "ost/core/write_file_synced.h"
 #include "ost/imageops/image_save.h"
 
@@ -39,7 +40,9 @@
 #include <vector>
 
 // POSIX
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -49,6 +52,24 @@ namespace ost
 namespace
 {
 std::function<void()> rewrite_hook;
+std::function<void(detail::rewrite_step)> rewrite_step_hook;
+
+void reached(detail::rewrite_step step)
+{
+    if (rewrite_step_hook)
+        rewrite_step_hook(step);
+}
+
+const char name_letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+const int random_letter_count = 8;
+
+QString random_letters()
+{
+    QString letters;
+    for (int i = 0; i < random_letter_count; ++i)
+        letters += QLatin1Char(name_letters[QRandomGenerator::global()->bounded(36)]);
+    return letters;
+}
 
 // The pixels of a simple storage as opaque ARGB32 (grey and RGB) or as stored (4 bytes).
 template <int N>
@@ -177,13 +198,9 @@ QString error_text(int error)
 // stands in for or copies an existing file; else 0666 less the umask.
 QString reserve_file_in(const QString& folder, const QString& stem, const char* suffix, bool private_mode, int& error)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = folder + QStringLiteral("/.") + stem;
-        for (int i = 0; i < 8; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
-        name += QLatin1String(suffix);
+        const QString name = folder + QStringLiteral("/.") + stem + random_letters() + QLatin1String(suffix);
         const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                               private_mode ? 0600 : 0666);
         if (fd >= 0) {
@@ -322,9 +339,9 @@ struct descriptor
 };
 
 // Copies all bytes of from to the start of to; gives 0 or the errno value,
-// and in copied the count of bytes copied. after_first_block, when set, is
-// called once the first block has been written.
-int copy_contents(int from, int to, off_t& copied, const std::function<void()>& after_first_block = {})
+// and in copied the count of bytes copied. after_block, when set, is called
+// each time a block has been written.
+int copy_contents(int from, int to, off_t& copied, const std::function<void()>& after_block = {})
 {
     std::vector<char> block(std::size_t(1) << 20);
     copied = 0;
@@ -347,9 +364,9 @@ int copy_contents(int from, int to, off_t& copied, const std::function<void()>& 
                 return EIO;
             done += put;
         }
-        if (copied == 0 && after_first_block)
-            after_first_block();
         copied += got;
+        if (after_block)
+            after_block();
     }
 }
 
@@ -364,48 +381,209 @@ int sync_folder(const QString& folder)
     return error;
 }
 
-// A new, empty, private file for the copy of the photo at path, opened for
-// reading and writing: "<name>.backup" beside it, or "<name>.backup-1", ...
-// when that is taken; nothing that exists is replaced. Gives the descriptor
-// and its name, or -1 with the errno value in error. taken receives the
-// names found in the way (copies an earlier save may have left).
-int create_backup_beside(const QString& path, QString& backup, QStringList& taken, int& error)
+bool same_file(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// name cut to at most limit bytes, a character cut whole.
+QString cut_name(QString name, int limit)
+{
+    while (QFile::encodeName(name).size() > limit) {
+        name.chop(1);
+        if (!name.isEmpty() && name.at(name.size() - 1).isHighSurrogate())
+            name.chop(1);
+    }
+    return name;
+}
+
+// A copy of the photo named photo_name is written under a hidden name
+// ".<photo_name>.unfinished-" and random letters until it is whole and
+// synced; the prefix leaves room for the letters in a 255-byte name.
+QByteArray unfinished_copy_prefix(const QString& photo_name)
+{
+    return '.' + QFile::encodeName(cut_name(photo_name, 255 - 1 - 12 - random_letter_count)) + ".unfinished-";
+}
+
+bool is_unfinished_copy(const char* name, const QByteArray& prefix)
+{
+    const std::size_t length = std::strlen(name);
+    if (length != std::size_t(prefix.size()) + random_letter_count ||
+        std::strncmp(name, prefix.constData(), std::size_t(prefix.size())) != 0)
+        return false;
+    return std::strspn(name + prefix.size(), name_letters) == std::size_t(random_letter_count);
+}
+
+// A new, empty, private file for a copy of the photo named photo_name, under
+// its unfinished name in the folder, opened for reading and writing. It is
+// locked while this save writes it, so that no other save takes it for a
+// leftover. Gives the descriptor and the name, or -1 with the errno value in
+// error.
+int create_unfinished_copy(int folder, const QString& photo_name, QString& name, int& error)
+{
+    const QString prefix = QFile::decodeName(unfinished_copy_prefix(photo_name));
+    error = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix + random_letters();
+        const QByteArray encoded = QFile::encodeName(name);
+        const int fd = ::openat(folder, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error = errno;
+            if (error != EEXIST)
+                break;
+            continue;
+        }
+        // Where the file system has no locks, no clean-up gets one either and
+        // none removes the copy.
+        (void)::flock(fd, LOCK_EX);
+        // Another save may have removed it as a leftover before it was locked.
+        struct stat held;
+        struct stat named;
+        if (::fstat(fd, &held) == 0 && ::fstatat(folder, encoded.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            same_file(held, named))
+            return fd;
+        error = EEXIST;
+        ::close(fd);
+    }
+    name.clear();
+    return -1;
+}
+
+// Removes the unfinished copies of the photo at path that stopped saves left
+// beside it: they may hold only part of its bytes, and the photo was not
+// touched before its copy was whole under a visible name. A copy that a
+// running save still holds locked, a link or anything but a plain file is
+// left alone.
+void remove_unfinished_copies(const QString& path, const QString& file)
 {
     const QFileInfo info(path);
-    // Room for ".backup-99" in a 255-byte name, a character cut whole.
-    QString stem = info.fileName();
-    while (QFile::encodeName(stem).size() > 245) {
-        stem.chop(1);
-        if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
-            stem.chop(1);
+    const QByteArray prefix = unfinished_copy_prefix(info.fileName());
+    const descriptor folder(
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int listed = folder.fd < 0 ? -1 : ::dup(folder.fd);
+    DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
     }
-    const QString first = info.absolutePath() + QLatin1Char('/') + stem + QStringLiteral(".backup");
-    error = EEXIST;
+    std::vector<QByteArray> found;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (is_unfinished_copy(entry->d_name, prefix))
+            found.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const QByteArray& name : found) {
+        const QString shown = info.absolutePath() + QLatin1Char('/') + QFile::decodeName(name);
+        const descriptor copy(
+            ::openat(folder.fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (copy.fd < 0) {
+            const int error = errno;
+            if (error != ENOENT && error != ELOOP)
+                qWarning().noquote() << "save: cannot remove" << shown << "(" + error_text(error) + ")";
+            continue;
+        }
+        struct stat held;
+        struct stat named;
+        if (::fstat(copy.fd, &held) != 0 || !S_ISREG(held.st_mode) || ::flock(copy.fd, LOCK_EX | LOCK_NB) != 0 ||
+            ::fstatat(folder.fd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(held, named))
+            continue;
+        const int error = ::unlinkat(folder.fd, name.constData(), 0) == 0 ? 0 : errno;
+        if (error == 0)
+            qWarning().noquote() << "save: removed" << shown << "- an unfinished copy of" << file
+                                 << "that a stopped save left";
+        else
+            qWarning().noquote() << "save: cannot remove" << shown << "(" + error_text(error) + ")";
+    }
+}
+
+// Makes the copy's access ACL the photo's when both have the same group, and
+// removes any other (one its folder handed down). False when that fails.
+bool give_access_acl(int photo, int copy, bool same_group)
+{
+    static const char acl[] = "system.posix_acl_access";
+    if (same_group) {
+        std::vector<char> value;
+        ssize_t got = -1;
+        do {
+            const ssize_t size = ::fgetxattr(photo, acl, nullptr, 0);
+            if (size < 0)
+                break;
+            value.resize(std::size_t(size) + 1);
+            got = ::fgetxattr(photo, acl, value.data(), std::size_t(size));
+        } while (got < 0 && errno == ERANGE);
+        if (got >= 0)
+            return ::fsetxattr(copy, acl, value.data(), std::size_t(got), 0) == 0;
+        if (errno != ENODATA && errno != ENOTSUP)
+            return false;
+    }
+    return ::fremovexattr(copy, acl) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
+// Gives the copy the photo's owner and group as far as the saver may, and the
+// photo's permission bits, never more: no set-ID or sticky bit, and while its
+// group is not the photo's, its group and others get only what both the
+// photo's group and others had. Never fails the save: at worst the copy stays
+// private.
+void give_photo_access(int photo, const struct stat& photo_info, int copy)
+{
+    // A member of the photo's group may give the group but not the owner.
+    if (::fchown(copy, photo_info.st_uid, photo_info.st_gid) != 0)
+        (void)::fchown(copy, uid_t(-1), photo_info.st_gid);
+    struct stat info;
+    if (::fstat(copy, &info) != 0)
+        return;
+    mode_t mode = photo_info.st_mode & 0777;
+    const bool same_group = info.st_gid == photo_info.st_gid;
+    if (!same_group) {
+        const mode_t shared = (mode >> 3) & mode & 07;
+        mode = (mode & 0700) | (shared << 3) | shared;
+    }
+    // After the ACL, whose mask the mode then sets; after the owner, whose
+    // change may clear mode bits.
+    if (!give_access_acl(photo, copy, same_group))
+        mode &= 0700;
+    (void)::fchmod(copy, mode);
+}
+
+// Gives the copy named unfinished its visible name beside the photo at path:
+// "<name>.backup", or "<name>.backup-1", ... when that is taken; nothing that
+// exists is replaced. Gives 0 and the name in backup, or the errno value.
+// taken receives the names found in the way (copies an earlier save may have
+// left).
+int name_copy(int folder, const QString& unfinished, const QString& path, QString& backup, QStringList& taken)
+{
+    const QFileInfo info(path);
+    // Room for ".backup-99" in a 255-byte name.
+    const QString first = cut_name(info.fileName(), 245) + QStringLiteral(".backup");
+    int error = EEXIST;
     for (int variant = 0; variant < 100; ++variant) {
-        backup = variant == 0 ? first : first + QLatin1Char('-') + QString::number(variant);
-        const int fd =
-            ::open(QFile::encodeName(backup).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return fd;
-        error = errno;
+        const QString name = variant == 0 ? first : first + QLatin1Char('-') + QString::number(variant);
+        const QString full = info.absolutePath() + QLatin1Char('/') + name;
+        error = move_file_no_replace_at(folder, unfinished, folder, name);
+        if (error == 0) {
+            backup = full;
+            return 0;
+        }
         if (error != EEXIST)
-            break;
-        taken << backup;
+            return error;
+        taken << full;
     }
-    backup.clear();
-    return -1;
+    return error;
 }
 
 // Rewrites the target itself with the temporary's bytes, so that it keeps
 // its owner, group, attributes and hard links. This cannot be atomic, so a
 // complete, synced copy of the old bytes is made beside it first, under a
-// name that the log gives before the first byte of the photo is written:
-// after a kill or a crash the old photo is found there. When the rewrite
-// fails (a full disk), the old bytes are put back from that copy. The copy is
-// removed at the end, unless it is the only place left that holds the old
-// bytes.
+// hidden name until it is whole, with the photo's owner, group and mode, then
+// under a visible name that the log gives before the first byte of the photo
+// is written: after a kill or a crash the old photo is found there. When the
+// rewrite fails (a full disk), the old bytes are put back from that copy. The
+// copy is removed at the end, unless it is the only place left that holds the
+// old bytes.
 bool rewrite_in_place(const QString& temporary, const save_target& target, const QString& file)
 {
+    using detail::rewrite_step;
     const QString folder = QFileInfo(target.path).absolutePath();
     // O_NONBLOCK: something that is no longer the file (a FIFO) must not block the open.
     const descriptor photo(
@@ -419,27 +597,44 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
         return false;
     }
 
+    // The copy's names are made and moved in the folder held open.
+    const descriptor folder_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int error = folder_fd.fd < 0 ? errno : 0;
+    QString unfinished;
     QString backup;
     QStringList taken;
-    int error = 0;
-    const descriptor copy(create_backup_beside(target.path, backup, taken, error));
+    const descriptor copy(
+        error == 0 ? create_unfinished_copy(folder_fd.fd, QFileInfo(target.path).fileName(), unfinished, error) : -1);
     off_t old_size = 0;
     if (copy.fd >= 0) {
-        error = copy_contents(photo.fd, copy.fd, old_size);
-        if (error == 0 && ::fsync(copy.fd) != 0)
-            error = errno;
+        reached(rewrite_step::copy_made);
+        error = copy_contents(photo.fd, copy.fd, old_size, [] { reached(rewrite_step::copy_written); });
         if (error == 0 && old_size != info.st_size)
             error = EAGAIN; // written by someone else meanwhile
-        if (error == 0)
-            error = sync_folder(folder);
+        if (error == 0) {
+            give_photo_access(photo.fd, info, copy.fd);
+            reached(rewrite_step::copy_owned);
+            error = ::fsync(copy.fd) == 0 ? 0 : errno;
+        }
+        if (error == 0) {
+            reached(rewrite_step::copy_synced);
+            error = name_copy(folder_fd.fd, unfinished, target.path, backup, taken);
+        }
+        if (error == 0) {
+            reached(rewrite_step::copy_named);
+            error = ::fsync(folder_fd.fd) == 0 ? 0 : errno;
+        }
     }
     if (error != 0) {
         qWarning().noquote() << "save: cannot save" << file << "in place: no copy of it can be kept in" << folder
                              << "(" + error_text(error) + ") - the file is left as it was";
         if (!backup.isEmpty())
             QFile::remove(backup);
+        else if (!unfinished.isEmpty())
+            (void)::unlinkat(folder_fd.fd, QFile::encodeName(unfinished).constData(), 0);
         return false;
     }
+    reached(rewrite_step::folder_synced);
     QString plan = QStringLiteral("save: rewriting %1 in place; its old contents are kept in %2 until it is done")
                        .arg(file, backup);
     if (!taken.isEmpty())
@@ -449,7 +644,14 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
     {
         const descriptor saved(::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         off_t new_size = 0;
-        error = saved.fd < 0 ? errno : copy_contents(saved.fd, photo.fd, new_size, rewrite_hook);
+        bool first_block = true;
+        const auto after_block = [&first_block] {
+            reached(rewrite_step::photo_written);
+            if (first_block && rewrite_hook)
+                rewrite_hook();
+            first_block = false;
+        };
+        error = saved.fd < 0 ? errno : copy_contents(saved.fd, photo.fd, new_size, after_block);
         if (error == 0 && ::ftruncate(photo.fd, new_size) != 0)
             error = errno;
         if (error == 0 && ::fsync(photo.fd) != 0)
@@ -462,7 +664,7 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
             ::ftruncate(photo.fd, old_size) == 0 && ::fsync(photo.fd) == 0;
         if (back) {
             QFile::remove(backup);
-            (void)sync_folder(folder);
+            (void)::fsync(folder_fd.fd);
             qWarning().noquote() << "save: cannot write" << file << "(" + error_text(error) + ")"
                                  << "- its old contents were put back";
         } else {
@@ -471,8 +673,10 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
         }
         return false;
     }
+    reached(rewrite_step::photo_synced);
     QFile::remove(backup);
-    (void)sync_folder(folder);
+    (void)::fsync(folder_fd.fd);
+    reached(rewrite_step::copy_removed);
     return true;
 }
 }
@@ -482,6 +686,11 @@ namespace detail
 void set_rewrite_hook(std::function<void()> hook)
 {
     rewrite_hook = std::move(hook);
+}
+
+void set_rewrite_step_hook(std::function<void(rewrite_step)> hook)
+{
+    rewrite_step_hook = std::move(hook);
 }
 }
 
@@ -507,6 +716,8 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     save_target target;
     if (!find_save_target(file, target))
         return false;
+    if (target.exists)
+        remove_unfinished_copies(target.path, file);
     const QString folder = QFileInfo(target.path).absolutePath();
     int error = 0;
     const QString temporary = reserve_temporary_in(folder, target.exists, error);

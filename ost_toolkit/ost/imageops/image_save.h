@@ -13,5 +13,24 @@ namespace detail
 // new bytes into the photo (a kill there leaves it half written); an empty
 // function removes it. Set it before the save starts, on the saving thread.
 void set_rewrite_hook(std::function<void()> hook);
+
+// The steps of an in-place rewrite in the order they happen; the two
+// written steps come once per block written.
+enum class rewrite_step
+{
+    copy_made, // the hidden, empty copy exists
+    copy_written,
+    copy_owned, // owner, group and mode given
+    copy_synced,
+    copy_named, // the copy has its visible name
+    folder_synced,
+    photo_written,
+    photo_synced,
+    copy_removed
+};
+
+// Test seam: called after each step of an in-place rewrite; an empty
+// function removes it. Set it before the save starts, on the saving thread.
+void set_rewrite_step_hook(std::function<void(rewrite_step)> hook);
 }
 }
