@@ -1,6 +1,6 @@
 // The ExifTool bridge against the real exiftool and, for failure paths, a fake
 // one: round trips per format, awkward file names, writing, the worker thread's
-// life and a missing or dying program.
+// life, a missing or dying program, and an ExifTool that ends with the program.
 
 #include "photo_fixture.h"
 
@@ -11,14 +11,20 @@
 #include <QtTest>
 
 #include <malloc.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <iostream>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace
 {
 // The worker thread logs too.
 std::mutex captured_mutex;
 QStringList captured_warnings;
+QStringList captured_infos;
 QtMessageHandler previous_handler = nullptr;
 
 void capture_messages(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -26,6 +32,10 @@ void capture_messages(QtMsgType type, const QMessageLogContext& context, const Q
     if (type == QtWarningMsg || type == QtCriticalMsg) {
         std::lock_guard<std::mutex> locker(captured_mutex);
         captured_warnings << message;
+    }
+    if (type == QtInfoMsg) {
+        std::lock_guard<std::mutex> locker(captured_mutex);
+        captured_infos << message;
     }
     previous_handler(type, context, message);
 }
@@ -40,6 +50,7 @@ void clear_captured()
 {
     std::lock_guard<std::mutex> locker(captured_mutex);
     captured_warnings.clear();
+    captured_infos.clear();
 }
 
 // Resident memory in KiB, after the allocator gave back what it can.
@@ -89,6 +100,104 @@ int count_containing(const QStringList& messages, const QString& text)
     std::lock_guard<std::mutex> locker(captured_mutex);
     return static_cast<int>(std::count_if(messages.begin(), messages.end(),
                                           [&](const QString& message) { return message.contains(text); }));
+}
+
+// A process as /proc shows it; its start time tells a reused pid apart.
+constexpr int start_time_field = 19; // counted from the state
+struct process_identity
+{
+    qint64 pid = 0;
+    QByteArray start_time;
+};
+
+// The fields of /proc/<pid>/stat from the state on (the state is the first),
+// or nothing once the process has been reaped.
+QList<QByteArray> stat_fields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    // The command name may hold blanks and parentheses.
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
+// Alive: neither reaped nor a zombie (an orphan's zombie may wait long for
+// init), and not replaced by another process under the same pid.
+bool is_running(const process_identity& process)
+{
+    const QList<QByteArray> fields = stat_fields(process.pid);
+    if (fields.size() <= start_time_field || fields.at(start_time_field) != process.start_time)
+        return false;
+    return fields.at(0) != "Z" && fields.at(0) != "X";
+}
+
+struct exiftool_child
+{
+    process_identity process;
+    QByteArray thread_name; // of the thread that started it
+};
+
+// The ExifTool processes in -stay_open mode that any thread of `parent`
+// started.
+QList<exiftool_child> stay_open_exiftools(qint64 parent)
+{
+    QList<exiftool_child> found;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(parent);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks + '/' + task + QStringLiteral("/children"));
+        QFile name(tasks + '/' + task + QStringLiteral("/comm"));
+        if (!children.open(QIODevice::ReadOnly) || !name.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray thread_name = name.readAll().trimmed();
+        for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+            QFile command_line(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child)));
+            if (child.isEmpty() || !command_line.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> arguments = command_line.readAll().split('\0');
+            const bool is_exiftool = std::any_of(arguments.begin(), arguments.end(), [](const QByteArray& argument) {
+                return argument == "exiftool" || argument.endsWith("/exiftool");
+            });
+            const QList<QByteArray> fields = stat_fields(child.toLongLong());
+            if (is_exiftool && arguments.contains("-stay_open") && fields.size() > start_time_field)
+                found.append({{child.toLongLong(), fields.at(start_time_field)}, thread_name});
+        }
+    }
+    return found;
+}
+
+// Kills the processes a test found unless they ended, also when it fails.
+struct stray_process_guard
+{
+    QList<process_identity> processes;
+    ~stray_process_guard()
+    {
+        for (const process_identity& process : processes) {
+            if (is_running(process))
+                ::kill(static_cast<pid_t>(process.pid), SIGKILL);
+        }
+    }
+};
+
+// The child of `exiftool_ends_with_the_program`: reads one photo through the
+// bridge, says so, and ends as told once its parent writes a line (or is
+// killed before).
+int bridge_child(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString file = QString::fromLocal8Bit(argv[2]);
+    const QByteArray ending = argv[3];
+    const bool answered = !ost::exiftool::read_tags(file, false, false).empty();
+    std::cout << (answered ? "answered" : "no answer") << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    if (ending == "fatal") {
+        const rlimit no_core_file{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core_file);
+        qFatal("The child ends by a fatal message.");
+    }
+    // Returns without shutting the bridge down.
+    return 0;
 }
 }
 
@@ -438,7 +547,98 @@ private slots:
         QVERIFY(response->data().contains("-SourceFile=/any/slow.jpg"));
         qunsetenv("FAKE_EXIFTOOL_DELAY_MS");
     }
+
+    // However the program ends, its ExifTool ends with it: ExifTool itself
+    // keeps polling its closed standard input for ever.
+    void exiftool_ends_with_the_program_data()
+    {
+        QTest::addColumn<QByteArray>("ending");
+        QTest::newRow("killed") << QByteArray("kill");
+        QTest::newRow("fatal message") << QByteArray("fatal");
+        QTest::newRow("returns without shutdown") << QByteArray("exit");
+    }
+    void exiftool_ends_with_the_program()
+    {
+        QFETCH(QByteArray, ending);
+        const QString file = path("child.jpg");
+        QVERIFY(photo_fixture::make_photo(file, {{"Rating", "2"}}));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bridge-child"), file, ending});
+        QVERIFY(child.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(child.readLine(), QByteArray("answered\n"));
+
+        const QList<exiftool_child> exiftools = stay_open_exiftools(child.processId());
+        stray_process_guard guard;
+        for (const exiftool_child& exiftool : exiftools)
+            guard.processes.append(exiftool.process);
+        QCOMPARE(exiftools.size(), 1);
+        const process_identity exiftool = exiftools.first().process;
+        QVERIFY(is_running(exiftool));
+
+        if (ending == "kill")
+            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        else
+            child.write("\n");
+        QVERIFY(child.waitForFinished(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(exiftool), 5000);
+    }
+
+    // Each start of ExifTool, also a replacement after a time-out or a start
+    // after a shutdown, leaves one that keeps running and answering.
+    void exiftool_keeps_running_after_a_restart_data()
+    {
+        QTest::addColumn<bool>("after_time_out");
+        QTest::newRow("restart after a time-out") << true;
+        QTest::newRow("start after a shutdown") << false;
+    }
+    void exiftool_keeps_running_after_a_restart()
+    {
+        QFETCH(bool, after_time_out);
+        const QString file = path("restarted.jpg");
+        QVERIFY(photo_fixture::make_photo(file, {{"Rating", "4"}}));
+        const qint64 self = QCoreApplication::applicationPid();
+        std::optional<program_scope> fake;
+        if (after_time_out) {
+            // Answers once, then stays silent; the real one replaces it.
+            fake.emplace(fake_exiftool(), "hang", 1);
+            QCOMPARE(ost::exiftool::read_tags(file, false, false)["Rating"], QStringLiteral("3"));
+            ost::exiftool::request_timeout_ms = 1000;
+            QVERIFY(ost::exiftool::read_tags(file, false, false).empty());
+            ost::exiftool::request_timeout_ms = 60000;
+            ost::set_exiftool_program_override(QString());
+        } else {
+            QCOMPARE(ost::exiftool::read_tags(file, false, false)["Rating"], QStringLiteral("4"));
+            const QList<exiftool_child> before = stay_open_exiftools(self);
+            QCOMPARE(before.size(), 1);
+            ost::exiftool::shutdown();
+            QVERIFY(!is_running(before.first().process));
+        }
+
+        QCOMPARE(ost::exiftool::read_tags(file, false, false)["Rating"], QStringLiteral("4"));
+        const QList<exiftool_child> started = stay_open_exiftools(self);
+        QCOMPARE(started.size(), 1);
+        // The worker thread, under the kernel's 15-character name.
+        QCOMPARE(started.first().thread_name, QByteArray("Exiftol IO Work"));
+        QCOMPARE(ost::exiftool::read_tags(file, false, false)["Rating"], QStringLiteral("4"));
+        QVERIFY(is_running(started.first().process));
+        QCOMPARE(stay_open_exiftools(self).size(), 1);
+
+        clear_captured();
+        ost::exiftool::shutdown();
+        QVERIFY(!is_running(started.first().process));
+        QCOMPARE(count_containing(captured_infos, QStringLiteral("Worker shutdown: Ok")), 1);
+    }
 };
 
-QTEST_GUILESS_MAIN(tst_exiftool)
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--bridge-child") == 0)
+        return bridge_child(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_exiftool suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
 #include "tst_exiftool.moc"

@@ -2,6 +2,7 @@
 
 // Local
 #include "ost/exiftool/exiftool.h"
+#include "ost/exiftool/exiftool_process.h"
 #include "ost/exiftool/exiftool_program.h"
 
 // Qt
@@ -20,7 +21,7 @@ constexpr int write_attempts = 11;
 
 exiftool_worker::exiftool_worker()
 {
-    process = new QProcess(this);
+    process = new exiftool_process(this);
     process->setReadChannel(QProcess::StandardOutput);
     connect(process, &QProcess::readyReadStandardOutput, this, &exiftool_worker::read_output);
 

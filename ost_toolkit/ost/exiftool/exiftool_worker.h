@@ -29,7 +29,9 @@ struct exiftool_task
 // Threads: constructed on the requesting thread, then moved to the thread
 // "Exiftol IO Worker"; every slot and every process handler runs there, and
 // only there are the members touched (the two flags are atomic because the
-// static setters write them from elsewhere).
+// static setters write them from elsewhere). The process is started there too
+// and dies with that thread, so the thread must not end before the process
+// has been closed.
 class exiftool_worker : public QObject
 {
     Q_OBJECT
