@@ -6,6 +6,7 @@
 // Qt
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -34,7 +36,10 @@
 #include <vector>
 
 // POSIX
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
@@ -131,8 +136,8 @@ void write_console_lines()
     }
 }
 
-// Child, standard output a file: reports on stderr how much of the file was
-// written before the end, and whether the log holds the lines in order.
+// Child, standard output a file: reports on stderr whether the log holds
+// the lines in order.
 int lines_to_file(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -141,14 +146,121 @@ int lines_to_file(int argc, char** argv)
     ost::application_log* log = ost::application_log::instance();
     log->open_log_window();
     write_console_lines();
-    struct stat status = {};
-    fstat(1, &status);
-    std::fprintf(stderr, "file size before the end: %lld\n", static_cast<long long>(status.st_size));
     log->tick();
     const QByteArray logged = log->entry(QCoreApplication::applicationName()).text.toUtf8();
     std::fprintf(stderr, "log in program order: %s\n", own_lines(logged) == console_lines() ? "yes" : "no");
     ost::application_log::destroy();
     return 0;
+}
+
+// A write and the flush that must bring it to the console at once.
+struct flush_case
+{
+    const char* name;
+    void (*write)();
+    const char* console;
+};
+
+const flush_case flush_cases[] = {
+    {"printf line, fflush(stdout)",
+     [] {
+         std::printf("complete line\n");
+         std::fflush(stdout);
+     },
+     "complete line\n"},
+    {"fwrite line, fflush(stdout)",
+     [] {
+         std::fwrite("whole line\n", 1, 11, stdout);
+         std::fflush(stdout);
+     },
+     "whole line\n"},
+    {"printf unfinished, fflush(stdout)",
+     [] {
+         std::printf("prompt: ");
+         std::fflush(stdout);
+     },
+     "prompt: "},
+    {"printf unfinished, fflush(nullptr)",
+     [] {
+         std::printf("prompt: ");
+         std::fflush(nullptr);
+     },
+     "prompt: "},
+    {"std::cout line, std::endl", [] { std::cout << "cout line" << std::endl; }, "cout line\n"},
+    {"std::cout unfinished, std::flush", [] { std::cout << "cout prompt: " << std::flush; }, "cout prompt: "},
+};
+
+const flush_case* find_flush_case(const QByteArray& name)
+{
+    for (const flush_case& c : flush_cases)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+// Child: writes and flushes one case, tells the parent on stderr, and waits
+// to be killed.
+int flush_then_wait(int argc, char** argv)
+{
+    const flush_case* which = find_flush_case(argv[2]);
+    if (!which)
+        return 2;
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+    ost::application_log::create(&app);
+    which->write();
+    // Straight to the descriptor: the signal must not depend on what is tested.
+    const char flushed[] = "flushed\n";
+    if (write(2, flushed, sizeof flushed - 1) < 0)
+        return 3;
+    for (;;)
+        pause();
+}
+
+// The log's capture at exit: a handler registered before the tees' own, so it
+// runs after it, reports what the capture holds. No widget is touched: Qt's
+// text layout is partly gone by then.
+void report_capture_at_exit()
+{
+    ost::application_log* log = ost::application_log::instance();
+    if (!log)
+        return;
+    const std::string text = "log holds: [" + log->take_capture() + "]\n";
+    if (write(2, text.data(), text.size()) < 0)
+        return;
+}
+
+// Child: another thread leaves an unfinished line and is still running when
+// the process ends, by exit(), by returning from main after the log is gone
+// as the program does, or by a fatal message.
+int partial_line_at_exit(int argc, char** argv)
+{
+    const QByteArray how = argv[2];
+    if (how.endsWith("fatal message"))
+        ost::install_message_handler(true, false);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+    std::atexit(report_capture_at_exit);
+    ost::application_log::create(&app);
+    static std::atomic<bool> printed{false};
+    std::thread([stdio = how.startsWith("printf")] {
+        if (stdio)
+            std::printf("partial");
+        else
+            std::cout << "partial";
+        printed = true;
+        for (;;)
+            pause();
+    }).detach();
+    while (!printed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (how.endsWith("fatal message"))
+        std::thread([] { qFatal("worker gave up"); }).join();
+    if (how.endsWith("return from main")) {
+        ost::application_log::destroy();
+        return 0;
+    }
+    std::exit(0);
 }
 
 // Child: a fatal message on a worker thread ends the process by abort().
@@ -162,7 +274,7 @@ int fatal_after_output(int argc, char** argv)
     return 0;
 }
 
-// Runs this test binary with `option`, its standard output going to a file;
+// Runs this test binary with `arguments`, its standard output going to a file;
 // gives what it wrote on standard error and, in console, what reached the file.
 struct console_run
 {
@@ -172,13 +284,13 @@ struct console_run
     QByteArray console;
 };
 
-console_run run_child_to_file(const QString& option)
+console_run run_child_to_file(const QStringList& arguments)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.txt"));
     QProcess child;
     child.setStandardOutputFile(path);
-    child.start(QCoreApplication::applicationFilePath(), {option});
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     console_run run;
     if (!child.waitForFinished(60000))
         return run;
@@ -189,6 +301,100 @@ console_run run_child_to_file(const QString& option)
     if (file.open(QIODevice::ReadOnly))
         run.console = file.readAll();
     return run;
+}
+
+// A pseudo-terminal in raw mode, so the child's standard output is a terminal
+// and what it writes arrives unchanged.
+struct pseudo_terminal
+{
+    int master = -1;
+    int slave = -1;
+    QString name;
+
+    pseudo_terminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        name = QString::fromLocal8Bit(ptsname(master));
+        // Held open, so the terminal stays when the child goes.
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        termios mode = {};
+        if (slave < 0 || tcgetattr(slave, &mode) != 0)
+            return;
+        cfmakeraw(&mode);
+        tcsetattr(slave, TCSANOW, &mode);
+    }
+
+    ~pseudo_terminal()
+    {
+        if (slave >= 0)
+            close(slave);
+        if (master >= 0)
+            close(master);
+    }
+
+    QByteArray read_for(int ms)
+    {
+        QByteArray bytes;
+        pollfd readable{master, POLLIN, 0};
+        while (poll(&readable, 1, ms) > 0) {
+            char chunk[256];
+            const ssize_t got = read(master, chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            bytes.append(chunk, int(got));
+            ms = 0;
+        }
+        return bytes;
+    }
+};
+
+// Runs the child that writes and flushes `which` with its standard output on
+// `console` ("file", "pipe" or "terminal"); once it says it has flushed,
+// gives what the console holds then, and kills it.
+QByteArray console_after_flush(const QString& which, const QString& console)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    pseudo_terminal terminal;
+    QProcess child;
+    if (console == QLatin1String("file"))
+        child.setStandardOutputFile(path);
+    else if (console == QLatin1String("terminal"))
+        child.setStandardOutputFile(terminal.name);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--flush-then-wait"), which});
+    child.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains("flushed\n") && clock.elapsed() < 30000) {
+        child.waitForReadyRead(100);
+        err += child.readAllStandardError();
+        if (child.state() == QProcess::NotRunning)
+            break;
+    }
+    QByteArray seen;
+    if (err.contains("flushed\n")) {
+        // Written before the child spoke, so there now; a short grace for the pipe.
+        if (console == QLatin1String("file")) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                seen = file.readAll();
+        } else if (console == QLatin1String("terminal")) {
+            seen = terminal.read_for(200);
+        } else {
+            child.setReadChannel(QProcess::StandardOutput);
+            seen = child.readAllStandardOutput();
+            if (seen.isEmpty() && child.waitForReadyRead(200))
+                seen = child.readAllStandardOutput();
+        }
+    } else {
+        qWarning("child did not flush: %s", err.constData());
+    }
+    child.kill();
+    child.waitForFinished(30000);
+    return seen;
 }
 }
 
@@ -281,22 +487,72 @@ private slots:
         }
     }
 
-    // Standard output to a file: whole lines wait in one block, as they do
-    // without the log, and the file has them all at the end.
-    void console_file_is_written_in_blocks()
+    // Standard output to a file: the file and the log have the printf and
+    // std::cout lines in program order.
+    void console_file_keeps_program_order()
     {
-        const console_run run = run_child_to_file(QStringLiteral("--lines-to-file"));
+        const console_run run = run_child_to_file({QStringLiteral("--lines-to-file")});
         QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, run.err.constData());
-        QVERIFY2(run.err.contains("file size before the end: 0\n"), run.err.constData());
         QVERIFY2(run.err.contains("log in program order: yes\n"), run.err.constData());
         QCOMPARE(own_lines(run.console), console_lines());
+    }
+
+    void flush_reaches_the_console_at_once_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("console");
+        QTest::addColumn<QByteArray>("expected");
+        for (const flush_case& c : flush_cases) {
+            const QByteArray expected = c.console;
+            QStringList consoles = {QStringLiteral("file"), QStringLiteral("pipe")};
+            // A terminal takes complete lines at once in any case.
+            if (!expected.endsWith('\n'))
+                consoles << QStringLiteral("terminal");
+            for (const QString& console : consoles)
+                QTest::addRow("%s, %s", c.name, qPrintable(console)) << c.name << console << expected;
+        }
+    }
+
+    // What a flush writes is on the console before the program goes on, so a
+    // kill right after it loses nothing.
+    void flush_reaches_the_console_at_once()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, console);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(console_after_flush(which, console), expected);
+    }
+
+    void unfinished_line_of_running_thread_is_written_at_exit_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("log_attached");
+        QTest::newRow("printf, exit()") << "printf, exit()" << true;
+        QTest::newRow("std::cout, exit()") << "std::cout, exit()" << true;
+        QTest::newRow("std::cout, return from main") << "std::cout, return from main" << false;
+        QTest::newRow("std::cout, fatal message") << "std::cout, fatal message" << false;
+    }
+
+    // As plain stdio writes out its buffer at exit, whichever thread filled it.
+    void unfinished_line_of_running_thread_is_written_at_exit()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, log_attached);
+        const console_run run = run_child_to_file({QStringLiteral("--partial-line-at-exit"), how});
+        const bool aborted = how.endsWith(QLatin1String("fatal message"));
+        QVERIFY2(run.status == (aborted ? QProcess::CrashExit : QProcess::NormalExit), run.err.constData());
+        QVERIFY2(aborted || run.code == 0, run.err.constData());
+        QVERIFY2(!run.err.contains("Sanitizer"), run.err.right(4000).constData());
+        QVERIFY2(run.console.contains("partial"), run.console.constData());
+        if (log_attached)
+            QVERIFY2(run.err.contains("log holds: [") && run.err.contains("partial]\n"), run.err.constData());
     }
 
     // abort(), which ends the process after a fatal message, writes out no
     // stdio block of its own.
     void fatal_message_writes_out_the_block()
     {
-        const console_run run = run_child_to_file(QStringLiteral("--fatal-after-output"));
+        const console_run run = run_child_to_file({QStringLiteral("--fatal-after-output")});
         QVERIFY2(run.err.contains("Fatal: worker gave up"), run.err.constData());
         QVERIFY2(run.status == QProcess::CrashExit, run.err.constData());
         QCOMPARE(own_lines(run.console), console_lines());
@@ -821,6 +1077,10 @@ int main(int argc, char** argv)
         return lines_to_file(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--fatal-after-output") == 0)
         return fatal_after_output(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--flush-then-wait") == 0)
+        return flush_then_wait(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--partial-line-at-exit") == 0)
+        return partial_line_at_exit(argc, argv);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     tst_application_log suite;

@@ -234,18 +234,19 @@ std::size_t application_log::complete_utf8_length(const std::string& bytes)
     return size;
 }
 
+std::string application_log::take_capture()
+{
+    if (!installed)
+        return std::string();
+    std::lock_guard<std::mutex> guard(tees->lock);
+    return captured.take();
+}
+
 void application_log::tick()
 {
     if (!window->isVisible())
         return;
-    if (!installed)
-        return;
-    std::string bytes;
-    {
-        std::lock_guard<std::mutex> guard(tees->lock);
-        bytes = captured.take();
-    }
-    pending += bytes;
+    pending += take_capture();
     append_slice();
 }
 

@@ -66,6 +66,10 @@ public:
     QString all_logs_text() const;
     QString network_report() const;
 
+    // Empties the capture and gives what it held: the console text since the
+    // last tick. The tick's first step; any thread may call it.
+    std::string take_capture();
+
     // Bytes from the start of `bytes` that form whole UTF-8 characters; an
     // unfinished character at the end waits for the next tick.
     static std::size_t complete_utf8_length(const std::string& bytes);

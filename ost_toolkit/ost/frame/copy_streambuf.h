@@ -3,9 +3,11 @@
 // STL
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <streambuf>
 #include <string>
 
@@ -19,8 +21,10 @@ namespace ost
 // capture, unless it runs past 1022 bytes: then it goes on in pieces. The
 // console buffers what it receives as it would without the tee; a flush of the
 // stream also gives the console the unfinished line and flushes it. The capture
-// receives an unfinished line once the line ends, when the thread ends or when the
-// capture is detached.
+// receives an unfinished line once the line ends, when the thread ends, when the
+// capture is detached or at exit. Detaching and exit hand on the unfinished
+// lines of every thread, not only the caller's, as stdio writes out a shared
+// buffer.
 // A tee stays in place once made: a thread may be inside it at any moment,
 // so its user detaches the capture rather than destroying the tee.
 template <class CharT, class Traits = std::char_traits<CharT>>
@@ -39,6 +43,8 @@ public:
             std::lock_guard<std::mutex> guard(tees.mutex);
             id = tees.next_id++;
             tees.living[id] = this;
+            if (!tees.exit_handler_set)
+                tees.exit_handler_set = std::atexit(write_out_all) == 0;
         }
         std::lock_guard<std::mutex> guard(lock);
         stream.rdbuf(this);
@@ -60,18 +66,33 @@ public:
     copy_streambuf(const copy_streambuf&) = delete;
     copy_streambuf& operator=(const copy_streambuf&) = delete;
 
-    // Sets the stream that receives the copy; null detaches it, after the
-    // calling thread's unfinished line went to the capture and the console.
+    // Sets the stream that receives the copy; null detaches it, after every
+    // thread's unfinished line went to the capture and the console.
     void attach(stream_type* capture_stream)
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (!capture_stream && !lines_gone) {
-            auto found = pending.lines.find(id);
-            if (found != pending.lines.end() && !found->second.text.empty())
-                pass_on(found->second, found->second.text.size());
+        if (!capture_stream) {
+            pass_on_unfinished_lines();
             console_buffer->pubsync();
         }
         capture = capture_stream;
+    }
+
+    // What exit does, and the end after a fatal message: every living
+    // thread's unfinished lines go to the capture and the console of every
+    // tee, and from then on each write goes on and is flushed at once, since
+    // nothing may wait for a later flush any more.
+    static void write_out_all()
+    {
+        registry& tees = living_tees();
+        std::lock_guard<std::mutex> registry_guard(tees.mutex);
+        for (auto& [tee_id, tee] : tees.living) {
+            std::lock_guard<std::mutex> guard(tee->lock);
+            tee->ending = true;
+            // A console nobody wrote to is not touched: a test's may be gone.
+            if (tee->pass_on_unfinished_lines())
+                tee->console_buffer->pubsync();
+        }
     }
 
     buffer_type* const console_buffer;
@@ -87,11 +108,15 @@ protected:
             return 0;
         if (void (*hook)() = write_hook.load(std::memory_order_relaxed))
             hook();
-        if (lines_gone) {
-            std::lock_guard<std::mutex> guard(lock);
+        // The line is appended under the lock too: detaching and exit read
+        // every thread's line.
+        std::lock_guard<std::mutex> guard(lock);
+        if (lines_gone || ending) {
             if (capture)
                 capture->write(text, count);
             console_buffer->sputn(text, count);
+            if (ending)
+                console_buffer->pubsync();
             return count;
         }
         pending_line& line = own_line();
@@ -108,10 +133,8 @@ protected:
         // A line without end goes on in pieces, as a full put area would.
         if (line.text.size() - pass_length > line_piece)
             pass_length = line.text.size();
-        if (pass_length > 0) {
-            std::lock_guard<std::mutex> guard(lock);
+        if (pass_length > 0)
             pass_on(line, pass_length);
-        }
         return count;
     }
 
@@ -126,17 +149,14 @@ protected:
 
     int sync() override
     {
-        if (lines_gone) {
-            std::lock_guard<std::mutex> guard(lock);
-            console_buffer->pubsync();
-            return 0;
-        }
-        pending_line& line = own_line();
         std::lock_guard<std::mutex> guard(lock);
-        if (line.console_sent < line.text.size()) {
-            console_buffer->sputn(line.text.data() + line.console_sent,
-                                  static_cast<std::streamsize>(line.text.size() - line.console_sent));
-            line.console_sent = line.text.size();
+        if (!lines_gone && !ending) {
+            pending_line& line = own_line();
+            if (line.console_sent < line.text.size()) {
+                console_buffer->sputn(line.text.data() + line.console_sent,
+                                      static_cast<std::streamsize>(line.text.size() - line.console_sent));
+                line.console_sent = line.text.size();
+            }
         }
         console_buffer->pubsync();
         return 0;
@@ -155,6 +175,7 @@ private:
         std::mutex mutex;
         std::map<std::uint64_t, copy_streambuf*> living;
         std::uint64_t next_id = 1;
+        bool exit_handler_set = false;
     };
 
     // Never destroyed: threads that end during static destruction still look here.
@@ -173,15 +194,17 @@ private:
         ~thread_lines()
         {
             lines_gone = true;
+            if (lines.empty())
+                return;
+            registry& tees = living_tees();
+            std::lock_guard<std::mutex> registry_guard(tees.mutex);
             for (auto& [tee_id, line] : lines) {
-                if (line.text.empty())
-                    continue;
-                registry& tees = living_tees();
-                std::lock_guard<std::mutex> registry_guard(tees.mutex);
                 auto tee = tees.living.find(tee_id);
                 if (tee != tees.living.end()) {
                     std::lock_guard<std::mutex> guard(tee->second->lock);
-                    tee->second->pass_on(line, line.text.size());
+                    if (!line.text.empty())
+                        tee->second->pass_on(line, line.text.size());
+                    tee->second->living_lines.erase(&line);
                 } else if (line.console && line.console_sent < line.text.size()) {
                     line.console->sputn(line.text.data() + line.console_sent,
                                         static_cast<std::streamsize>(line.text.size() - line.console_sent));
@@ -191,11 +214,29 @@ private:
         }
     };
 
+    // The calling thread's line; called with `lock` held.
     pending_line& own_line()
     {
-        pending_line& line = pending.lines[id];
-        line.console = console_buffer;
-        return line;
+        auto [found, added] = pending.lines.try_emplace(id);
+        if (added) {
+            found->second.console = console_buffer;
+            living_lines.insert(&found->second);
+        }
+        return found->second;
+    }
+
+    // Hands every thread's unfinished line on; tells whether there was any.
+    // Called with `lock` held.
+    bool pass_on_unfinished_lines()
+    {
+        bool passed = false;
+        for (pending_line* line : living_lines) {
+            if (!line->text.empty()) {
+                pass_on(*line, line->text.size());
+                passed = true;
+            }
+        }
+        return passed;
     }
 
     // Hands the first `length` bytes of the line to the capture and what the
@@ -218,6 +259,10 @@ private:
 
     std::mutex& lock;
     stream_type* capture = nullptr; // guarded by lock
+    // The lines of the living threads that wrote here; guarded by lock.
+    std::set<pending_line*> living_lines;
+    // Set at exit; guarded by lock.
+    bool ending = false;
     std::uint64_t id = 0;
     static inline thread_local thread_lines pending;
     // Set as the thread's lines go: later writes of the thread, such as the

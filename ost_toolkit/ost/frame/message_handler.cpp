@@ -1,5 +1,8 @@
 #include "ost/frame/message_handler.h"
 
+// Local
+#include "ost/frame/copy_streambuf.h"
+
 // Qt
 #include <QApplication>
 #include <QBasicMutex>
@@ -98,8 +101,9 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
 
     if (type == QtFatalMsg) {
         // The flush of std::cerr has flushed std::cout, which is tied to it;
-        // any other stdio block goes out too before the end, which after this
-        // handler is abort().
+        // every thread's unfinished console line and any other stdio block go
+        // out too before the end, which after this handler is abort().
+        copy_streambuf<char>::write_out_all();
         std::fflush(nullptr);
         if (!gui_platform_up()) {
             // Qt's own end would be abort(): a crash signal for what is a

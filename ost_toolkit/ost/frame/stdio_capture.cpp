@@ -7,11 +7,13 @@ namespace ost
 {
 namespace
 {
-// No flush here: complete lines wait in the console's own buffer, as plain
-// stdio keeps them, and std::cerr flushes every write by itself.
+// Flushed at once, unfinished line included: fflush(stdout) never reaches
+// this unbuffered FILE's write function, so what a caller flushes must be out
+// by the time the write returns. std::cerr flushes every write by itself.
 ssize_t write_out(void*, const char* bytes, std::size_t size)
 {
     std::cout.write(bytes, static_cast<std::streamsize>(size));
+    std::cout.flush();
     return static_cast<ssize_t>(size);
 }
 

@@ -11,6 +11,9 @@ namespace ost
 // stderr are plain variables there, and fopencookie gives a FILE that calls a
 // function. The descriptors 1 and 2 stay as they are, so a child process and
 // writes straight to a descriptor still go to the console alone.
+// Every write reaches the console before it returns, as to an unbuffered
+// stderr (one write(2) per printf to a file or a pipe): fflush on these FILEs
+// calls nothing of ours, yet what it promises to write must be written.
 // Made once, on one thread, and kept for the rest of the process: any thread
 // may read stdout at any moment, so it is never put back, and once std::cout
 // no longer tees, C stdio reaches the console through it all the same.
