@@ -24,10 +24,14 @@
 //   per-file state: texts that begin where each file's name leaves the near
 //                 misses, so that the pass meets every text in a state of
 //                 that file's own
+//   comments:     user comments of 1,000 characters, of their own in every
+//                 file and deleted, between texts deleted too, with
+//                 replacements that all but match the texts
 //
 // Usage: bench_name_building [files] [seconds per case]
 
 // Local
+#include "metadata/exif_cache.h"
 #include "renaming/filenames_list_model.h"
 #include "renaming/rename_batch.h"
 
@@ -119,10 +123,11 @@ presets_model::preset_type deleted(bool near_misses)
     recipe.blocks << block(presets_model::file_extension, 1);
     recipe.replacements << replacement(QStringLiteral("x"), QString());
     for (int i = 1; i < presets_model::max_blocks; ++i) {
-        const QString search = near_misses ? QString(presets_model::max_text_length - 1, QLatin1Char('x')) +
-                                                 QChar(u'A' + (i - 1) % 26) + numbered(i, 3, QLatin1Char('0'))
-                                           : numbered(i, presets_model::max_text_length, QLatin1Char('y'));
-        recipe.replacements << replacement(search.left(presets_model::max_text_length), QStringLiteral("z"));
+        // Each of its own: "x" and then a last character of its own.
+        const QString search = near_misses
+            ? QString(presets_model::max_text_length - 1, QLatin1Char('x')) + QChar(u'A' + i)
+            : numbered(i, presets_model::max_text_length, QLatin1Char('y'));
+        recipe.replacements << replacement(search, QStringLiteral("z"));
     }
     return recipe;
 }
@@ -140,10 +145,11 @@ presets_model::preset_type values_deleted()
 }
 
 // The names are one of 26 letters and a different number of "x"; each of
-// the first 254 replacements is a letter and 254 "x" that never meet their
-// last character, so after each name the pass waits on what it has seen, in
-// a state of that file's own. The texts (of "x", each of its own length)
-// follow every name; the last replacement deletes "x".
+// the first 254 replacements is a letter, 253 "x" and a capital that never
+// comes, so after each name the pass waits on what it has seen, in a state of
+// that file's own (the letters include "x": the runs of "x" wait too). The
+// texts (of "x", each of its own length) follow every name; the last
+// replacement deletes "x".
 presets_model::preset_type per_file_state()
 {
     presets_model::preset_type recipe;
@@ -152,12 +158,35 @@ presets_model::preset_type per_file_state()
                       << block(presets_model::text, QString(presets_model::max_text_length - i, QLatin1Char('x')));
     recipe.blocks << block(presets_model::file_extension, 1);
     for (int i = 0; i < presets_model::max_blocks - 1; ++i)
-        recipe.replacements << replacement(QChar(u'a' + i % 26) +
-                                               QString(presets_model::max_text_length - 2, QLatin1Char('x')) +
-                                               QChar(u'A' + i / 26),
-                                           QStringLiteral("z"));
+        recipe.replacements << replacement(
+            QChar(u'a' + i % 26) + QString(presets_model::max_text_length - 2, QLatin1Char('x')) + QChar(u'A' + i / 26),
+            QStringLiteral("z"));
     recipe.replacements << replacement(QStringLiteral("x"), QString());
     return recipe;
+}
+
+// 127 user comments, each followed by a text of "x" of its own length; the
+// comments and the texts are deleted, the near misses of "deleted" wait on
+// the texts.
+presets_model::preset_type comments()
+{
+    presets_model::preset_type recipe;
+    for (int i = 0; i < (presets_model::max_blocks - 1) / 2; ++i)
+        recipe.blocks << block(presets_model::exif, 9)
+                      << block(presets_model::text, QString(presets_model::max_text_length - i, QLatin1Char('x')));
+    recipe.blocks << block(presets_model::file_extension, 1);
+    for (const char* unit : {"p", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "x"})
+        recipe.replacements << replacement(QString::fromLatin1(unit), QString());
+    while (recipe.replacements.size() < presets_model::max_blocks)
+        recipe.replacements.prepend(replacement(QString(presets_model::max_text_length - 1, QLatin1Char('x')) +
+                                                    QChar(u'A' + recipe.replacements.size()),
+                                                QStringLiteral("z")));
+    return recipe;
+}
+
+QString comment_of(int i)
+{
+    return QString(exif_cache::max_value_length - 5, QLatin1Char('p')) + numbered(i, 5, QLatin1Char('0'));
 }
 
 QString dsc_name(int i)
@@ -236,12 +265,16 @@ int main(int argc, char* argv[])
                                 {"deleted", deleted(false), digits_name},
                                 {"deleted, near miss", deleted(true), digits_name},
                                 {"values deleted", values_deleted(), long_name},
-                                {"per-file state", per_file_state(), x_tail_name}};
+                                {"per-file state", per_file_state(), x_tail_name},
+                                {"comments", comments(), dsc_name}};
     double usual_click = 0;
     for (const auto& [label, recipe, file_name] : cases) {
         QStandardItemModel paths;
-        for (int i = 0; i < count; ++i)
-            paths.appendRow(new QStandardItem(QStringLiteral("/photos/") + file_name(i)));
+        for (int i = 0; i < count; ++i) {
+            const QString path = QStringLiteral("/photos/") + file_name(i);
+            paths.appendRow(new QStandardItem(path));
+            exif_cache::instance()->set_value(path, QStringLiteral("user_comment"), comment_of(i));
+        }
         filenames_list_model names(&paths);
 
         const auto set_start = clock_type::now();
