@@ -2,12 +2,14 @@
 
 // Local
 #include "metadata/exif_cache.h"
+#include "renaming/replacement_pass.h"
 
 // Qt
 #include <QDir>
 #include <QFileInfo>
 
 // STL
+#include <map>
 #include <optional>
 
 namespace
@@ -43,6 +45,17 @@ QString counter_text(const QVariant& value, int counter_position)
     if (text.size() < counter.first.size())
         text.prepend(QString(counter.first.size() - text.size(), QLatin1Char('0')));
     return text;
+}
+
+// Blocks of the same kind with the same key give a name the same text.
+QString value_key(const presets_model::filename_block_type& block)
+{
+    QString key = QString::number(block.first) + QLatin1Char('\n');
+    if (block.second.userType() == qMetaTypeId<presets_model::number_block_type>()) {
+        const auto counter = block.second.value<presets_model::number_block_type>();
+        return key + QString::number(counter.second) + QLatin1Char('\n') + counter.first;
+    }
+    return key + QString::number(block.second.toInt());
 }
 
 QString transformed_extension(QString extension, int variant)
@@ -327,7 +340,8 @@ QString block_text(const presets_model::filename_block_type& block, const QStrin
 } // namespace
 
 filenames_list_model::filenames_list_model(QAbstractItemModel* source, QObject* parent)
-    : QAbstractTableModel(parent), source(source)
+    : QAbstractTableModel(parent), source(source), states(table, kept_of_too_long),
+      constants(table, states, kept_of_too_long), values(table, states, kept_of_too_long)
 {
     if (!source)
         return;
@@ -397,27 +411,42 @@ void filenames_list_model::set_preset(const presets_model::preset_type& preset)
     name = preset.name;
     blocks = preset.blocks;
     replacements = preset.replacements;
-    replacement_table = replacement_pass::table(replacements);
+    table = replacement_table(replacements);
+    states.clear();
+    constants.clear();
+    values.clear();
     pieces.clear();
+    value_count = 0;
+
+    QHash<QString, int> constant_pieces;
+    std::map<QString, int> value_numbers;
+    QString run;
+    const auto end_run = [&] {
+        if (run.isEmpty())
+            return;
+        auto found = constant_pieces.find(run);
+        if (found == constant_pieces.end())
+            found = constant_pieces.insert(run, constants.add_piece(run));
+        pieces.push_back({found.value(), -1, -1});
+        run.clear();
+    };
     const QString no_path;
     file_values none(no_path, settings);
     for (int index = 0; index < blocks.size(); ++index) {
         const auto& block = blocks.at(index);
         if (block.first == presets_model::file_extension)
             continue;
-        if (block.first != presets_model::text && block.first != presets_model::filler) {
-            pieces.push_back({index, QString(), {}});
+        if (block.first == presets_model::text || block.first == presets_model::filler) {
+            run += block_text(block, QString(), none, 0);
             continue;
         }
-        const QString text = block_text(block, QString(), none, 0);
-        if (pieces.empty() || pieces.back().block >= 0)
-            pieces.push_back({-1, text, {}});
-        else
-            pieces.back().text += text;
+        end_run();
+        const auto number = value_numbers.emplace(value_key(block), value_count);
+        if (number.second)
+            ++value_count;
+        pieces.push_back({-1, number.first->second, index});
     }
-    for (piece& constant : pieces)
-        if (constant.block < 0)
-            constant.known = replacement_pass::shortcut_for(replacement_table, constant.text, name_max);
+    end_run();
     endResetModel();
 }
 
@@ -435,13 +464,23 @@ QString filenames_list_model::new_filename(const QString& file_name, const QStri
         extension = transformed_extension(extension, block.second.toInt());
     }
     const bool in_extension = settings.value(QStringLiteral("replace_in_file_extension"), false).toBool();
-    replacement_pass pass(replacement_table, in_extension, !extension.isEmpty(), name_max);
-    file_values values(full_path, settings);
+    replacement_pass pass(table, in_extension, !extension.isEmpty(), name_max, kept_of_too_long);
+    // Each value's text once, when first needed: -1 not yet, -2 empty.
+    values.clear();
+    std::vector<int> value_pieces(size_t(value_count), -1);
+    file_values file(full_path, settings);
     for (const piece& next : pieces) {
-        const bool fits = next.block < 0
-            ? pass.append(next.text, &next.known)
-            : pass.append(block_text(blocks.at(next.block), file_name, values, counter_position));
-        if (!fits)
+        if (next.constant >= 0) {
+            if (!pass.append(constants, next.constant))
+                break;
+            continue;
+        }
+        int& value = value_pieces[size_t(next.value)];
+        if (value == -1) {
+            const QString text = block_text(blocks.at(next.block), file_name, file, counter_position);
+            value = text.isEmpty() ? -2 : values.add_piece(text);
+        }
+        if (value >= 0 && !pass.append(values, value))
             break;
     }
     return pass.finish(extension.isEmpty() ? QString() : QLatin1Char('.') + extension);

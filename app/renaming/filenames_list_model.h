@@ -1,8 +1,10 @@
 #pragma once
 
 // Local
+#include "renaming/pending_texts.h"
 #include "renaming/presets_model.h"
-#include "renaming/replacement_pass.h"
+#include "renaming/replacement_memo.h"
+#include "renaming/replacement_table.h"
 
 // Qt
 #include <QAbstractTableModel>
@@ -40,20 +42,30 @@ public:
     QString apply_decimal_separator(QString value, const QString& settings_key) const;
 
 private:
+    // Of a name too long for a file, as much as is given.
+    static constexpr int kept_of_too_long = 4 * name_max;
+
     QAbstractItemModel* source;
     QString name;
     QList<presets_model::filename_block_type> blocks;
     QList<presets_model::replacement_block_type> replacements;
-    replacement_pass::table replacement_table;
+    replacement_table table;
     // The recipe's blocks as the builder walks them: runs of blocks that give
-    // every file the same text (texts and fillers) joined, with their shortcut
-    // through the replacements; extension blocks left out.
+    // every file the same text (texts and fillers) joined into a constant,
+    // every other block a value, one for all blocks of the same kind and
+    // value (they give one name the same text); extension blocks left out.
     struct piece
     {
-        int block = -1; // or a constant text
-        QString text;
-        replacement_pass::shortcut known;
+        int constant = -1; // in `constants`, or a value:
+        int value = -1; // the value's number
+        int block = -1; // the first block that gives it
     };
     std::vector<piece> pieces;
+    int value_count = 0;
+    // The replacement pass through its states, and through the constants,
+    // for the recipe; through the values, for the name being built.
+    mutable pending_texts states;
+    mutable replacement_memo constants;
+    mutable replacement_memo values;
     QSettings settings;
 };

@@ -152,6 +152,19 @@ bool move_without_replacing(folder_pins& folders, const QString& from, const QSt
     count_failure(from, to, result);
     return false;
 }
+
+// The new name the model shows for the row. Both full paths are its folder,
+// a separator and a name: the new one is what follows the old name's folder.
+// Building a name can take long, so it is not asked for again when the path
+// already holds it.
+QString new_name_in(const QAbstractItemModel& names, int row, const QString& full_old_path,
+                    const QString& full_new_path)
+{
+    const int folder_end = full_old_path.lastIndexOf(QDir::separator()) + 1;
+    if (folder_end > 0 && full_new_path.startsWith(full_old_path.leftRef(folder_end)))
+        return full_new_path.mid(folder_end);
+    return names.data(names.index(row, 1), Qt::DisplayRole).toString();
+}
 } // namespace
 
 rename_batch::rename_batch(QObject* parent) : QObject(parent) {}
@@ -216,9 +229,11 @@ bool rename_batch::start(const QAbstractItemModel& names, const presets_model::p
     QStringList invalid;
     int invalid_count = 0;
     for (int row = 0; row < rows; ++row) {
-        const QString old_path = QDir::cleanPath(names.data(names.index(row, 0), Qt::UserRole).toString());
-        const QString new_path = QDir::cleanPath(names.data(names.index(row, 1), Qt::UserRole).toString());
-        const QString new_name = names.data(names.index(row, 1), Qt::DisplayRole).toString();
+        const QString full_old_path = names.data(names.index(row, 0), Qt::UserRole).toString();
+        const QString full_new_path = names.data(names.index(row, 1), Qt::UserRole).toString();
+        const QString old_path = QDir::cleanPath(full_old_path);
+        const QString new_path = QDir::cleanPath(full_new_path);
+        const QString new_name = new_name_in(names, row, full_old_path, full_new_path);
         const QString problem = new_name_problem(old_path, new_name, new_path);
         if (!problem.isEmpty()) {
             std::cout << "Invalid new name for " << old_path.toUtf8().constData() << ": "

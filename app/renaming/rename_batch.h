@@ -73,8 +73,9 @@ public:
     std::function<void(const std::function<void()>& job)> start_background;
 
     // The rename click. names: the old-and-new-name model (user role: full
-    // old path in column 0, full new path in column 1; display role: the new
-    // name in column 1). Returns true when a run was started.
+    // old path in column 0, full new path in column 1, each the file's folder,
+    // a separator and the name; display role: the new name in column 1),
+    // asked for each new name once. Returns true when a run was started.
     bool start(const QAbstractItemModel& names, const presets_model::preset_type& recipe);
     // The run; background thread.
     void run();

@@ -63,12 +63,23 @@ block extension(int variant)
     return block(presets_model::file_extension, variant);
 }
 
-// The name of texts, fillers, the unchanged original name and extension
-// blocks built whole and then replaced, step by step as the builder is
-// described: what the builder must give whenever the name fits a file name.
-QString whole_name(const QString& file_name, const blocks& recipe, const replacements& swaps, bool in_extension)
+// What a file gives the blocks the reference below builds.
+struct file_fixture
 {
+    QString name;
+    QString user_comment;
+    QString invalid_with; // the "exif_replace_invalid_with" setting
+};
+
+// The name of texts, fillers, original names, user comments and extension
+// blocks (unchanged or upper case) built whole and then replaced, step by
+// step as the builder is described: what the builder must give whenever the
+// name fits a file name.
+QString whole_name(const file_fixture& file, const blocks& recipe, const replacements& swaps, bool in_extension)
+{
+    const QString& file_name = file.name;
     const int last_dot_of_file = file_name.lastIndexOf(QLatin1Char('.'));
+    const QString base = last_dot_of_file < 0 ? file_name : file_name.left(last_dot_of_file);
     const QString suffix = last_dot_of_file < 0 ? QString() : file_name.mid(last_dot_of_file + 1);
     QString source;
     QString extension;
@@ -81,7 +92,13 @@ QString whole_name(const QString& file_name, const blocks& recipe, const replace
             source += QStringLiteral("_-., ").mid(part.second.toInt() - 1, 1);
             break;
         case presets_model::original_name:
-            source += last_dot_of_file < 0 ? file_name : file_name.left(last_dot_of_file);
+            for (const QChar c : base)
+                if (part.second.toInt() == 1 || c.isDigit() == (part.second.toInt() == 3))
+                    source += c;
+            break;
+        case presets_model::exif:
+            for (const QChar c : file.user_comment)
+                source += QStringLiteral("/:\\*?\"<>|").contains(c) ? file.invalid_with : QString(c);
             break;
         case presets_model::file_extension:
             if (extension.isEmpty())
@@ -103,7 +120,7 @@ QString whole_name(const QString& file_name, const blocks& recipe, const replace
         }
         bool matched = false;
         for (const replacement& swap : swaps) {
-            if (!swap.first.isEmpty() && source.mid(position, swap.first.size()) == swap.first) {
+            if (!swap.first.isEmpty() && source.midRef(position, swap.first.size()) == swap.first) {
                 result += swap.second;
                 position += swap.first.size();
                 matched = true;
@@ -116,10 +133,14 @@ QString whole_name(const QString& file_name, const blocks& recipe, const replace
     return result;
 }
 
-// A text of the characters that the replacements below work on.
-QString random_text(QRandomGenerator& random, int length)
+QString whole_name(const QString& file_name, const blocks& recipe, const replacements& swaps, bool in_extension)
 {
-    static const QString letters = QStringLiteral("ab.x_\u00e9");
+    return whole_name(file_fixture{file_name, QString(), QString()}, recipe, swaps, in_extension);
+}
+
+// A text of the characters that the replacements below work on.
+QString random_text(QRandomGenerator& random, int length, const QString& letters = QStringLiteral("ab.x_\u00e9"))
+{
     QString text;
     for (int i = 0; i < length; ++i)
         text += letters.at(random.bounded(letters.size()));
@@ -393,61 +414,120 @@ private slots:
         QCOMPARE(model.new_filename(file_name, QStringLiteral("/photos/short/DSC0042.jpg"), 0), expected);
     }
 
-    // Random recipes of short and long texts with replacements that lengthen,
-    // shorten and delete: every name that fits a file name is the one built
-    // whole, every other one is still too long.
+    // Random recipes of short and long texts, repeated constants and values,
+    // with replacements that lengthen, shorten and delete them, and long
+    // searches that all but match: every name that fits a file name is the
+    // one built whole, every other one is still too long. One model builds
+    // many files per recipe, in two rounds with other settings, so that
+    // nothing kept for one file, recipe or setting leaks into another.
     void names_agree_with_names_built_whole()
     {
         QRandomGenerator random(20240728);
         QSettings store;
+        filenames_list_model model(nullptr);
+        const int recipes = 1200;
+        const int files_per_recipe = 12;
         int fitting = 0;
-        for (int round = 0; round < 4000; ++round) {
-            const bool in_extension = round >= 2000;
-            if (round % 2000 == 0)
-                store.setValue(QStringLiteral("replace_in_file_extension"), in_extension);
+        int too_long = 0;
+        for (int round = 0; round < recipes; ++round) {
+            // The editors take longer texts than a preset file holds.
+            const int longest_text = (round % 8 == 7 ? 3 : 1) * presets_model::max_text_length;
             blocks recipe;
-            const int block_count = 1 + int(random.bounded(12));
-            for (int i = 0; i < block_count; ++i) {
-                switch (random.bounded(6)) {
+            const int block_count = 1 + int(random.bounded(round % 4 == 0 ? 40 : 12));
+            while (recipe.size() < block_count) {
+                switch (random.bounded(10)) {
                 case 0:
-                    recipe << block(presets_model::text,
-                                    QString(1 + int(random.bounded(presets_model::max_text_length)),
-                                            QStringLiteral("xa.").at(random.bounded(3))));
+                    recipe << block(
+                        presets_model::text,
+                        QString(1 + int(random.bounded(longest_text)), QStringLiteral("xa.").at(random.bounded(3))));
                     break;
                 case 1:
                     recipe << filler(1 + int(random.bounded(5)));
                     break;
                 case 2:
-                    recipe << original(1);
+                    recipe << original(1 + int(random.bounded(3)));
                     break;
                 case 3:
+                    recipe << exif(9);
+                    break;
+                case 4:
                     recipe << extension(1 + int(random.bounded(2)));
+                    break;
+                case 5:
+                    // The same block again, or many times over.
+                    if (!recipe.isEmpty()) {
+                        const block again = recipe.at(random.bounded(recipe.size()));
+                        for (int copies = 1 + int(random.bounded(8)); copies > 0; --copies)
+                            recipe << again;
+                    }
                     break;
                 default:
                     recipe << block(presets_model::text, random_text(random, int(random.bounded(6))));
                 }
             }
             replacements swaps;
-            const int swap_count = int(random.bounded(7));
+            const int swap_count = int(random.bounded(8));
             for (int i = 0; i < swap_count; ++i) {
-                const QString search = random.bounded(8) == 0
-                    ? QString(1 + int(random.bounded(presets_model::max_text_length)), QLatin1Char('x'))
-                    : random_text(random, int(random.bounded(5)));
-                swaps << replacement(search, random_text(random, int(random.bounded(4))));
+                const int length = 1 + int(random.bounded(longest_text));
+                switch (random.bounded(10)) {
+                case 0:
+                    swaps << replacement(QString(length, QLatin1Char('x')),
+                                         random_text(random, int(random.bounded(4))));
+                    break;
+                case 1:
+                    // All but its last character meet the runs of "x".
+                    swaps << replacement(QString(length - 1, QLatin1Char('x')) + random_text(random, 1),
+                                         random_text(random, int(random.bounded(3))));
+                    break;
+                case 2:
+                    // Deletes what texts, names or comments are made of.
+                    swaps << replacement(random_text(random, 1), QString());
+                    break;
+                default:
+                    swaps << replacement(random_text(random, int(random.bounded(5))),
+                                         random_text(random, int(random.bounded(4))));
+                }
             }
-            const QString file_name = random_text(random, 1 + int(random.bounded(10))) + QStringLiteral(".jpg");
-            const QString expected = whole_name(file_name, recipe, swaps, in_extension);
-            filenames_list_model model(nullptr);
             model.set_preset(presets_model::preset_type{QString(), recipe, swaps});
-            const QString name = model.new_filename(file_name, QStringLiteral("/photos/random/") + file_name, 0);
-            if (expected.toUtf8().size() <= filenames_list_model::name_max) {
-                ++fitting;
-                QCOMPARE(name, expected);
-            } else {
-                QVERIFY2(name.toUtf8().size() > filenames_list_model::name_max, qPrintable(QString::number(round)));
+
+            std::vector<file_fixture> files;
+            for (int i = 0; i < files_per_recipe; ++i) {
+                static const QString endings[] = {QStringLiteral(".jpg"), QStringLiteral(".JPG"), QString(),
+                                                  QStringLiteral(".x.y"), QStringLiteral(".")};
+                const QString name = random_text(random, 1 + int(random.bounded(10)), QStringLiteral("ab.x_\u00e912")) +
+                    QString(int(random.bounded(4)) == 0 ? int(random.bounded(40)) : 0, QLatin1Char('x')) +
+                    endings[random.bounded(5)];
+                const QString comment =
+                    random_text(random, int(random.bounded(i % 3 == 0 ? 300 : 20)), QStringLiteral("ab.x_:"));
+                files.push_back({name, comment, QString()});
+                const QString path = QStringLiteral("/photos/agree/%1/%2/").arg(round).arg(i) + name;
+                exif_cache::instance()->set_value(path, QStringLiteral("user_comment"), comment);
+            }
+            for (int settings_round = 0; settings_round < 2; ++settings_round) {
+                const bool in_extension = (round + settings_round) % 2 == 1;
+                const QString invalid_with =
+                    QStringList{QString(), QStringLiteral("x"), QStringLiteral(".a")}.at((round + settings_round) % 3);
+                store.setValue(QStringLiteral("replace_in_file_extension"), in_extension);
+                store.setValue(QStringLiteral("exif_replace_invalid_with"), invalid_with);
+                for (int i = 0; i < files_per_recipe; ++i) {
+                    file_fixture file = files[size_t(i)];
+                    file.invalid_with = invalid_with;
+                    const QString path = QStringLiteral("/photos/agree/%1/%2/").arg(round).arg(i) + file.name;
+                    const QString expected = whole_name(file, recipe, swaps, in_extension);
+                    const QString name = model.new_filename(file.name, path, i);
+                    if (expected.toUtf8().size() <= filenames_list_model::name_max) {
+                        ++fitting;
+                        QCOMPARE(name, expected);
+                    } else {
+                        ++too_long;
+                        QVERIFY2(name.toUtf8().size() > filenames_list_model::name_max,
+                                 qPrintable(QString::number(round)));
+                    }
+                }
             }
         }
-        QVERIFY(fitting > 1000);
+        qInfo("%d names fit, %d are too long", fitting, too_long);
+        QVERIFY(fitting > recipes * files_per_recipe);
     }
 
     void settings_defaults_when_absent()

@@ -15,6 +15,7 @@
 // Qt
 #include <QCryptographicHash>
 #include <QDir>
+#include <QIdentityProxyModel>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -94,6 +95,20 @@ struct window_double
         batch.start_background = [](const std::function<void()>& job) { ost::async(job); };
     }
 };
+// The name model as the click sees it, counting the requests for new names.
+class counting_names : public QIdentityProxyModel
+{
+public:
+    mutable int new_name_requests = 0;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.column() == 1)
+            ++new_name_requests;
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 // The application's translation of a language, installed while it lives.
 struct interface_language
 {
@@ -260,6 +275,54 @@ private slots:
         QCOMPARE(files(), before);
         QVERIFY(!window.undo_enabled);
         QCOMPARE(logged_count("Undid renaming of 3 files in"), 1);
+    }
+
+    // Building a name can take long: the click asks for each new name once,
+    // whether it renames or refuses.
+    void rename_click_builds_each_new_name_once_data()
+    {
+        QTest::addColumn<QList<block>>("blocks");
+        QTest::addColumn<bool>("renames");
+        QTest::newRow("renamed") << QList<block>{block(presets_model::text, QStringLiteral("x_")),
+                                                 block(presets_model::original_name, 1),
+                                                 block(presets_model::file_extension, 3)}
+                                 << true;
+        QTest::newRow("too long") << QList<block>{block(presets_model::text, QString(255, QLatin1Char('x'))),
+                                                  block(presets_model::original_name, 1),
+                                                  block(presets_model::file_extension, 1)}
+                                  << false;
+        QTest::newRow("the same name twice")
+            << QList<block>{block(presets_model::text, QStringLiteral("x")), block(presets_model::file_extension, 3)}
+            << false;
+    }
+
+    void rename_click_builds_each_new_name_once()
+    {
+        QFETCH(QList<block>, blocks);
+        QFETCH(bool, renames);
+        for (const char* name : {"b.JPG", "a.JPG", "c.jpeg"})
+            make(QString::fromLatin1(name));
+        const snapshot before = files();
+        QStandardItemModel paths;
+        for (const char* name : {"b.JPG", "a.JPG", "c.jpeg"})
+            paths.appendRow(new QStandardItem(path(QString::fromLatin1(name))));
+        filenames_list_model names(&paths);
+        const presets_model::preset_type recipe{QString(), blocks, {}};
+        names.set_preset(recipe);
+        counting_names counted;
+        counted.setSourceModel(&names);
+
+        rename_batch batch;
+        window_double window;
+        window.wire(batch);
+        QCOMPARE(batch.start(counted, recipe), renames);
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 20000);
+
+        QCOMPARE(counted.new_name_requests, 3);
+        if (renames)
+            QCOMPARE(files(), renamed(before, {{"b.JPG", "x_b.jpg"}, {"a.JPG", "x_a.jpg"}, {"c.jpeg", "x_c.jpeg"}}));
+        else
+            QCOMPARE(files(), before);
     }
 
     void duplicate_targets_refuse_the_batch()
