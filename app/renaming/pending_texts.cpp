@@ -1,5 +1,8 @@
 #include "renaming/pending_texts.h"
 
+// Local
+#include "renaming/used_entries.h"
+
 pending_texts::pending_texts(const replacement_table& replacements, int kept) : replacements(replacements), kept(kept)
 {}
 
@@ -14,25 +17,8 @@ void pending_texts::trim()
 {
     if (kept_positions <= budget)
         return;
-    kept_positions = 0;
-    for (auto text = texts.begin(); text != texts.end();) {
-        if (!text->second.used) {
-            text = texts.erase(text);
-            continue;
-        }
-        text->second.used = false;
-        kept_positions += text->second.text.size() + 16;
-        ++text;
-    }
-    for (auto walk = walks.begin(); walk != walks.end();) {
-        if (!walk->second.used) {
-            walk = walks.erase(walk);
-            continue;
-        }
-        walk->second.used = false;
-        kept_positions += walk->second.output.size() + 16;
-        ++walk;
-    }
+    kept_positions = keep_used_entries(texts, [](const pending& text) { return text.text.size() + 16; }) +
+        keep_used_entries(walks, [](const walk& made) { return made.output.size() + 16; });
     if (kept_positions > budget / 2)
         clear();
 }
@@ -79,19 +65,8 @@ pending_texts::walk pending_texts::through(int state, ushort unit, int from)
         const int node = pending_text.nodes[size_t(at)];
         if (node >= 0 && replacements.child(node, unit) >= 0)
             break;
-        const int winner = pending_text.winners[size_t(at)];
-        if (winner >= 0) {
-            const presets_model::replacement_block_type& replacement = replacements.at(winner);
-            if (made.output.size() < kept)
-                made.output += replacement.second.leftRef(kept - made.output.size());
-            made.output_size = replacement_table::grown(made.output_size, replacement.second.size());
-            at += replacement.first.size();
-        } else {
-            if (made.output.size() < kept)
-                made.output += pending_text.text.at(at);
-            made.output_size = replacement_table::grown(made.output_size, 1);
-            ++at;
-        }
+        at = replacements.pass_step(pending_text.text, at, pending_text.winners[size_t(at)], made.output,
+                                    made.output_size, kept);
     }
     made.stop = at;
     kept_positions += 16 + made.output.size();

@@ -1,5 +1,8 @@
 #include "renaming/replacement_memo.h"
 
+// Local
+#include "renaming/used_entries.h"
+
 // STL
 #include <algorithm>
 
@@ -7,22 +10,6 @@ namespace
 {
 const QLatin1Char dot('.');
 constexpr int entry_units = 32; // what one kept entry counts for, besides its text
-
-void add_kept(QString& output, const QString& text, int kept)
-{
-    if (text.isEmpty() || output.size() >= kept)
-        return;
-    if (text.size() <= kept - output.size())
-        output += text;
-    else
-        output += text.leftRef(kept - output.size());
-}
-
-void add_kept(QString& output, QChar unit, int kept)
-{
-    if (output.size() < kept)
-        output += unit;
-}
 } // namespace
 
 replacement_memo::replacement_memo(const replacement_table& replacements, pending_texts& states, int kept)
@@ -92,16 +79,8 @@ void replacement_memo::scan(piece_scan& piece) const
 // texts meet in every file. The others are forgotten first.
 void replacement_memo::forget_unused()
 {
-    kept_units = 0;
-    for (auto step = steps.begin(); step != steps.end();) {
-        if (!step->second.used) {
-            step = steps.erase(step);
-            continue;
-        }
-        step->second.used = false;
-        kept_units += entry_units + step->second.head_output.size() + step->second.output.size();
-        ++step;
-    }
+    kept_units = keep_used_entries(
+        steps, [](const known_step& known) { return entry_units + known.head_output.size() + known.output.size(); });
     for (piece_scan& each : pieces)
         each.outputs.clear();
     if (kept_units > budget / 2) {
@@ -155,7 +134,7 @@ replacement_memo::step replacement_memo::through(int state, int piece, QString* 
             }
             if (output) {
                 *output = inside.output;
-                add_kept(*output, tail_output(scanned, 0), kept);
+                replacement_table::append_kept(*output, tail_output(scanned, 0), kept);
             }
             return facts;
         }
@@ -179,9 +158,9 @@ replacement_memo::step replacement_memo::through(int state, int piece, QString* 
     if (handed_to >= 0) {
         QString rest;
         through(handed_to, piece, &rest);
-        add_kept(made, rest, kept);
+        replacement_table::append_kept(made, rest, kept);
     } else if (entered >= 0) {
-        add_kept(made, tail_output(pieces[size_t(piece)], entered), kept);
+        replacement_table::append_kept(made, tail_output(pieces[size_t(piece)], entered), kept);
     }
     found = steps.find(key);
     if (found != steps.end()) {
@@ -213,21 +192,13 @@ const QString& replacement_memo::tail_output(piece_scan& piece, int entered)
     QString output;
     const int stop = piece.stop[size_t(entered)];
     const int size = piece.total[size_t(entered)];
-    for (int at = entered; at < stop && output.size() < std::min(kept, size);) {
-        const int winner = piece.winners[size_t(at)];
-        if (winner >= 0) {
-            add_kept(output, replacements.at(winner).second, kept);
-            at += replacements.at(winner).first.size();
-        } else {
-            output += piece.text.at(at++);
-        }
-    }
+    int output_size = 0;
+    for (int at = entered; at < stop && output.size() < std::min(kept, size);)
+        at = replacements.pass_step(piece.text, at, piece.winners[size_t(at)], output, output_size, kept);
     kept_units += entry_units + output.size();
     return piece.outputs.emplace(entered, std::move(output)).first->second;
 }
 
-// The pass through the undecided text before the piece (the state's text),
-// on into the piece as far as the piece's own scan takes over.
 // The pass through the undecided text before the piece (the state's text),
 // on into the piece as far as the piece's own scan takes over, or until it
 // hands over to the step of a shorter state.
@@ -252,7 +223,7 @@ replacement_memo::known_step replacement_memo::work_out(int state, int piece)
             facts.dot_position = inside.dot_position;
             facts.dot_output = replacement_table::grown(produced, inside.dot_output);
         }
-        add_kept(known.head_output, inside.output, kept);
+        replacement_table::append_kept(known.head_output, inside.output, kept);
         produced = replacement_table::grown(produced, inside.output_size);
         at = inside.stop;
         if (at >= depth)
@@ -281,16 +252,7 @@ replacement_memo::known_step replacement_memo::work_out(int state, int piece)
             facts.next = node;
             return known;
         }
-        const int winner = replacements.match(node);
-        if (winner >= 0) {
-            add_kept(known.head_output, replacements.at(winner).second, kept);
-            produced = replacement_table::grown(produced, replacements.at(winner).second.size());
-            at += replacements.at(winner).first.size();
-        } else {
-            add_kept(known.head_output, before.text.at(at), kept);
-            produced = replacement_table::grown(produced, 1);
-            ++at;
-        }
+        at = replacements.pass_step(before.text, at, replacements.match(node), known.head_output, produced, kept);
         if (at >= depth)
             break;
     }
@@ -329,16 +291,7 @@ replacement_memo::step replacement_memo::through_last(const replacement_table& r
         }
         if (at >= size)
             break;
-        const int winner = winners[size_t(at)];
-        if (winner >= 0) {
-            add_kept(output, replacements.at(winner).second, kept);
-            facts.output_size = replacement_table::grown(facts.output_size, replacements.at(winner).second.size());
-            at += replacements.at(winner).first.size();
-        } else {
-            add_kept(output, source.at(at), kept);
-            facts.output_size = replacement_table::grown(facts.output_size, 1);
-            ++at;
-        }
+        at = replacements.pass_step(source, at, winners[size_t(at)], output, facts.output_size, kept);
     }
     return facts;
 }

@@ -38,8 +38,7 @@ void replacement_pass::take(const replacement_memo::step& step, const QString& s
         dot_position = start + step.dot_position;
         dot_output = replacement_table::grown(output_size, step.dot_output);
     }
-    if (output.size() < kept)
-        output += step_output.leftRef(kept - output.size());
+    replacement_table::append_kept(output, step_output, kept);
     output_size = replacement_table::grown(output_size, step.output_size);
     // The source from the last "." on is copied: that "." is in the
     // extension when one follows.

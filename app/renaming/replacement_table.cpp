@@ -112,7 +112,6 @@ void replacement_table::automaton::build(const children_type& children, std::vec
         }
     }
     first = std::move(ends);
-    from_root.clear();
     std::vector<int> root_children(256, -1);
     for (const auto& [unit, next] : children[0])
         if (unit < root_children.size())
@@ -192,6 +191,21 @@ int replacement_table::descend(int node, const QString& text, int from, int& tak
     }
     taken = at - from;
     return node;
+}
+
+int replacement_table::pass_step(const QString& text, int at, int winner, QString& output, int& output_size,
+                                 int kept) const
+{
+    if (winner < 0) {
+        if (output.size() < kept)
+            output += text.at(at);
+        output_size = grown(output_size, 1);
+        return at + 1;
+    }
+    const presets_model::replacement_block_type& replacement = replacements.at(winner);
+    append_kept(output, replacement.second, kept);
+    output_size = grown(output_size, replacement.second.size());
+    return at + replacement.first.size();
 }
 
 QString replacement_table::text(int node) const

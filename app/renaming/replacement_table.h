@@ -29,6 +29,22 @@ public:
     // such size is far too long for a name.
     static constexpr int size_cap = 1 << 28;
     static int grown(int size, int more) { return std::min(size + more, size_cap); }
+    // Appends text to output as far as output may hold `kept` units.
+    static void append_kept(QString& output, const QStringRef& text, int kept)
+    {
+        if (output.size() < kept)
+            output += text.left(kept - output.size());
+    }
+    static void append_kept(QString& output, const QString& text, int kept)
+    {
+        append_kept(output, QStringRef(&text), kept);
+    }
+
+    // One step of the pass at position `at` of text, where `winner` (or -1)
+    // is the replacement that wins there: appends what it gives to output (as
+    // far as `kept` allows), adds its size to output_size, and gives the
+    // position after it.
+    int pass_step(const QString& text, int at, int winner, QString& output, int& output_size, int kept) const;
 
     bool empty() const { return longest == 0; }
     int longest_search() const { return longest; }
