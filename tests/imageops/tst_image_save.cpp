@@ -866,7 +866,8 @@ void tst_image_save::only_unfinished_copies_of_the_photo_are_removed()
                  },
                  0),
              -1);
-    const QStringList copies = listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png")));
+    const QStringList copies =
+        listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png\\.unfinished-")));
     QCOMPARE(copies.size(), 1);
     const QString unfinished = copies[0];
 
