@@ -1180,12 +1180,16 @@ void tst_image_save::two_saves_of_one_photo_never_mix_it()
     const QString path = file("photo.png");
     const QString link = file("link.png");
     // Several MB each (noise, stored uncompressed): several 1 MiB blocks.
-    const bgra_image first_image = noise(1100, 1000);
-    const bgra_image second_image = noise(1000, 1000);
-    QVERIFY(first_image.save(path, QString(), 100, 0, false, false, true));
-    const QByteArray first_photo = contents(path);
-    QVERIFY(second_image.save(path, QString(), 100, 0, false, false, true));
-    const QByteArray second_photo = contents(path);
+    static const bgra_image first_image = noise(1100, 1000);
+    static const bgra_image second_image = noise(1000, 1000);
+    static QByteArray first_photo;
+    static QByteArray second_photo;
+    if (first_photo.isEmpty()) {
+        QVERIFY(first_image.save(path, QString(), 100, 0, false, false, true));
+        first_photo = contents(path);
+        QVERIFY(second_image.save(path, QString(), 100, 0, false, false, true));
+        second_photo = contents(path);
+    }
     QVERIFY(first_photo.size() > 4 << 20 && second_photo.size() > 3 << 20);
     write_bytes(path, QByteArray(2 << 20, 'o'));
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
@@ -1398,7 +1402,7 @@ void tst_image_save::leftovers_of_photos_whose_names_are_cut_alike_stay_apart()
                  0),
              -1);
     const QStringList leftovers = listing().filter(QRegularExpression(QStringLiteral("^\\.")));
-    QCOMPARE(leftovers.size(), 2);
+    QVERIFY2(leftovers.size() == 2, qPrintable(listing().join(QLatin1Char(' '))));
 
     QString warnings;
     QCOMPARE(save_in_child([&] { return image.save(file(second_name), QString(), -1, 0, false, false, true); }, 0,
