@@ -540,6 +540,11 @@ void tst_image_save::longest_file_name_can_be_saved()
     QVERIFY(gradient(5, 5).save(file(name), QString(), 90, 0, false, false, true));
     QVERIFY(gradient(7, 5).save(file(name), QString(), 90, 0, false, true, false));
     QCOMPARE(QImage(file(name)).size(), QSize(7, 5));
+    // ExifTool's own file beside the temporary needs room in its name too.
+    const ost::exif_tag_map tags = ost::exiftool::read_tags(file(name), false, false);
+    const auto orientation = tags.find(QStringLiteral("Orientation"));
+    QVERIFY(orientation != tags.end());
+    QCOMPARE(orientation->second, QStringLiteral("Horizontal (normal)"));
     QCOMPARE(listing(), QStringList{name});
     // Rewritten in place, with a copy whose name must fit too.
     QCOMPARE(::link(QFile::encodeName(file(name)).constData(), QFile::encodeName(file("link.png")).constData()), 0);
