@@ -22,13 +22,18 @@
 // POSIX
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -324,6 +329,8 @@ private slots:
     void only_unfinished_copies_of_the_photo_are_removed();
     void killed_rewrite_leaves_a_copy_with_the_photos_rights_data();
     void killed_rewrite_leaves_a_copy_with_the_photos_rights();
+    void killed_rewrite_keeps_the_copy_from_those_the_photos_acl_keeps_out_data();
+    void killed_rewrite_keeps_the_copy_from_those_the_photos_acl_keeps_out();
     void save_keeps_extended_attributes_and_acl_data();
     void save_keeps_extended_attributes_and_acl();
     void attribute_the_saver_cannot_give_keeps_the_photo_in_place();
@@ -1082,6 +1089,150 @@ void tst_image_save::killed_rewrite_leaves_a_copy_with_the_photos_rights()
         const gid_t reader_group = reader == nobody ? gid_t(nobody) : gid_t(group);
         QCOMPARE(readable_by(copy, user{uid_t(reader), reader_group, {reader_group}}, old_photo), readable);
     }
+}
+
+namespace
+{
+// One (tag, permissions, id) entry of an access ACL as the kernel stores it;
+// see acl_granting_read.
+struct acl_entry
+{
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+};
+const std::uint32_t no_id = 0xffffffffu;
+
+QByteArray access_acl_of(const std::vector<acl_entry>& entries)
+{
+    const std::uint32_t version = 2;
+    QByteArray blob(reinterpret_cast<const char*>(&version), sizeof version);
+    blob.append(reinterpret_cast<const char*>(entries.data()), int(entries.size() * sizeof(acl_entry)));
+    return blob;
+}
+
+// Opens path for reading as who in a child process: 0 or the errno value
+// (255: the child could not become who; -1: it died).
+int open_error_as(const QString& path, const user& who)
+{
+    return in_child([&] {
+        if (!become(who))
+            return 255;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        return fd >= 0 ? 0 : errno;
+    });
+}
+
+// Makes each fgetxattr of this process fail with EIO, as a failing disk would.
+bool fail_fgetxattr()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fgetxattr, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Ids that no account on the test machine needs to have.
+const uid_t denied_user = 23020;
+const gid_t denied_group = 23021;
+const uid_t denied_group_member = 23022;
+const uid_t shared_group_member = 23014;
+}
+
+void tst_image_save::killed_rewrite_keeps_the_copy_from_those_the_photos_acl_keeps_out_data()
+{
+    QTest::addColumn<QByteArray>("acl"); // of a photo with mode 0666
+    QTest::addColumn<uint>("reader");
+    QTest::addColumn<uint>("reader_group");
+    QTest::addColumn<bool>("saver_in_group");
+    QTest::addColumn<bool>("acl_readable"); // by the saver
+    QTest::addColumn<int>("copy_mode");
+    const QByteArray user_denied =
+        access_acl_of({{0x01, 6, no_id}, {0x02, 0, denied_user}, {0x04, 6, no_id}, {0x10, 6, no_id}, {0x20, 6, no_id}});
+    const QByteArray group_denied = access_acl_of(
+        {{0x01, 6, no_id}, {0x04, 6, no_id}, {0x08, 0, denied_group}, {0x10, 6, no_id}, {0x20, 6, no_id}});
+    // The saver, nobody, may write the photo by name even as a member of its group.
+    const QByteArray mask_wider =
+        access_acl_of({{0x01, 6, no_id}, {0x02, 6, nobody}, {0x04, 0, no_id}, {0x10, 6, no_id}, {0x20, 6, no_id}});
+    struct row
+    {
+        const char* name;
+        QByteArray acl;
+        uid_t reader;
+        gid_t reader_group;
+    };
+    const row rows[] = {{"user denied", user_denied, denied_user, gid_t(denied_user)},
+                        {"named group denied", group_denied, denied_group_member, denied_group},
+                        {"mask wider than the owning group", mask_wider, shared_group_member, shared_group}};
+    // Outside the photo's group the copy cannot carry the ACL: only its owner may open it.
+    for (const row& each : rows)
+        QTest::newRow(qPrintable(QStringLiteral("%1, saver outside the group").arg(QLatin1String(each.name))))
+            << each.acl << uint(each.reader) << uint(each.reader_group) << false << true << 0600;
+    for (const row& each : rows)
+        QTest::newRow(qPrintable(QStringLiteral("%1, saver in the group").arg(QLatin1String(each.name))))
+            << each.acl << uint(each.reader) << uint(each.reader_group) << true << true << 0666;
+    // An ACL that cannot be read may deny anyone.
+    QTest::newRow("unreadable ACL, saver outside the group")
+        << user_denied << uint(denied_user) << uint(denied_user) << false << false << 0600;
+    QTest::newRow("unreadable ACL, saver in the group")
+        << user_denied << uint(denied_user) << uint(denied_user) << true << false << 0600;
+}
+
+void tst_image_save::killed_rewrite_keeps_the_copy_from_those_the_photos_acl_keeps_out()
+{
+    QFETCH(QByteArray, acl);
+    QFETCH(uint, reader);
+    QFETCH(uint, reader_group);
+    QFETCH(bool, saver_in_group);
+    QFETCH(bool, acl_readable);
+    QFETCH(int, copy_mode);
+    if (::geteuid() != 0)
+        QSKIP("other owners, savers and readers need a root test run (chown, setuid in a child)");
+    const QString folder = file("album");
+    const QString path = folder + QStringLiteral("/photo.png");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    QVERIFY(gradient(40, 30).save(path, QString(), -1, 0, false, false, true));
+    const QByteArray old_photo = contents(path);
+    const QByteArray encoded = QFile::encodeName(path);
+    QCOMPARE(::chown(encoded.constData(), photo_owner, shared_group), 0);
+    QCOMPARE(::chmod(encoded.constData(), 0666), 0);
+    if (::setxattr(encoded.constData(), "system.posix_acl_access", acl.constData(), std::size_t(acl.size()), 0) != 0)
+        QSKIP(qPrintable(QStringLiteral("this file system refuses ACLs: ") +
+                         QString::fromLocal8Bit(std::strerror(errno))));
+    QCOMPARE(int(mode_of(path)), 0666);
+    const QStringList photo_attributes = attributes(path);
+    const user kept_out{uid_t(reader), gid_t(reader_group), {gid_t(reader_group)}};
+    QCOMPARE(open_error_as(path, kept_out), EACCES);
+    const user saver{nobody, nobody, saver_in_group ? std::vector<gid_t>{shared_group} : std::vector<gid_t>{}};
+
+    const bgra_image image = gradient(60, 30);
+    const int result = save_in_child(
+        [&] {
+            if (!acl_readable && !fail_fgetxattr())
+                ::_exit(5);
+            ost::detail::set_rewrite_hook([] { ::raise(SIGKILL); });
+            return image.save(path, QString(), -1, 0, false, false, true);
+        },
+        0, &saver);
+    if (result == 5)
+        QSKIP("this system refuses a seccomp filter");
+    QCOMPARE(result, -1);
+
+    const QString copy = path + QStringLiteral(".backup");
+    QCOMPARE(contents(copy), old_photo);
+    QCOMPARE(open_error_as(path, kept_out), EACCES);
+    QCOMPARE(open_error_as(copy, kept_out), EACCES);
+    const struct stat info = stat_of(copy);
+    QCOMPARE(uint(info.st_uid), uint(nobody));
+    QCOMPARE(uint(info.st_gid), saver_in_group ? uint(shared_group) : uint(nobody));
+    QCOMPARE(int(info.st_mode & 07777), copy_mode);
+    QCOMPARE(attributes(copy), saver_in_group && acl_readable ? photo_attributes : QStringList());
 }
 
 void tst_image_save::save_keeps_extended_attributes_and_acl_data()

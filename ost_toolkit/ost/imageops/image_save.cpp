@@ -667,34 +667,75 @@ bool lock_save_target(const QString& file, save_target& target, descriptor& phot
     return false;
 }
 
+// What a photo's access ACL adds to its mode bits.
+enum class access_acl
+{
+    none, // nothing: its owner, group and others are all there is
+    extended, // named users or groups, and a mask that the mode's group bits show
+    unknown // cannot be read or understood
+};
+
+// Reads the photo's system.posix_acl_access into value: a version (2), then
+// (tag, permissions, id) entries of 2, 2 and 4 bytes, little-endian.
+access_acl read_access_acl(int photo, std::vector<char>& value)
+{
+    ssize_t got = -1;
+    do {
+        const ssize_t size = ::fgetxattr(photo, "system.posix_acl_access", nullptr, 0);
+        if (size < 0)
+            break;
+        value.resize(std::size_t(size) + 1);
+        got = ::fgetxattr(photo, "system.posix_acl_access", value.data(), std::size_t(size));
+    } while (got < 0 && errno == ERANGE);
+    if (got < 0)
+        return errno == ENODATA || errno == ENOTSUP ? access_acl::none : access_acl::unknown;
+    value.resize(std::size_t(got));
+    const auto byte = [&value](std::size_t at) { return unsigned(static_cast<unsigned char>(value[at])); };
+    const std::size_t header = 4;
+    const std::size_t entry = 8;
+    if (value.size() < header || (value.size() - header) % entry != 0 ||
+        (byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24) != 2)
+        return access_acl::unknown;
+    access_acl kind = access_acl::none;
+    for (std::size_t at = header; at < value.size(); at += entry) {
+        switch (byte(at) | byte(at + 1) << 8) {
+        case 0x01: // the owner
+        case 0x04: // the owning group
+        case 0x20: // others
+            break;
+        case 0x02: // a named user
+        case 0x08: // a named group
+        case 0x10: // the mask
+            kind = access_acl::extended;
+            break;
+        default:
+            return access_acl::unknown;
+        }
+    }
+    return kind;
+}
+
 // Makes the copy's access ACL the photo's when both have the same group, and
-// removes any other (one its folder handed down). False when that fails.
+// removes any other (one its folder handed down). False when the copy does
+// not get the photo's access whole: its ACL cannot be read, or has entries
+// that the copy of another group cannot carry, or a set or remove fails.
 bool give_access_acl(int photo, int copy, bool same_group)
 {
     static const char acl[] = "system.posix_acl_access";
-    if (same_group) {
-        std::vector<char> value;
-        ssize_t got = -1;
-        do {
-            const ssize_t size = ::fgetxattr(photo, acl, nullptr, 0);
-            if (size < 0)
-                break;
-            value.resize(std::size_t(size) + 1);
-            got = ::fgetxattr(photo, acl, value.data(), std::size_t(size));
-        } while (got < 0 && errno == ERANGE);
-        if (got >= 0)
-            return ::fsetxattr(copy, acl, value.data(), std::size_t(got), 0) == 0;
-        if (errno != ENODATA && errno != ENOTSUP)
-            return false;
-    }
-    return ::fremovexattr(copy, acl) == 0 || errno == ENODATA || errno == ENOTSUP;
+    std::vector<char> value;
+    const access_acl kind = read_access_acl(photo, value);
+    if (kind == access_acl::extended && same_group)
+        return ::fsetxattr(copy, acl, value.data(), value.size(), 0) == 0;
+    const bool removed = ::fremovexattr(copy, acl) == 0 || errno == ENODATA || errno == ENOTSUP;
+    return removed && kind == access_acl::none;
 }
 
 // Gives the copy the photo's owner and group as far as the saver may, and the
 // photo's permission bits, never more: no set-ID or sticky bit, and while its
 // group is not the photo's, its group and others get only what both the
-// photo's group and others had. Never fails the save: at worst the copy stays
-// private.
+// photo's group and others had. The ACL goes with the group: a photo whose
+// ACL the copy cannot carry whole leaves the copy to its owner alone. Never
+// fails the save: at worst the copy stays private.
 void give_photo_access(int photo, const struct stat& photo_info, int copy)
 {
     // A member of the photo's group may give the group but not the owner.
