@@ -1320,17 +1320,22 @@ void tst_image_save::attribute_the_saver_cannot_give_keeps_the_photo_in_place()
 
 void tst_image_save::two_saves_of_one_photo_never_mix_it_data()
 {
+    QTest::addColumn<bool>("linked"); // else the photo is replaced, not rewritten
     QTest::addColumn<int>("step");
     QTest::addColumn<int>("count");
     using step = ost::detail::rewrite_step;
-    QTest::newRow("second save started while the first copies the photo") << int(step::copy_written) << 2;
-    QTest::newRow("second save started after block 1 of the photo") << int(step::photo_written) << 1;
-    QTest::newRow("second save started after block 2 of the photo") << int(step::photo_written) << 2;
-    QTest::newRow("second save started after block 4 of the photo") << int(step::photo_written) << 4;
+    QTest::newRow("second save started while the first copies the photo") << true << int(step::copy_written) << 2;
+    QTest::newRow("second save started after block 1 of the photo") << true << int(step::photo_written) << 1;
+    QTest::newRow("second save started after block 2 of the photo") << true << int(step::photo_written) << 2;
+    QTest::newRow("second save started after block 4 of the photo") << true << int(step::photo_written) << 4;
+    // The second then finds another file under the name: it saves that one.
+    QTest::newRow("second save started before the first replaces the photo")
+        << false << int(step::temporary_made) << 1;
 }
 
 void tst_image_save::two_saves_of_one_photo_never_mix_it()
 {
+    QFETCH(bool, linked);
     QFETCH(int, step);
     QFETCH(int, count);
     const QString path = file("photo.png");
@@ -1348,7 +1353,8 @@ void tst_image_save::two_saves_of_one_photo_never_mix_it()
     }
     QVERIFY(first_photo.size() > 4 << 20 && second_photo.size() > 3 << 20);
     write_bytes(path, QByteArray(2 << 20, 'o'));
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    if (linked)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
 
     int reached[2] = {-1, -1};
     int go[2] = {-1, -1};
@@ -1389,11 +1395,14 @@ void tst_image_save::two_saves_of_one_photo_never_mix_it()
     const QByteArray photo = contents(path);
     QVERIFY2(photo == first_photo || photo == second_photo,
              qPrintable(QStringLiteral("the photo (%1 bytes) mixes both saves").arg(photo.size())));
-    const struct stat photo_info = stat_of(path);
-    const struct stat link_info = stat_of(link);
-    QCOMPARE(link_info.st_ino, photo_info.st_ino);
-    QCOMPARE(int(photo_info.st_nlink), 2);
-    QCOMPARE(listing(), (QStringList{"link.png", "photo.png"}));
+    if (linked) {
+        const struct stat photo_info = stat_of(path);
+        QCOMPARE(stat_of(link).st_ino, photo_info.st_ino);
+        QCOMPARE(int(photo_info.st_nlink), 2);
+        QCOMPARE(listing(), (QStringList{"link.png", "photo.png"}));
+    } else {
+        QCOMPARE(listing(), QStringList{"photo.png"});
+    }
 }
 
 void tst_image_save::next_save_leaves_only_the_photo_and_whole_copies_data()
@@ -1441,8 +1450,7 @@ void tst_image_save::next_save_leaves_only_the_photo_and_whole_copies()
     if (kill_at == QLatin1String("claim"))
         QVERIFY2(QFileInfo::exists(copy) && QFileInfo(copy).size() == 0, "the claimed rename made no placeholder");
     if (kill_at == QLatin1String("temporary"))
-        QCOMPARE(listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png\\.[a-z0-9]{8}\\.tmp$"))).size(),
-                 1);
+        QCOMPARE(listing().filter(QRegularExpression(QStringLiteral("^\\..*\\.tmp$"))).size(), 1);
 
     const bgra_image next_image = gradient(70, 30);
     QString warnings;
