@@ -269,8 +269,7 @@ bool waits_for_a_lock(pid_t process)
         return false;
     for (const QByteArray& line : locks.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 5 && fields[1] == "->" && fields[2] == "FLOCK" &&
-            fields[5] == QByteArray::number(process))
+        if (fields.size() > 5 && fields[1] == "->" && fields[2] == "FLOCK" && fields[5] == QByteArray::number(process))
             return true;
     }
     return false;
@@ -933,8 +932,7 @@ void tst_image_save::only_unfinished_copies_of_the_photo_are_removed()
                  },
                  0),
              -1);
-    const QStringList copies =
-        listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png\\.unfinished-")));
+    const QStringList copies = listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png\\.unfinished-")));
     QCOMPARE(copies.size(), 1);
     const QString unfinished = copies[0];
 
@@ -1329,8 +1327,7 @@ void tst_image_save::two_saves_of_one_photo_never_mix_it_data()
     QTest::newRow("second save started after block 2 of the photo") << true << int(step::photo_written) << 2;
     QTest::newRow("second save started after block 4 of the photo") << true << int(step::photo_written) << 4;
     // The second then finds another file under the name: it saves that one.
-    QTest::newRow("second save started before the first replaces the photo")
-        << false << int(step::temporary_made) << 1;
+    QTest::newRow("second save started before the first replaces the photo") << false << int(step::temporary_made) << 1;
 }
 
 void tst_image_save::two_saves_of_one_photo_never_mix_it()

@@ -485,8 +485,7 @@ int create_unfinished_copy(int folder, const QString& photo_name, QString& name,
 // The temporary for the file named file_name in folder, at its full path in
 // temporary. Private (0600) while it stands in for an existing file; else
 // 0666 less the umask.
-int create_temporary(const QString& folder, const QString& file_name, bool private_mode, QString& temporary,
-                     int& error)
+int create_temporary(const QString& folder, const QString& file_name, bool private_mode, QString& temporary, int& error)
 {
     // Only search rights are needed on the folder, as for any new file in it.
     const descriptor folder_fd(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -569,13 +568,16 @@ void remove_stopped_leftovers(const QString& folder, const QString& name, const 
             copies.push_back(found);
         else if (has_form(found, temporary))
             temporaries.push_back(found);
-        else if (found.endsWith(exiftool_suffix) && has_form(found.left(found.size() - exiftool_suffix.size()), temporary))
+        else if (found.endsWith(exiftool_suffix) &&
+                 has_form(found.left(found.size() - exiftool_suffix.size()), temporary))
             exiftool_files.push_back(found);
         else if (backups_tied && is_backup_name(found, backup))
             backups.push_back(found);
     }
     ::closedir(entries);
-    const auto shown = [&folder](const QByteArray& entry) { return folder + QLatin1Char('/') + QFile::decodeName(entry); };
+    const auto shown = [&folder](const QByteArray& entry) {
+        return folder + QLatin1Char('/') + QFile::decodeName(entry);
+    };
     const QString copy_text = QStringLiteral("an unfinished copy of %1 that a stopped save left").arg(file);
     const QString temporary_text = QStringLiteral("a temporary file of %1 that a stopped save left").arg(file);
 
@@ -609,7 +611,8 @@ void remove_stopped_leftovers(const QString& folder, const QString& name, const 
         const descriptor held(lock_leftover(folder_fd.fd, entry, shown(entry)));
         struct stat info;
         if (held.fd >= 0 && ::fstat(held.fd, &info) == 0 && info.st_size == 0)
-            remove_leftover(folder_fd.fd, entry, shown(entry), QStringLiteral("an empty file that a stopped save left"));
+            remove_leftover(folder_fd.fd, entry, shown(entry),
+                            QStringLiteral("an empty file that a stopped save left"));
     }
 }
 
@@ -799,8 +802,8 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
     struct stat info;
     struct stat named;
     const bool readable = (::fcntl(photo, F_GETFL) & O_ACCMODE) == O_RDWR;
-    if (!readable || ::fstat(photo, &info) != 0 ||
-        ::lstat(QFile::encodeName(target.path).constData(), &named) != 0 || !same_file(info, named)) {
+    if (!readable || ::fstat(photo, &info) != 0 || ::lstat(QFile::encodeName(target.path).constData(), &named) != 0 ||
+        !same_file(info, named)) {
         qWarning().noquote() << "save: cannot save" << file << "in place:"
                              << (!readable ? error_text(EACCES) : QStringLiteral("it changed while it was saved"))
                              << "- the file is left as it was";
