@@ -637,7 +637,7 @@ bool lock_save_target(const QString& file, save_target& target, descriptor& phot
         const int flags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
         int fd = ::open(path.constData(), O_RDWR | flags);
         if (fd < 0 && errno == EACCES)
-            fd = ::open(path.constData(), O_WRONLY | flags); // replaced, never copied
+            fd = ::open(path.constData(), O_WRONLY | flags); // may still be replaced, not rewritten
         if (fd < 0) {
             const int error = errno;
             if (error == ENOENT || error == ELOOP)
