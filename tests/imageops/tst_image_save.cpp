@@ -2,6 +2,8 @@
 
 // Local
 #include "image_ops_test_helpers.h"
+#include "no_replace_file_system.h"
+#include "ost/core/move_file_no_replace.h"
 #include "ost/exiftool/exiftool.h"
 #include "ost/freeimage/image_unified_freeimage.h"
 #include "ost/imageops/image_save.h"
@@ -10,6 +12,7 @@
 #include <FreeImage.h>
 
 // Qt
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImageWriter>
 #include <QRegularExpression>
@@ -231,6 +234,51 @@ free_image free_noise(int w, int h)
     randomise(image, 11);
     return image;
 }
+
+// Starts body in a child process; exit_code_of then gives its exit code.
+pid_t start_child(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    return child;
+}
+
+// The child's exit code once it has ended, -1 when it died.
+int exit_code_of(pid_t child)
+{
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Whether the child has ended; it is left to exit_code_of.
+bool has_ended(pid_t child)
+{
+    siginfo_t info = {};
+    return ::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
+
+// Whether the process waits for a flock lock: the kernel lists the wait
+// with "->" ("1: -> FLOCK ADVISORY WRITE <pid> ...").
+bool waits_for_a_lock(pid_t process)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 5 && fields[1] == "->" && fields[2] == "FLOCK" && fields[5] == QByteArray::number(process))
+            return true;
+    }
+    return false;
+}
+
+void kill_at_claim(int, const char*)
+{
+    ::raise(SIGKILL);
+}
 }
 
 class tst_image_save : public QObject
@@ -285,6 +333,12 @@ private slots:
     void save_keeps_extended_attributes_and_acl_data();
     void save_keeps_extended_attributes_and_acl();
     void attribute_the_saver_cannot_give_keeps_the_photo_in_place();
+    void two_saves_of_one_photo_never_mix_it_data();
+    void two_saves_of_one_photo_never_mix_it();
+    void next_save_leaves_only_the_photo_and_whole_copies_data();
+    void next_save_leaves_only_the_photo_and_whole_copies();
+    void only_stopped_saves_temporaries_of_the_file_are_removed();
+    void leftovers_of_photos_whose_names_are_cut_alike_stay_apart();
 };
 
 void tst_image_save::save_writes_metadata_and_resets_orientation()
@@ -492,6 +546,11 @@ void tst_image_save::longest_file_name_can_be_saved()
     QVERIFY(gradient(5, 5).save(file(name), QString(), 90, 0, false, false, true));
     QVERIFY(gradient(7, 5).save(file(name), QString(), 90, 0, false, true, false));
     QCOMPARE(QImage(file(name)).size(), QSize(7, 5));
+    // ExifTool's own file beside the temporary needs room in its name too.
+    const ost::exif_tag_map tags = ost::exiftool::read_tags(file(name), false, false);
+    const auto orientation = tags.find(QStringLiteral("Orientation"));
+    QVERIFY(orientation != tags.end());
+    QCOMPARE(orientation->second, QStringLiteral("Horizontal (normal)"));
     QCOMPARE(listing(), QStringList{name});
     // Rewritten in place, with a copy whose name must fit too.
     QCOMPARE(::link(QFile::encodeName(file(name)).constData(), QFile::encodeName(file("link.png")).constData()), 0);
@@ -873,7 +932,7 @@ void tst_image_save::only_unfinished_copies_of_the_photo_are_removed()
                  },
                  0),
              -1);
-    const QStringList copies = listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png")));
+    const QStringList copies = listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png\\.unfinished-")));
     QCOMPARE(copies.size(), 1);
     const QString unfinished = copies[0];
 
@@ -1255,6 +1314,273 @@ void tst_image_save::attribute_the_saver_cannot_give_keeps_the_photo_in_place()
     QCOMPARE(attributes(path), before);
     QCOMPARE(stat_of(path).st_ino, old_info.st_ino);
     QCOMPARE(listing(), QStringList{"photo.png"});
+}
+
+void tst_image_save::two_saves_of_one_photo_never_mix_it_data()
+{
+    QTest::addColumn<bool>("linked"); // else the photo is replaced, not rewritten
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("count");
+    using step = ost::detail::rewrite_step;
+    QTest::newRow("second save started while the first copies the photo") << true << int(step::copy_written) << 2;
+    QTest::newRow("second save started after block 1 of the photo") << true << int(step::photo_written) << 1;
+    QTest::newRow("second save started after block 2 of the photo") << true << int(step::photo_written) << 2;
+    QTest::newRow("second save started after block 4 of the photo") << true << int(step::photo_written) << 4;
+    // The second then finds another file under the name: it saves that one.
+    QTest::newRow("second save started before the first replaces the photo") << false << int(step::temporary_made) << 1;
+}
+
+void tst_image_save::two_saves_of_one_photo_never_mix_it()
+{
+    QFETCH(bool, linked);
+    QFETCH(int, step);
+    QFETCH(int, count);
+    const QString path = file("photo.png");
+    const QString link = file("link.png");
+    // Several MB each (noise, stored uncompressed): several 1 MiB blocks.
+    static const bgra_image first_image = noise(1100, 1000);
+    static const bgra_image second_image = noise(1000, 1000);
+    static QByteArray first_photo;
+    static QByteArray second_photo;
+    if (first_photo.isEmpty()) {
+        QVERIFY(first_image.save(path, QString(), 100, 0, false, false, true));
+        first_photo = contents(path);
+        QVERIFY(second_image.save(path, QString(), 100, 0, false, false, true));
+        second_photo = contents(path);
+    }
+    QVERIFY(first_photo.size() > 4 << 20 && second_photo.size() > 3 << 20);
+    write_bytes(path, QByteArray(2 << 20, 'o'));
+    if (linked)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+
+    int reached[2] = {-1, -1};
+    int go[2] = {-1, -1};
+    QVERIFY(::pipe(reached) == 0 && ::pipe(go) == 0);
+    // The first save stops at the step until it is told to go on (a slow card).
+    const pid_t first = start_child([&] {
+        ::close(reached[0]);
+        ::close(go[1]);
+        int seen = 0;
+        ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step now) {
+            char byte = 1;
+            if (int(now) == step && ++seen == count && ::write(reached[1], &byte, 1) == 1)
+                (void)!::read(go[0], &byte, 1);
+        });
+        return first_image.save(path, QString(), 100, 0, false, false, true) ? 1 : 0;
+    });
+    ::close(reached[1]);
+    ::close(go[0]);
+    char byte = 0;
+    const bool first_stopped = ::read(reached[0], &byte, 1) == 1;
+    pid_t second = -1;
+    if (first_stopped) {
+        second = start_child([&] { return second_image.save(path, QString(), 100, 0, false, false, true) ? 1 : 0; });
+        // It either waits for the first save or runs through.
+        const QDeadlineTimer deadline(60000);
+        while (!waits_for_a_lock(second) && !has_ended(second) && !deadline.hasExpired())
+            QThread::msleep(1);
+    }
+    (void)!::write(go[1], &byte, 1);
+    ::close(go[1]);
+    ::close(reached[0]);
+    const int first_result = exit_code_of(first);
+    const int second_result = exit_code_of(second);
+
+    QVERIFY(first_stopped);
+    QCOMPARE(first_result, 1);
+    QCOMPARE(second_result, 1);
+    const QByteArray photo = contents(path);
+    QVERIFY2(photo == first_photo || photo == second_photo,
+             qPrintable(QStringLiteral("the photo (%1 bytes) mixes both saves").arg(photo.size())));
+    if (linked) {
+        const struct stat photo_info = stat_of(path);
+        QCOMPARE(stat_of(link).st_ino, photo_info.st_ino);
+        QCOMPARE(int(photo_info.st_nlink), 2);
+        QCOMPARE(listing(), (QStringList{"link.png", "photo.png"}));
+    } else {
+        QCOMPARE(listing(), QStringList{"photo.png"});
+    }
+}
+
+void tst_image_save::next_save_leaves_only_the_photo_and_whole_copies_data()
+{
+    QTest::addColumn<QString>("kill_at"); // "temporary", "copy", "claim" or "photo"
+    QTest::addColumn<bool>("no_replace_nor_links");
+    QTest::addColumn<bool>("copy_kept");
+    QTest::newRow("killed right after the temporary is made") << QStringLiteral("temporary") << false << false;
+    QTest::newRow("killed while the copy is written") << QStringLiteral("copy") << false << false;
+    QTest::newRow("killed while the photo is written") << QStringLiteral("photo") << false << true;
+    QTest::newRow("killed at the copy's claim, without renameat2 nor links")
+        << QStringLiteral("claim") << true << false;
+    QTest::newRow("killed while the photo is written, without renameat2 nor links")
+        << QStringLiteral("photo") << true << true;
+}
+
+void tst_image_save::next_save_leaves_only_the_photo_and_whole_copies()
+{
+    QFETCH(QString, kill_at);
+    QFETCH(bool, no_replace_nor_links);
+    QFETCH(bool, copy_kept);
+    const QString path = file("photo.png");
+    const QString link = file("link.png");
+    QVERIFY(gradient(40, 30).save(path, QString(), -1, 0, false, false, true));
+    const QByteArray old_photo = contents(path);
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    const bgra_image image = gradient(60, 30);
+    const int result = save_in_child(
+        [&] {
+            simulate_no_rename_noreplace_nor_links(no_replace_nor_links);
+            if (kill_at == QLatin1String("claim"))
+                ost::set_claim_made_hook(kill_at_claim);
+            ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step step) {
+                using ost::detail::rewrite_step;
+                if ((kill_at == QLatin1String("temporary") && step == rewrite_step::temporary_made) ||
+                    (kill_at == QLatin1String("copy") && step == rewrite_step::copy_written) ||
+                    (kill_at == QLatin1String("photo") && step == rewrite_step::photo_written))
+                    ::raise(SIGKILL);
+            });
+            return image.save(path, QString(), -1, 0, false, false, true);
+        },
+        0);
+    QCOMPARE(result, -1);
+    const QString copy = path + QStringLiteral(".backup");
+    if (kill_at == QLatin1String("claim"))
+        QVERIFY2(QFileInfo::exists(copy) && QFileInfo(copy).size() == 0, "the claimed rename made no placeholder");
+    if (kill_at == QLatin1String("temporary"))
+        QCOMPARE(listing().filter(QRegularExpression(QStringLiteral("^\\..*\\.tmp$"))).size(), 1);
+
+    const bgra_image next_image = gradient(70, 30);
+    QString warnings;
+    QCOMPARE(save_in_child(
+                 [&] {
+                     simulate_no_rename_noreplace_nor_links(no_replace_nor_links);
+                     const bool saved = next_image.save(path, QString(), -1, 0, false, false, true);
+                     // Proves the file system was the simulated one.
+                     return saved && (!no_replace_nor_links || refused_no_replace_calls() > 0);
+                 },
+                 0, nullptr, &warnings),
+             1);
+    QCOMPARE(QImage(link).size(), QSize(70, 30));
+    QStringList expected{"link.png", "photo.png"};
+    if (copy_kept)
+        expected << QStringLiteral("photo.png.backup");
+    QVERIFY2(listing() == expected, qPrintable(listing().join(QLatin1Char(' ')) + QLatin1Char('\n') + warnings));
+    if (copy_kept)
+        QCOMPARE(contents(copy), old_photo);
+    else
+        QVERIFY2(!warnings.contains(QLatin1String("already there and kept")), qPrintable(warnings));
+}
+
+void tst_image_save::only_stopped_saves_temporaries_of_the_file_are_removed()
+{
+    const QString path = file("photo.png");
+    write_bytes(path, "old photo");
+    const bgra_image image = gradient(6, 4);
+    QCOMPARE(save_in_child(
+                 [&] {
+                     ost::detail::set_rewrite_step_hook([](ost::detail::rewrite_step step) {
+                         if (step == ost::detail::rewrite_step::temporary_made)
+                             ::raise(SIGKILL);
+                     });
+                     return image.save(path, QString(), -1, 0, false, false, true);
+                 },
+                 0),
+             -1);
+    const QStringList temporaries = listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png\\.")));
+    QCOMPARE(temporaries.size(), 1);
+    const QString stopped = temporaries[0];
+    // ExifTool's file beside it, as a kill of ExifTool while it wrote leaves it.
+    const QString stopped_exiftool = stopped + QStringLiteral("_exiftool_tmp");
+    write_bytes(file(stopped_exiftool), "ExifTool's unfinished file");
+
+    // Names of the same form (a letter changed) that are not a stopped save's.
+    const auto changed = [&stopped](int at) {
+        QString name = stopped;
+        QCharRef letter = name[name.size() - 4 - at];
+        letter = letter == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
+        return name;
+    };
+    // One that a running save holds, with ExifTool writing beside it.
+    const QString running = changed(1);
+    write_bytes(file(running), "being written");
+    write_bytes(file(running + QStringLiteral("_exiftool_tmp")), "ExifTool writes");
+    QFile running_file(file(running));
+    QVERIFY(running_file.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(running_file.handle(), LOCK_EX), 0);
+    // ExifTool's file whose temporary is gone.
+    const QString orphan = changed(2) + QStringLiteral("_exiftool_tmp");
+    write_bytes(file(orphan), "left by ExifTool");
+    const QString linked = changed(3);
+    QVERIFY(QDir().mkpath(file("elsewhere")));
+    write_bytes(file("elsewhere/target"), "a file a link names");
+    QCOMPARE(::symlink("elsewhere/target", QFile::encodeName(file(linked)).constData()), 0);
+    QString other_photo = stopped;
+    other_photo.replace(QStringLiteral("photo.png"), QStringLiteral("photo.jpg"));
+    write_bytes(file(other_photo), "another file's temporary");
+    const QString unnamed = QStringLiteral(".k3x9q2am.tmp"); // whose file cannot be told
+    write_bytes(file(unnamed), "an older save's temporary");
+
+    QString warnings;
+    QCOMPARE(
+        save_in_child([&] { return image.save(path, QString(), -1, 0, false, false, true); }, 0, nullptr, &warnings),
+        1);
+    QCOMPARE(QImage(path).size(), QSize(6, 4));
+    for (const QString& gone : {stopped, stopped_exiftool, orphan}) {
+        QVERIFY2(!QFileInfo::exists(file(gone)), qPrintable(gone));
+        QCOMPARE(warnings.split(QLatin1Char('\n')).filter(file(gone) + QLatin1Char(' ')).size(), 1);
+    }
+    QCOMPARE(contents(file(running)), QByteArray("being written"));
+    QCOMPARE(contents(file(running + QStringLiteral("_exiftool_tmp"))), QByteArray("ExifTool writes"));
+    QCOMPARE(QFile::symLinkTarget(file(linked)), file("elsewhere/target"));
+    QCOMPARE(contents(file("elsewhere/target")), QByteArray("a file a link names"));
+    QCOMPARE(contents(file(other_photo)), QByteArray("another file's temporary"));
+    QCOMPARE(contents(file(unnamed)), QByteArray("an older save's temporary"));
+    QFile::remove(file(linked));
+}
+
+void tst_image_save::leftovers_of_photos_whose_names_are_cut_alike_stay_apart()
+{
+    // 250 bytes each, alike but for their last five: every hidden name is cut.
+    const QString stem(245, QLatin1Char('p'));
+    const QString first_name = stem + QStringLiteral("1.png");
+    const QString second_name = stem + QStringLiteral("2.png");
+    for (const QString& name : {first_name, second_name}) {
+        QVERIFY(gradient(40, 30).save(file(name), QString(), -1, 0, false, false, true));
+        QCOMPARE(::link(QFile::encodeName(file(name)).constData(),
+                        QFile::encodeName(file(QStringLiteral("link-") + name.right(5))).constData()),
+                 0);
+    }
+    const bgra_image image = gradient(6, 4);
+    // An unfinished copy and a temporary of the first photo.
+    QCOMPARE(save_in_child(
+                 [&] {
+                     ost::detail::set_rewrite_step_hook([](ost::detail::rewrite_step step) {
+                         if (step == ost::detail::rewrite_step::copy_written)
+                             ::raise(SIGKILL);
+                     });
+                     return image.save(file(first_name), QString(), -1, 0, false, false, true);
+                 },
+                 0),
+             -1);
+    const QStringList leftovers = listing().filter(QRegularExpression(QStringLiteral("^\\.")));
+    QVERIFY2(leftovers.size() == 2, qPrintable(listing().join(QLatin1Char(' '))));
+
+    QString warnings;
+    QCOMPARE(save_in_child([&] { return image.save(file(second_name), QString(), -1, 0, false, false, true); }, 0,
+                           nullptr, &warnings),
+             1);
+    QCOMPARE(QImage(file("link-2.png")).size(), QSize(6, 4));
+    QCOMPARE(listing().filter(QRegularExpression(QStringLiteral("^\\."))), leftovers);
+    for (const QString& name : leftovers)
+        QVERIFY2(!warnings.contains(name), qPrintable(warnings));
+
+    QCOMPARE(save_in_child([&] { return image.save(file(first_name), QString(), -1, 0, false, false, true); }, 0,
+                           nullptr, &warnings),
+             1);
+    QCOMPARE(QImage(file("link-1.png")).size(), QSize(6, 4));
+    QCOMPARE(listing(), (QStringList{"link-1.png", "link-2.png", first_name, second_name}));
+    for (const QString& name : leftovers)
+        QVERIFY2(warnings.contains(name), qPrintable(warnings));
 }
 
 QTEST_MAIN(tst_image_save)

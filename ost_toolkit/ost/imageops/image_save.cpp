@@ -1,11 +1,13 @@
 // save of image_unified for all five storages: the image goes to a temporary
-// file beside the target (beside the file a link names), its metadata is
-// written there through ExifTool, and only a complete, checked, synced file
-// replaces the target, with the target's extended attributes (ACL, tags).
-// Where a replace would change the target's owner or group, split its hard
-// links or lose an attribute, the target is rewritten in place instead, with
-// a copy of its old bytes kept beside it under a name the log gives until the
-// rewrite is done.
+// file beside the target (beside the file a link names) and named after it,
+// its metadata is written there through ExifTool, and only a complete,
+// checked, synced file replaces the target, with the target's extended
+// attributes (ACL, tags). Where a replace would change the target's owner or
+// group, split its hard links or lose an attribute, the target is rewritten
+// in place instead, with a copy of its old bytes kept beside it under a name
+// the log gives until the rewrite is done. Saves of one file hold its lock
+// (flock) from start to end, so they run one after the other; what stopped
+// saves left beside it is removed by its next save.
 
 // Local
 #include "ost/exiftool/exiftool.h"
@@ -19,6 +21,7 @@
 
 // Qt
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -193,35 +196,6 @@ QString error_text(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A fresh hidden file in the folder, ".<stem><8 random letters><suffix>", or
-// an empty text with the errno value in error. Private (0600) while it
-// stands in for or copies an existing file; else 0666 less the umask.
-QString reserve_file_in(const QString& folder, const QString& stem, const char* suffix, bool private_mode, int& error)
-{
-    error = EEXIST;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = folder + QStringLiteral("/.") + stem + random_letters() + QLatin1String(suffix);
-        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              private_mode ? 0600 : 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            error = 0;
-            return name;
-        }
-        error = errno;
-        if (error != EEXIST)
-            return QString();
-    }
-    return QString();
-}
-
-// The temporary's name is short enough for any folder that holds the target
-// (".k3x9q2am.tmp").
-QString reserve_temporary_in(const QString& folder, bool private_mode, int& error)
-{
-    return reserve_file_in(folder, QString(), ".tmp", private_mode, error);
-}
-
 // Fills names with what list (llistxattr or flistxattr) gives; a file
 // system without extended attributes has none.
 template <class List>
@@ -331,10 +305,12 @@ struct descriptor
     explicit descriptor(int fd) : fd(fd) {}
     descriptor(const descriptor&) = delete;
     descriptor& operator=(const descriptor&) = delete;
-    ~descriptor()
+    ~descriptor() { reset(-1); }
+    void reset(int other)
     {
         if (fd >= 0)
             ::close(fd);
+        fd = other;
     }
 };
 
@@ -397,36 +373,87 @@ QString cut_name(QString name, int limit)
     return name;
 }
 
-// A copy of the photo named photo_name is written under a hidden name
-// ".<photo_name>.unfinished-" and random letters until it is whole and
-// synced; the prefix leaves room for the letters in a 255-byte name.
-QByteArray unfinished_copy_prefix(const QString& photo_name)
+// ExifTool writes a file's new contents to "<file>_exiftool_tmp" first.
+const QByteArray exiftool_suffix = QByteArrayLiteral("_exiftool_tmp");
+
+// The encoded name, or where it is longer than limit bytes, its start, "~"
+// and 8 hex digits of the SHA-1 of the whole encoded name: a hidden name cut
+// to fit still belongs to one file only.
+QByteArray name_part(const QString& name, int limit)
 {
-    return '.' + QFile::encodeName(cut_name(photo_name, 255 - 1 - 12 - random_letter_count)) + ".unfinished-";
+    const QByteArray encoded = QFile::encodeName(name);
+    if (encoded.size() <= limit)
+        return encoded;
+    const QByteArray digest = QCryptographicHash::hash(encoded, QCryptographicHash::Sha1).toHex().left(8);
+    return QFile::encodeName(cut_name(name, limit - 1 - digest.size())) + '~' + digest;
 }
 
-bool is_unfinished_copy(const char* name, const QByteArray& prefix)
+// A hidden name beside a file: prefix, random letters, suffix.
+struct hidden_form
 {
-    const std::size_t length = std::strlen(name);
-    if (length != std::size_t(prefix.size()) + random_letter_count ||
-        std::strncmp(name, prefix.constData(), std::size_t(prefix.size())) != 0)
+    QByteArray prefix;
+    QByteArray suffix;
+};
+
+// A copy of the photo named photo_name is written under
+// ".<photo_name>.unfinished-" and random letters (255 bytes at most) until
+// it is whole and synced.
+hidden_form unfinished_copy_form(const QString& photo_name)
+{
+    const QByteArray end = QByteArrayLiteral(".unfinished-");
+    return {'.' + name_part(photo_name, 255 - 1 - end.size() - random_letter_count) + end, QByteArray()};
+}
+
+// The temporary that stands in for the file named file_name:
+// ".<file_name>.", random letters and ".tmp", short enough for ExifTool's
+// own file beside it.
+hidden_form temporary_form(const QString& file_name)
+{
+    const QByteArray suffix = QByteArrayLiteral(".tmp");
+    const int limit = 255 - exiftool_suffix.size() - 2 - random_letter_count - suffix.size();
+    return {'.' + name_part(file_name, limit) + '.', suffix};
+}
+
+bool has_form(const QByteArray& name, const hidden_form& form)
+{
+    if (name.size() != form.prefix.size() + random_letter_count + form.suffix.size() || !name.startsWith(form.prefix) ||
+        !name.endsWith(form.suffix))
         return false;
-    return std::strspn(name + prefix.size(), name_letters) == std::size_t(random_letter_count);
+    return std::strspn(name.constData() + form.prefix.size(), name_letters) == std::size_t(random_letter_count);
 }
 
-// A new, empty, private file for a copy of the photo named photo_name, under
-// its unfinished name in the folder, opened for reading and writing. It is
-// locked while this save writes it, so that no other save takes it for a
-// leftover. Gives the descriptor and the name, or -1 with the errno value in
-// error.
-int create_unfinished_copy(int folder, const QString& photo_name, QString& name, int& error)
+// Room for ".backup-99" in a 255-byte name.
+const int backup_stem_limit = 245;
+
+// The visible name of the photo's copy without its "-N".
+QString backup_name(const QString& photo_name)
 {
-    const QString prefix = QFile::decodeName(unfinished_copy_prefix(photo_name));
+    return cut_name(photo_name, backup_stem_limit) + QStringLiteral(".backup");
+}
+
+bool is_backup_name(const QByteArray& name, const QByteArray& backup)
+{
+    if (name == backup)
+        return true;
+    if (!name.startsWith(backup + '-'))
+        return false;
+    const QByteArray number = name.mid(backup.size() + 1);
+    bool ok = false;
+    const int variant = number.toInt(&ok);
+    return ok && variant >= 1 && variant <= 99 && number == QByteArray::number(variant);
+}
+
+// A new, empty file of the given form in the folder, opened for reading and
+// writing, locked (flock) from its creation until this save is done with it,
+// so that no other save takes it for a leftover. Gives the descriptor and the
+// name, or -1 with the errno value in error.
+int create_locked_file(int folder, const hidden_form& form, mode_t mode, QString& name, int& error)
+{
     error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = prefix + random_letters();
-        const QByteArray encoded = QFile::encodeName(name);
-        const int fd = ::openat(folder, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const QByteArray encoded = form.prefix + random_letters().toLatin1() + form.suffix;
+        name = QFile::decodeName(encoded);
+        const int fd = ::openat(folder, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             error = errno;
             if (error != EEXIST)
@@ -434,7 +461,7 @@ int create_unfinished_copy(int folder, const QString& photo_name, QString& name,
             continue;
         }
         // Where the file system has no locks, no clean-up gets one either and
-        // none removes the copy.
+        // none removes the file.
         (void)::flock(fd, LOCK_EX);
         // Another save may have removed it as a leftover before it was locked.
         struct stat held;
@@ -449,52 +476,198 @@ int create_unfinished_copy(int folder, const QString& photo_name, QString& name,
     return -1;
 }
 
-// Removes the unfinished copies of the photo at path that stopped saves left
-// beside it: they may hold only part of its bytes, and the photo was not
-// touched before its copy was whole under a visible name. A copy that a
-// running save still holds locked, a link or anything but a plain file is
-// left alone.
-void remove_unfinished_copies(const QString& path, const QString& file)
+// A new, private copy of the photo named photo_name under its unfinished name.
+int create_unfinished_copy(int folder, const QString& photo_name, QString& name, int& error)
 {
-    const QFileInfo info(path);
-    const QByteArray prefix = unfinished_copy_prefix(info.fileName());
-    const descriptor folder(
-        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const int listed = folder.fd < 0 ? -1 : ::dup(folder.fd);
+    return create_locked_file(folder, unfinished_copy_form(photo_name), 0600, name, error);
+}
+
+// The temporary for the file named file_name in folder, at its full path in
+// temporary. Private (0600) while it stands in for an existing file; else
+// 0666 less the umask.
+int create_temporary(const QString& folder, const QString& file_name, bool private_mode, QString& temporary, int& error)
+{
+    // Only search rights are needed on the folder, as for any new file in it.
+    const descriptor folder_fd(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder_fd.fd < 0) {
+        error = errno;
+        return -1;
+    }
+    QString name;
+    const int fd = create_locked_file(folder_fd.fd, temporary_form(file_name), private_mode ? 0600 : 0666, name, error);
+    temporary = fd < 0 ? QString() : folder + QLatin1Char('/') + name;
+    return fd;
+}
+
+// A descriptor of folder/name locked for this call when it is a plain file
+// (no link) that no running save holds; -1 otherwise, with a warning when it
+// cannot be opened for another reason than being gone or a link.
+int lock_leftover(int folder, const QByteArray& name, const QString& shown)
+{
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != ENOENT && error != ELOOP)
+            qWarning().noquote() << "save: cannot remove" << shown << "(" + error_text(error) + ")";
+        return -1;
+    }
+    struct stat held;
+    struct stat named;
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(held, named)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void remove_leftover(int folder, const QByteArray& name, const QString& shown, const QString& what)
+{
+    if (::unlinkat(folder, name.constData(), 0) == 0)
+        qWarning().noquote() << "save: removed" << shown << "-" << what;
+    else
+        qWarning().noquote() << "save: cannot remove" << shown << "(" + error_text(errno) + ")";
+}
+
+bool is_plain_file_at(int folder, const QByteArray& name)
+{
+    struct stat info;
+    return ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+// Removes what stopped saves of the file named name left in folder: its
+// unfinished copies (they may hold only part of its bytes, and the photo was
+// not touched before its copy was whole under a visible name), its
+// temporaries with ExifTool's files beside them, and, only while this save
+// holds the photo's lock (no rewrite of it can then be between claiming its
+// copy's visible name and moving the copy there), empty files under the
+// copy's visible names. A file that a running save still holds locked, a
+// link or anything but a plain file of exactly such a name is left alone.
+void remove_stopped_leftovers(const QString& folder, const QString& name, const QString& file, bool photo_locked)
+{
+    const hidden_form copy_form = unfinished_copy_form(name);
+    const hidden_form temporary = temporary_form(name);
+    const QByteArray backup = QFile::encodeName(backup_name(name));
+    // A visible name cut to fit may be another photo's copy.
+    const bool backups_tied = photo_locked && QFile::encodeName(name).size() <= backup_stem_limit;
+    const descriptor folder_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int listed = folder_fd.fd < 0 ? -1 : ::dup(folder_fd.fd);
     DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
     if (!entries) {
         if (listed >= 0)
             ::close(listed);
         return;
     }
-    std::vector<QByteArray> found;
+    std::vector<QByteArray> copies;
+    std::vector<QByteArray> temporaries;
+    std::vector<QByteArray> exiftool_files;
+    std::vector<QByteArray> backups;
     while (const dirent* entry = ::readdir(entries)) {
-        if (is_unfinished_copy(entry->d_name, prefix))
-            found.emplace_back(entry->d_name);
+        const QByteArray found(entry->d_name);
+        if (has_form(found, copy_form))
+            copies.push_back(found);
+        else if (has_form(found, temporary))
+            temporaries.push_back(found);
+        else if (found.endsWith(exiftool_suffix) &&
+                 has_form(found.left(found.size() - exiftool_suffix.size()), temporary))
+            exiftool_files.push_back(found);
+        else if (backups_tied && is_backup_name(found, backup))
+            backups.push_back(found);
     }
     ::closedir(entries);
-    for (const QByteArray& name : found) {
-        const QString shown = info.absolutePath() + QLatin1Char('/') + QFile::decodeName(name);
-        const descriptor copy(
-            ::openat(folder.fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (copy.fd < 0) {
-            const int error = errno;
-            if (error != ENOENT && error != ELOOP)
-                qWarning().noquote() << "save: cannot remove" << shown << "(" + error_text(error) + ")";
+    const auto shown = [&folder](const QByteArray& entry) {
+        return folder + QLatin1Char('/') + QFile::decodeName(entry);
+    };
+    const QString copy_text = QStringLiteral("an unfinished copy of %1 that a stopped save left").arg(file);
+    const QString temporary_text = QStringLiteral("a temporary file of %1 that a stopped save left").arg(file);
+
+    for (const QByteArray& entry : copies) {
+        const descriptor held(lock_leftover(folder_fd.fd, entry, shown(entry)));
+        if (held.fd >= 0)
+            remove_leftover(folder_fd.fd, entry, shown(entry), copy_text);
+    }
+    for (const QByteArray& entry : temporaries) {
+        const descriptor held(lock_leftover(folder_fd.fd, entry, shown(entry)));
+        if (held.fd < 0)
             continue;
+        // ExifTool's file goes first, while the temporary it belongs to is held.
+        const QByteArray exiftool_file = entry + exiftool_suffix;
+        if (is_plain_file_at(folder_fd.fd, exiftool_file))
+            remove_leftover(folder_fd.fd, exiftool_file, shown(exiftool_file), temporary_text);
+        remove_leftover(folder_fd.fd, entry, shown(entry), temporary_text);
+    }
+    // ExifTool's files whose temporary is gone: no running save can use them.
+    for (const QByteArray& entry : exiftool_files) {
+        const QByteArray owner = entry.left(entry.size() - exiftool_suffix.size());
+        struct stat info;
+        if (std::find(temporaries.begin(), temporaries.end(), owner) == temporaries.end() &&
+            ::fstatat(folder_fd.fd, owner.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+            is_plain_file_at(folder_fd.fd, entry))
+            remove_leftover(folder_fd.fd, entry, shown(entry), temporary_text);
+    }
+    // An empty file under a copy's visible name is a claim a stopped save
+    // made for its copy and holds none of any photo.
+    for (const QByteArray& entry : backups) {
+        const descriptor held(lock_leftover(folder_fd.fd, entry, shown(entry)));
+        struct stat info;
+        if (held.fd >= 0 && ::fstat(held.fd, &info) == 0 && info.st_size == 0)
+            remove_leftover(folder_fd.fd, entry, shown(entry),
+                            QStringLiteral("an empty file that a stopped save left"));
+    }
+}
+
+// Opens the file that file names (see find_save_target) and holds an
+// exclusive lock (flock) on it until photo is closed, so that saves of one
+// photo run one after the other; target is then filled afresh, its path
+// checked to name the locked file. A save that waited while the photo was
+// replaced goes on with the file its path names then. photo stays closed for
+// a new file; locked says whether the file system gave the lock. False, with
+// a warning, when the save is refused.
+bool lock_save_target(const QString& file, save_target& target, descriptor& photo, bool& locked)
+{
+    locked = false;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        photo.reset(-1);
+        if (!find_save_target(file, target))
+            return false;
+        if (!target.exists)
+            return true;
+        const QByteArray path = QFile::encodeName(target.path);
+        // O_NONBLOCK: something that is no longer the file (a FIFO) must not block the open.
+        const int flags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+        int fd = ::open(path.constData(), O_RDWR | flags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path.constData(), O_WRONLY | flags); // may still be replaced, not rewritten
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ENOENT || error == ELOOP)
+                continue; // replaced meanwhile
+            qWarning().noquote() << "save: cannot save" << file << "(" + error_text(error) + ")"
+                                 << "- the file is left as it was";
+            return false;
         }
+        photo.reset(fd);
+        int error = 0;
+        do
+            error = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
+        while (error == EINTR);
+        // A file system without locks has none for any save: it goes on as before.
+        locked = error == 0;
         struct stat held;
         struct stat named;
-        if (::fstat(copy.fd, &held) != 0 || !S_ISREG(held.st_mode) || ::flock(copy.fd, LOCK_EX | LOCK_NB) != 0 ||
-            ::fstatat(folder.fd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(held, named))
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_dev != target.device ||
+            held.st_ino != target.inode || ::lstat(path.constData(), &named) != 0 || !same_file(held, named))
             continue;
-        const int error = ::unlinkat(folder.fd, name.constData(), 0) == 0 ? 0 : errno;
-        if (error == 0)
-            qWarning().noquote() << "save: removed" << shown << "- an unfinished copy of" << file
-                                 << "that a stopped save left";
-        else
-            qWarning().noquote() << "save: cannot remove" << shown << "(" + error_text(error) + ")";
+        target.mode = held.st_mode & 07777;
+        target.owner = held.st_uid;
+        target.group = held.st_gid;
+        target.links = held.st_nlink;
+        return true;
     }
+    photo.reset(-1);
+    qWarning().noquote() << "save: cannot save" << file
+                         << "- it was replaced again and again while the save waited; the file is left as it was";
+    return false;
 }
 
 // What a photo's access ACL adds to its mode bits.
@@ -595,8 +768,7 @@ void give_photo_access(int photo, const struct stat& photo_info, int copy)
 int name_copy(int folder, const QString& unfinished, const QString& path, QString& backup, QStringList& taken)
 {
     const QFileInfo info(path);
-    // Room for ".backup-99" in a 255-byte name.
-    const QString first = cut_name(info.fileName(), 245) + QStringLiteral(".backup");
+    const QString first = backup_name(info.fileName());
     int error = EEXIST;
     for (int variant = 0; variant < 100; ++variant) {
         const QString name = variant == 0 ? first : first + QLatin1Char('-') + QString::number(variant);
@@ -621,19 +793,19 @@ int name_copy(int folder, const QString& unfinished, const QString& path, QStrin
 // is written: after a kill or a crash the old photo is found there. When the
 // rewrite fails (a full disk), the old bytes are put back from that copy. The
 // copy is removed at the end, unless it is the only place left that holds the
-// old bytes.
-bool rewrite_in_place(const QString& temporary, const save_target& target, const QString& file)
+// old bytes. photo is the target, opened for reading and writing and locked
+// by this save.
+bool rewrite_in_place(const QString& temporary, const save_target& target, const QString& file, int photo)
 {
     using detail::rewrite_step;
     const QString folder = QFileInfo(target.path).absolutePath();
-    // O_NONBLOCK: something that is no longer the file (a FIFO) must not block the open.
-    const descriptor photo(
-        ::open(QFile::encodeName(target.path).constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat info;
-    if (photo.fd < 0 || ::fstat(photo.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != target.device ||
-        info.st_ino != target.inode) {
+    struct stat named;
+    const bool readable = (::fcntl(photo, F_GETFL) & O_ACCMODE) == O_RDWR;
+    if (!readable || ::fstat(photo, &info) != 0 || ::lstat(QFile::encodeName(target.path).constData(), &named) != 0 ||
+        !same_file(info, named)) {
         qWarning().noquote() << "save: cannot save" << file << "in place:"
-                             << (photo.fd < 0 ? error_text(errno) : QStringLiteral("it changed while it was saved"))
+                             << (!readable ? error_text(EACCES) : QStringLiteral("it changed while it was saved"))
                              << "- the file is left as it was";
         return false;
     }
@@ -649,11 +821,11 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
     off_t old_size = 0;
     if (copy.fd >= 0) {
         reached(rewrite_step::copy_made);
-        error = copy_contents(photo.fd, copy.fd, old_size, [] { reached(rewrite_step::copy_written); });
+        error = copy_contents(photo, copy.fd, old_size, [] { reached(rewrite_step::copy_written); });
         if (error == 0 && old_size != info.st_size)
             error = EAGAIN; // written by someone else meanwhile
         if (error == 0) {
-            give_photo_access(photo.fd, info, copy.fd);
+            give_photo_access(photo, info, copy.fd);
             reached(rewrite_step::copy_owned);
             error = ::fsync(copy.fd) == 0 ? 0 : errno;
         }
@@ -692,17 +864,17 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
                 rewrite_hook();
             first_block = false;
         };
-        error = saved.fd < 0 ? errno : copy_contents(saved.fd, photo.fd, new_size, after_block);
-        if (error == 0 && ::ftruncate(photo.fd, new_size) != 0)
+        error = saved.fd < 0 ? errno : copy_contents(saved.fd, photo, new_size, after_block);
+        if (error == 0 && ::ftruncate(photo, new_size) != 0)
             error = errno;
-        if (error == 0 && ::fsync(photo.fd) != 0)
+        if (error == 0 && ::fsync(photo) != 0)
             error = errno;
     }
     if (error != 0) {
         // The old bytes go back over blocks the file already had.
         off_t restored = 0;
-        const bool back = copy_contents(copy.fd, photo.fd, restored) == 0 && restored == old_size &&
-            ::ftruncate(photo.fd, old_size) == 0 && ::fsync(photo.fd) == 0;
+        const bool back = copy_contents(copy.fd, photo, restored) == 0 && restored == old_size &&
+            ::ftruncate(photo, old_size) == 0 && ::fsync(photo) == 0;
         if (back) {
             QFile::remove(backup);
             (void)::fsync(folder_fd.fd);
@@ -755,18 +927,22 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     if (traits::width(*this) <= 0 && traits::height(*this) <= 0)
         return false;
     save_target target;
-    if (!find_save_target(file, target))
+    descriptor photo(-1);
+    bool photo_locked = false;
+    if (!lock_save_target(file, target, photo, photo_locked))
         return false;
-    if (target.exists)
-        remove_unfinished_copies(target.path, file);
     const QString folder = QFileInfo(target.path).absolutePath();
+    const QString name = QFileInfo(target.path).fileName();
+    remove_stopped_leftovers(folder, name, file, photo_locked);
     int error = 0;
-    const QString temporary = reserve_temporary_in(folder, target.exists, error);
-    if (temporary.isEmpty()) {
+    QString temporary;
+    const descriptor held_temporary(create_temporary(folder, name, target.exists, temporary, error));
+    if (held_temporary.fd < 0) {
         qWarning().noquote() << "save: cannot save" << file << "- no temporary file can be made in its folder" << folder
                              << "(" + error_text(error) + "); the file is left as it was";
         return false;
     }
+    reached(detail::rewrite_step::temporary_made);
     // The temporary's name says nothing of the format: the target's suffix does.
     const QString written_format = format.isEmpty() ? QFileInfo(file).suffix() : format;
     if (!write_image(*this, temporary, written_format, quality, mode)) {
@@ -807,7 +983,7 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     const finished state =
         target.exists && target.links > 1 ? finished::write_in_place : finish_temporary(temporary, target, !no_metadata);
     if (state == finished::write_in_place) {
-        const bool written = rewrite_in_place(temporary, target, file);
+        const bool written = rewrite_in_place(temporary, target, file, photo.fd);
         QFile::remove(temporary);
         if (!written)
             return false;

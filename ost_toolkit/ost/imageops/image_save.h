@@ -14,10 +14,11 @@ namespace detail
 // function removes it. Set it before the save starts, on the saving thread.
 void set_rewrite_hook(std::function<void()> hook);
 
-// The steps of an in-place rewrite in the order they happen; the two
-// written steps come once per block written.
+// The steps of a save in the order they happen: its temporary, then those
+// of an in-place rewrite; the two written steps come once per block written.
 enum class rewrite_step
 {
+    temporary_made, // the save's hidden, empty temporary exists (every save)
     copy_made, // the hidden, empty copy exists
     copy_written,
     copy_owned, // owner, group and mode given
@@ -29,7 +30,7 @@ enum class rewrite_step
     copy_removed
 };
 
-// Test seam: called after each step of an in-place rewrite; an empty
+// Test seam: called after each step of a save; an empty
 // function removes it. Set it before the save starts, on the saving thread.
 void set_rewrite_step_hook(std::function<void(rewrite_step)> hook);
 }
