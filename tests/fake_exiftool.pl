@@ -11,6 +11,9 @@
 #   hang      stay silent (and keep reading)
 #   wrong_id  answer every request under another id
 #   flood     write without end and without a ready marker
+# In mode damage, a write request (-overwrite_original_in_place) zeroes the
+# first 64 bytes of its file and stays silent, as an ExifTool stopped while it
+# wrote the file back; other requests are answered.
 # FAKE_EXIFTOOL_DELAY_MS delays every answer in the other modes too.
 # Every answer holds "-SourceFile=<the request's last argument>" and
 # "-Rating=3".
@@ -41,7 +44,16 @@ while (my $line = <STDIN>) {
         my $id = $1;
         my @files = grep { $_ ne '' && $_ !~ /^-/ } @args;
         my $file = @files ? $files[-1] : '';
+        my $writes = grep { $_ eq '-overwrite_original_in_place' } @args;
         @args = ();
+        if ($mode eq 'damage' && $writes) {
+            if (open(my $handle, '+<', $file)) {
+                binmode $handle;
+                print $handle "\0" x 64;
+                close $handle;
+            }
+            next;
+        }
         my $misbehave = $mode =~ /^(die|hang|wrong_id|flood)$/ && $answered >= $good_answers;
         ++$answered;
         if ($misbehave) {

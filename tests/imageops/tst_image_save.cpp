@@ -7,6 +7,7 @@
 #include "ost/exiftool/exiftool.h"
 #include "ost/freeimage/image_unified_freeimage.h"
 #include "ost/imageops/image_save.h"
+#include "slow_exiftool.h"
 
 // FreeImage
 #include <FreeImage.h>
@@ -305,6 +306,8 @@ private slots:
     void save_keeps_a_backup_the_user_had();
     void failed_save_leaves_the_target_alone();
     void save_without_metadata_sends_nothing();
+    void metadata_cut_short_leaves_the_image_whole_data();
+    void metadata_cut_short_leaves_the_image_whole();
     void grey_image_is_an_indexed_grey_png();
     void encode_png_gives_true_colours();
     void unpack_rg_splits_channels();
@@ -403,6 +406,53 @@ void tst_image_save::save_without_metadata_sends_nothing()
     free_image bitmap{image_freeimage(7, 3)};
     QVERIFY(bitmap.save(file("bitmap.png"), QStringLiteral("PNG"), 0, 2, false, false, false));
     QCOMPARE(QImage(file("bitmap.png")).size(), QSize(7, 3));
+}
+
+void tst_image_save::metadata_cut_short_leaves_the_image_whole_data()
+{
+    QTest::addColumn<int>("existing");
+    QTest::newRow("new file") << 0;
+    QTest::newRow("replaced file") << 1;
+    QTest::newRow("hard-linked file, rewritten in place") << 2;
+}
+
+// ExifTool stopped while it wrote the saved file back: the image is saved
+// whole, without its metadata, and nothing is left beside it.
+void tst_image_save::metadata_cut_short_leaves_the_image_whole()
+{
+    QFETCH(int, existing);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("photo.png"));
+    const QString link = folder.filePath(QStringLiteral("link.png"));
+    if (existing > 0) {
+        QImage old(40, 30, QImage::Format_ARGB32);
+        old.fill(0xff808080u);
+        QVERIFY(old.save(path));
+    }
+    if (existing > 1)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+
+    QImage pixels(40, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            pixels.setPixel(x, y, qRgba(x * 6, y * 8, x + y, 255));
+    cross_image image{image_crossbreed(pixels)};
+    {
+        const fake_exiftool_scope stopped("damage", 0, 1000);
+        QVERIFY(image.save(path, QString(), -1, 0, false, false, false));
+    }
+    const QImage saved(path);
+    QVERIFY2(!saved.isNull(), "the saved file is no image");
+    QCOMPARE(saved.convertToFormat(QImage::Format_ARGB32), pixels);
+    if (existing > 1)
+        QCOMPARE(contents(link), contents(path));
+    QStringList expected{QStringLiteral("photo.png")};
+    if (existing > 1)
+        expected << QStringLiteral("link.png");
+    expected.sort();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             expected);
 }
 
 void tst_image_save::grey_image_is_an_indexed_grey_png()

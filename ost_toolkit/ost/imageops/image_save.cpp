@@ -936,7 +936,7 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     remove_stopped_leftovers(folder, name, file, photo_locked);
     int error = 0;
     QString temporary;
-    const descriptor held_temporary(create_temporary(folder, name, target.exists, temporary, error));
+    descriptor held_temporary(create_temporary(folder, name, target.exists, temporary, error));
     if (held_temporary.fd < 0) {
         qWarning().noquote() << "save: cannot save" << file << "- no temporary file can be made in its folder" << folder
                              << "(" + error_text(error) + "); the file is left as it was";
@@ -973,8 +973,22 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
                 ++it;
             }
         }
-        if (!exiftool::write_tags(temporary, filtered))
-            qWarning().noquote() << "save: the metadata of" << file << "could not be written";
+        if (!exiftool::write_tags(temporary, filtered)) {
+            // An ExifTool stopped while it wrote the temporary back leaves it
+            // half rewritten: the image goes once more into a fresh one.
+            qWarning().noquote() << "save: the metadata of" << file
+                                 << "could not be written; the image is saved without it";
+            QFile::remove(temporary + QString::fromLatin1(exiftool_suffix));
+            QFile::remove(temporary);
+            held_temporary.reset(create_temporary(folder, name, target.exists, temporary, error));
+            if (held_temporary.fd < 0 || !write_image(*this, temporary, written_format, quality, mode)) {
+                if (held_temporary.fd >= 0)
+                    QFile::remove(temporary);
+                qWarning().noquote() << "save: cannot save" << file << "- its image cannot be written again"
+                                     << "after the metadata failed; the file is left as it was";
+                return false;
+            }
+        }
     }
     // ExifTool's backup of the temporary file, if one was made, is this call's own.
     QFile::remove(temporary + QStringLiteral("_original"));
