@@ -6,7 +6,9 @@
 #include "metadata/exif_cache.h"
 #include "metadata/images_table_model.h"
 #include "renaming/filenames_list_model.h"
+#include "renaming/pending_texts.h"
 #include "renaming/rename_batch.h"
+#include "renaming/replacement_memo.h"
 
 // ost
 #include <ost/exiftool/exiftool.h>
@@ -157,6 +159,26 @@ QString random_text(QRandomGenerator& random, int length, const QString& letters
         text += letters.at(random.bounded(letters.size()));
     return text;
 }
+
+// The budgets of the name builder's caches, while it lives.
+class cache_budgets
+{
+public:
+    cache_budgets(qint64 memo, qint64 pending)
+        : memo_before(replacement_memo::set_budget(memo)), pending_before(pending_texts::set_budget(pending))
+    {}
+    ~cache_budgets()
+    {
+        replacement_memo::set_budget(memo_before);
+        pending_texts::set_budget(pending_before);
+    }
+    cache_budgets(const cache_budgets&) = delete;
+    cache_budgets& operator=(const cache_budgets&) = delete;
+
+private:
+    const qint64 memo_before;
+    const qint64 pending_before;
+};
 
 const QVariantMap date_time{{"rec_year", "2019"}, {"rec_month", "05"},  {"rec_day", "07"},
                             {"rec_hour", "13"},   {"rec_minute", "04"}, {"rec_second", "09"}};
@@ -521,13 +543,26 @@ private slots:
     // one built whole, every other one is still too long and shown as the
     // start of the one built whole. One model builds
     // many files per recipe, in two rounds with other settings, so that
-    // nothing kept for one file, recipe or setting leaks into another.
+    // nothing kept for one file, recipe or setting leaks into another. With
+    // budgets of a few entries, the builder's caches forget all the time.
+    void names_agree_with_names_built_whole_data()
+    {
+        QTest::addColumn<int>("recipes");
+        QTest::addColumn<qint64>("memo_budget"); // 0: the usual budgets
+        QTest::addColumn<qint64>("pending_budget");
+        QTest::newRow("usual budgets") << 1200 << qint64(0) << qint64(0);
+        QTest::newRow("budgets of a few entries") << 400 << qint64(256) << qint64(128);
+    }
+
     void names_agree_with_names_built_whole()
     {
+        QFETCH(int, recipes);
+        QFETCH(qint64, memo_budget);
+        QFETCH(qint64, pending_budget);
+        const cache_budgets budgets(memo_budget, pending_budget);
         QRandomGenerator random(20240728);
         QSettings store;
         filenames_list_model model(nullptr);
-        const int recipes = 1200;
         const int files_per_recipe = 12;
         int fitting = 0;
         int too_long = 0;
