@@ -551,7 +551,7 @@ private slots:
         QTest::addColumn<qint64>("memo_budget"); // 0: the usual budgets
         QTest::addColumn<qint64>("pending_budget");
         QTest::newRow("usual budgets") << 1200 << qint64(0) << qint64(0);
-        QTest::newRow("budgets of a few entries") << 400 << qint64(256) << qint64(128);
+        QTest::newRow("budgets of a few entries") << 400 << qint64(256) << qint64(64);
     }
 
     void names_agree_with_names_built_whole()
