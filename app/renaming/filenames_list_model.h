@@ -43,7 +43,7 @@ public:
     QString apply_decimal_separator(QString value, const QString& settings_key) const;
 
 private:
-    // A cut may end before a surrogate pair's first unit.
+    // A cut name keeps kept_of_too_long - 1 units at least: it may end before a surrogate pair.
     static_assert(kept_of_too_long - 1 > name_max, "a name cut short must stay too long for a file");
     // Of the replacement pass's outputs: one unit past the cut tells whether it splits a pair.
     static constexpr int units_kept = kept_of_too_long + 1;
