@@ -340,8 +340,8 @@ QString block_text(const presets_model::filename_block_type& block, const QStrin
 } // namespace
 
 filenames_list_model::filenames_list_model(QAbstractItemModel* source, QObject* parent)
-    : QAbstractTableModel(parent), source(source), states(table, kept_of_too_long),
-      constants(table, states, kept_of_too_long), values(table, states, kept_of_too_long)
+    : QAbstractTableModel(parent), source(source), states(table, units_kept),
+      constants(table, states, units_kept), values(table, states, units_kept)
 {
     if (!source)
         return;
@@ -464,7 +464,7 @@ QString filenames_list_model::new_filename(const QString& file_name, const QStri
         extension = transformed_extension(extension, block.second.toInt());
     }
     const bool in_extension = settings.value(QStringLiteral("replace_in_file_extension"), false).toBool();
-    replacement_pass pass(table, in_extension, !extension.isEmpty(), name_max, kept_of_too_long);
+    replacement_pass pass(table, in_extension, !extension.isEmpty(), units_kept);
     // Each value's text once, when first needed: -1 not yet, -2 empty.
     values.clear();
     std::vector<int> value_pieces(size_t(value_count), -1);

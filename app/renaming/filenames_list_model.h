@@ -30,20 +30,23 @@ public:
 
     void set_preset(const presets_model::preset_type& preset);
 
-    // Once the blocks so far make the name longer than a file name can be
-    // (name_max bytes; more UTF-16 units are more bytes in any encoding), the
-    // rest is left out: the name comes out longer than name_max all the same,
-    // though not always whole.
+    // A name of more than kept_of_too_long UTF-16 units is given as its first
+    // characters up to that many units: still longer than a file name can be
+    // (name_max bytes; each unit is a byte at least in any encoding). The
+    // blocks past those units are left out.
     QString new_filename(const QString& file_name, const QString& full_path, int counter_position) const;
     static constexpr int name_max = 255;
+    static constexpr int kept_of_too_long = 4 * name_max;
 
     QString replace_invalid_characters(QString value) const;
     QString limit_decimals(QString value, bool remove_trailing_zeros) const;
     QString apply_decimal_separator(QString value, const QString& settings_key) const;
 
 private:
-    // Of a name too long for a file, as much as is given.
-    static constexpr int kept_of_too_long = 4 * name_max;
+    // A cut name keeps kept_of_too_long - 1 units at least: it may end before a surrogate pair.
+    static_assert(kept_of_too_long - 1 > name_max, "a name cut short must stay too long for a file");
+    // Of the replacement pass's outputs: one unit past the cut tells whether it splits a pair.
+    static constexpr int units_kept = kept_of_too_long + 1;
 
     QAbstractItemModel* source;
     QString name;

@@ -3,6 +3,15 @@
 // Local
 #include "renaming/used_entries.h"
 
+int64_t pending_texts::budget = pending_texts::usual_budget;
+
+int64_t pending_texts::set_budget(int64_t positions)
+{
+    const int64_t before = budget;
+    budget = positions > 0 ? positions : usual_budget;
+    return before;
+}
+
 pending_texts::pending_texts(const replacement_table& replacements, int kept) : replacements(replacements), kept(kept)
 {}
 

@@ -56,9 +56,14 @@ public:
     const pending& text(int state);
     walk through(int state, ushort unit, int from);
 
+    // For tests, so that forgetting runs at their sizes: sets `budget` for
+    // every instance (0: the usual one) and gives the one it replaces.
+    static int64_t set_budget(int64_t positions);
+
 private:
     // Positions kept (an entry counts for 16) before trim() forgets.
-    static constexpr int64_t budget = 1 << 20;
+    static constexpr int64_t usual_budget = 1 << 20;
+    static int64_t budget;
 
     struct walk_key
     {

@@ -175,8 +175,8 @@ QString rename_batch::new_name_problem(const QString& old_path, const QString& n
         return tr("the new name is empty");
     if (new_name == QLatin1String(".") || new_name == QLatin1String(".."))
         return tr("\"%1\" is not a file name").arg(new_name);
-    // Before the checks of its characters: a name whose last blocks were left
-    // out once it grew too long is refused for its length, as the whole is.
+    // Before the checks of its characters: a name shown cut short is refused
+    // for its length, as the whole is.
     if (new_name.toUtf8().size() > filenames_list_model::name_max)
         return tr("the new name is longer than 255 bytes");
     // A leading dot hides the file from file managers and open dialogs.

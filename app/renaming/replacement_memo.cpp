@@ -12,6 +12,15 @@ const QLatin1Char dot('.');
 constexpr int entry_units = 32; // what one kept entry counts for, besides its text
 } // namespace
 
+int64_t replacement_memo::budget = replacement_memo::usual_budget;
+
+int64_t replacement_memo::set_budget(int64_t units)
+{
+    const int64_t before = budget;
+    budget = units > 0 ? units : usual_budget;
+    return before;
+}
+
 replacement_memo::replacement_memo(const replacement_table& replacements, pending_texts& states, int kept)
     : replacements(replacements), states(states), kept(kept)
 {}

@@ -56,6 +56,10 @@ public:
     static step through_last(const replacement_table& replacements, int state, const QString& text, int kept,
                              QString& output);
 
+    // For tests, so that forgetting runs at their sizes: sets `budget` for
+    // every instance (0: the usual one) and gives the one it replaces.
+    static int64_t set_budget(int64_t units);
+
 private:
     // A piece scanned on its own, for every place the pass may enter it at.
     struct piece_scan
@@ -95,7 +99,8 @@ private:
     // Units of text kept (and entries, at 32 units each) before the steps
     // not used again since they were made, and all outputs of the pieces'
     // scans, are forgotten, to be worked out again when needed.
-    static constexpr int64_t budget = 4 << 20;
+    static constexpr int64_t usual_budget = 4 << 20;
+    static int64_t budget;
 
     const replacement_table& replacements;
     pending_texts& states;

@@ -4,29 +4,30 @@
 #include <algorithm>
 
 replacement_pass::replacement_pass(const replacement_table& replacements, bool in_extension, bool extension_follows,
-                                   int longest, int kept)
-    : replacements(replacements), in_extension(in_extension), extension_follows(extension_follows), longest(longest),
-      kept(std::max(kept, longest + 1))
+                                   int kept)
+    : replacements(replacements), in_extension(in_extension), extension_follows(extension_follows),
+      kept(std::max(kept, 2))
 {}
 
 bool replacement_pass::append(replacement_memo& memo, int piece)
 {
-    if (stopped)
+    if (settled())
         return false;
     QString step_output;
     const replacement_memo::step step = memo.through(state, piece, output.size() < kept ? &step_output : nullptr);
     take(step, step_output, memo.piece_text(piece), false);
-    stopped = !fits();
-    return !stopped;
+    return !settled();
 }
 
 QString replacement_pass::finish(const QString& last_piece)
 {
+    if (settled())
+        return cut(output);
     QString last_output;
     const replacement_memo::step step =
         replacement_memo::through_last(replacements, state, last_piece, kept, last_output);
     take(step, last_output, last_piece, true);
-    return result();
+    return cut(result());
 }
 
 void replacement_pass::take(const replacement_memo::step& step, const QString& step_output, const QString& piece,
@@ -48,15 +49,15 @@ void replacement_pass::take(const replacement_memo::step& step, const QString& s
     state = step.next;
 }
 
-// Whatever comes later, the result holds the output so far, unless a "."
-// reached already stays the last: then it holds the output before that "."
-// and the source from there.
-bool replacement_pass::fits() const
+// The output so far is decided: the result holds it, unless a "." reached
+// already stays the last, so that the source from there is copied in place of
+// the output after it. Once kept units of it are there and no such "." is
+// before them, whatever comes later is past them.
+bool replacement_pass::settled() const
 {
-    int at_least = output_size;
-    if (!in_extension && !extension_follows && dot_position >= 0)
-        at_least = std::min(at_least, dot_output + source_size - dot_position);
-    return at_least <= longest;
+    if (output.size() < kept)
+        return false;
+    return in_extension || extension_follows || dot_position < 0 || dot_output >= kept;
 }
 
 QString replacement_pass::result() const
@@ -71,4 +72,13 @@ QString replacement_pass::result() const
             name += text.midRef(std::max(0, dot_position - start), kept - name.size());
     }
     return name;
+}
+
+QString replacement_pass::cut(const QString& text) const
+{
+    const int shown = kept - 1;
+    if (text.size() <= shown)
+        return text;
+    const bool splits_pair = text.at(shown - 1).isHighSurrogate() && text.at(shown).isLowSurrogate();
+    return text.left(splits_pair ? shown - 1 : shown);
 }

@@ -18,37 +18,36 @@
 // over the whole source, up to the first position it reaches at or after the
 // last ".", then the source from there. The scan is done by the memos the
 // pieces come from; the pass keeps its state, the sizes, where the last "."
-// was reached and the first units of the result. So it knows early when the
-// result is longer than a file name can be: pieces appended later could only
-// make it longer, and the caller may leave them out. Used for one name at a
-// time, on the caller's thread.
+// was reached and the first units of the result. So it knows early when those
+// first units are settled: pieces appended later cannot change them, and the
+// caller may leave them out. Used for one name at a time, on the caller's
+// thread.
 class replacement_pass
 {
 public:
     // extension_follows: the last piece will be "." and an extension, so that
-    // everything before it is replaced. longest: the longest result, in UTF-16
-    // units, that can still be a file name. kept: how much of a longer result
-    // is given (at least longest + 1).
-    replacement_pass(const replacement_table& replacements, bool in_extension, bool extension_follows, int longest,
-                     int kept);
+    // everything before it is replaced. kept: how many units of their outputs
+    // the memos keep; a result of kept units or more is given cut to its
+    // first characters up to kept - 1 units (the unit after the cut tells
+    // whether it would split a surrogate pair).
+    replacement_pass(const replacement_table& replacements, bool in_extension, bool extension_follows, int kept);
 
-    // Appends a piece of the source, held by memo. False once the result is
-    // longer than `longest`, whatever is appended later.
+    // Appends a piece of the source, held by memo. False once the units the
+    // result gives are settled, whatever is appended later.
     bool append(replacement_memo& memo, int piece);
     // The result, once the last piece is given (empty when no extension
-    // follows). A result longer than `longest` may not be whole: it is cut to
-    // `kept` units.
+    // follows): whole, or cut as above.
     QString finish(const QString& last_piece);
 
 private:
     void take(const replacement_memo::step& step, const QString& output, const QString& piece, bool last);
-    bool fits() const;
+    bool settled() const;
     QString result() const;
+    QString cut(const QString& text) const;
 
     const replacement_table& replacements;
     const bool in_extension;
     const bool extension_follows;
-    const int longest;
     const int kept;
     int state = replacement_table::root;
     int source_size = 0;
@@ -58,5 +57,4 @@ private:
     int dot_position = -1;
     int dot_output = 0;
     std::vector<std::pair<int, QString>> sources; // the pieces that may be copied, and where they start
-    bool stopped = false;
 };

@@ -27,6 +27,10 @@
 //   comments:     user comments of 1,000 characters, of their own in every
 //                 file and deleted, between texts deleted too, with
 //                 replacements that all but match the texts
+//   too long, dot first: a ".", then the blocks of "comments", nothing
+//                 deleted and no extension block: the name is far too long,
+//                 yet what is shown of it is known only at its end, as a
+//                 later "." would be the last
 //
 // Usage: bench_name_building [files] [seconds per case]
 
@@ -40,6 +44,7 @@
 #include <QStandardItemModel>
 
 // STL
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -184,6 +189,17 @@ presets_model::preset_type comments()
     return recipe;
 }
 
+presets_model::preset_type dot_first()
+{
+    presets_model::preset_type recipe = comments();
+    recipe.blocks.removeLast();
+    recipe.blocks.prepend(block(presets_model::filler, 3));
+    recipe.replacements.erase(std::remove_if(recipe.replacements.begin(), recipe.replacements.end(),
+                                             [](const replacement& swap) { return swap.second.isEmpty(); }),
+                              recipe.replacements.end());
+    return recipe;
+}
+
 QString comment_of(int i)
 {
     return QString(exif_cache::max_value_length - 5, QLatin1Char('p')) + numbered(i, 5, QLatin1Char('0'));
@@ -227,6 +243,7 @@ double time_click(const filenames_list_model& names, const presets_model::preset
 {
     rename_batch batch;
     batch.start_background = [](const std::function<void()>&) {};
+    batch.ask_question = [](const QString&, const QString&) { return true; }; // a recipe without an extension
     // Refused names are listed on standard output.
     std::ostringstream listed;
     std::streambuf* const console = std::cout.rdbuf(listed.rdbuf());
@@ -266,7 +283,8 @@ int main(int argc, char* argv[])
                                 {"deleted, near miss", deleted(true), digits_name},
                                 {"values deleted", values_deleted(), long_name},
                                 {"per-file state", per_file_state(), x_tail_name},
-                                {"comments", comments(), dsc_name}};
+                                {"comments", comments(), dsc_name},
+                                {"too long, dot first", dot_first(), dsc_name}};
     double usual_click = 0;
     for (const auto& [label, recipe, file_name] : cases) {
         QStandardItemModel paths;

@@ -6,7 +6,9 @@
 #include "metadata/exif_cache.h"
 #include "metadata/images_table_model.h"
 #include "renaming/filenames_list_model.h"
+#include "renaming/pending_texts.h"
 #include "renaming/rename_batch.h"
+#include "renaming/replacement_memo.h"
 
 // ost
 #include <ost/exiftool/exiftool.h>
@@ -138,6 +140,17 @@ QString whole_name(const QString& file_name, const blocks& recipe, const replace
     return whole_name(file_fixture{file_name, QString(), QString()}, recipe, swaps, in_extension);
 }
 
+// What is shown of a name: the whole name, or its first characters up to
+// 1,020 UTF-16 units.
+QString shown_start(const QString& name)
+{
+    const int shown = 4 * filenames_list_model::name_max;
+    if (name.size() <= shown)
+        return name;
+    const bool pair_cut = name.at(shown - 1).isHighSurrogate() && name.at(shown).isLowSurrogate();
+    return name.left(pair_cut ? shown - 1 : shown);
+}
+
 // A text of the characters that the replacements below work on.
 QString random_text(QRandomGenerator& random, int length, const QString& letters = QStringLiteral("ab.x_\u00e9"))
 {
@@ -146,6 +159,26 @@ QString random_text(QRandomGenerator& random, int length, const QString& letters
         text += letters.at(random.bounded(letters.size()));
     return text;
 }
+
+// The budgets of the name builder's caches, while it lives.
+class cache_budgets
+{
+public:
+    cache_budgets(qint64 memo, qint64 pending)
+        : memo_before(replacement_memo::set_budget(memo)), pending_before(pending_texts::set_budget(pending))
+    {}
+    ~cache_budgets()
+    {
+        replacement_memo::set_budget(memo_before);
+        pending_texts::set_budget(pending_before);
+    }
+    cache_budgets(const cache_budgets&) = delete;
+    cache_budgets& operator=(const cache_budgets&) = delete;
+
+private:
+    const qint64 memo_before;
+    const qint64 pending_before;
+};
 
 const QVariantMap date_time{{"rec_year", "2019"}, {"rec_month", "05"},  {"rec_day", "07"},
                             {"rec_hour", "13"},   {"rec_minute", "04"}, {"rec_second", "09"}};
@@ -414,18 +447,124 @@ private slots:
         QCOMPARE(model.new_filename(file_name, QStringLiteral("/photos/short/DSC0042.jpg"), 0), expected);
     }
 
+    // A name too long for a file is shown as its start: whole up to 1,020
+    // UTF-16 units, else its first characters up to that many, never half a
+    // surrogate pair; and it is refused for its length.
+    void too_long_name_is_shown_as_its_start_data()
+    {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<blocks>("recipe");
+        QTest::addColumn<replacements>("swaps");
+        QTest::addColumn<bool>("in_extension");
+        QTest::addColumn<QString>("expected");
+
+        const auto run = [](int length, char unit) { return QString(length, QLatin1Char(unit)); };
+        const auto long_text = [&run](int length, char unit) { return block(presets_model::text, run(length, unit)); };
+        const QString face = QStringLiteral("\U0001F600");
+        const replacements none;
+        const blocks three_runs{long_text(200, 'x'), original(1), long_text(200, 'y'), original(1),
+                                long_text(200, 'z'), extension(1)};
+        QTest::newRow("blocks after the first one too long")
+            << "a.jpg" << three_runs << none << false << run(200, 'x') + "a" + run(200, 'y') + "a" + run(200, 'z') + ".jpg";
+        QTest::newRow("blocks after the first one too long, extension replaced")
+            << "a.jpg" << three_runs << replacements{replacement("j", "J")} << true
+            << run(200, 'x') + "a" + run(200, 'y') + "a" + run(200, 'z') + ".Jpg";
+        QTest::newRow("256 bytes") << "a.jpg" << blocks{long_text(252, 'x'), extension(1)} << none << false
+                                   << run(252, 'x') + ".jpg";
+        QTest::newRow("1,020 units") << "a.jpg" << blocks{long_text(255, 'x'), long_text(255, 'x'), long_text(255, 'x'),
+                                                          long_text(255, 'x')}
+                                     << none << false << run(1020, 'x');
+        QTest::newRow("1,021 units") << "a.jpg" << blocks{long_text(255, 'x'), long_text(255, 'x'), long_text(255, 'x'),
+                                                          long_text(255, 'x'), text("y")}
+                                     << none << false << run(1020, 'x');
+        QTest::newRow("extension past the cut")
+            << "a.jpg" << blocks{long_text(255, 'x'), long_text(255, 'x'), long_text(255, 'x'), long_text(253, 'x'),
+                                 extension(1)}
+            << none << false << run(1018, 'x') + ".j";
+        QTest::newRow("pair ending at the cut")
+            << "a.jpg" << blocks{long_text(255, 'x'), long_text(255, 'x'), long_text(255, 'x'), long_text(253, 'x'),
+                                 block(presets_model::text, face + face), extension(1)}
+            << none << false << run(1018, 'x') + face;
+        QTest::newRow("pair across the cut")
+            << "a.jpg" << blocks{long_text(255, 'x'), long_text(255, 'x'), long_text(255, 'x'), long_text(254, 'x'),
+                                 block(presets_model::text, face + face), extension(1)}
+            << none << false << run(1019, 'x');
+        QTest::newRow("pairs made by a replacement, one across the cut")
+            << "a.jpg" << blocks{text("y"), long_text(255, 'b'), long_text(255, 'b'), extension(1)}
+            << replacements{replacement("b", face)} << false << "y" + face.repeated(509);
+        QTest::newRow("shortened, then blocks and extension")
+            << "a.jpg" << blocks{long_text(255, 'x'), original(1), long_text(255, 'x'), original(1), long_text(255, 'x'),
+                                 original(1), long_text(255, 'x'), original(1), text("tail"), extension(1)}
+            << replacements{replacement("xx", "x")} << false << (run(128, 'x') + "a").repeated(4) + "tail.jpg";
+        QTest::newRow("lengthened past the cut")
+            << "a.jpg" << blocks{text("ab"), long_text(255, 'b'), original(1), extension(1)}
+            << replacements{replacement("b", "yyyy")} << false << "a" + run(1019, 'y');
+        QTest::newRow("a replacement reaching into the extension")
+            << "a.jpg" << blocks{long_text(255, 'x'), original(1), long_text(255, 'x'), long_text(255, 'x'),
+                                 long_text(251, 'x'), extension(1)}
+            << replacements{replacement("x.j", "")} << false << run(255, 'x') + "a" + run(760, 'x') + "pg";
+        QTest::newRow("no extension block, no dot")
+            << "a.jpg" << blocks{long_text(255, 'x'), long_text(255, 'x'), long_text(255, 'x'), long_text(255, 'x'),
+                                 long_text(255, 'x')}
+            << none << false << run(1020, 'x');
+        QTest::newRow("no extension block, the last dot past the cut")
+            << "a.jpg" << blocks{text("a.b"), original(1), long_text(255, 'y'), original(1), long_text(255, 'y'),
+                                 text("c.d")}
+            << replacements{replacement("y", "yy")} << false << "a.ba" + run(510, 'y') + "a" + run(505, 'y');
+        QTest::newRow("no extension block, copied from a dot before the cut")
+            << "a.jpg" << blocks{text("a.b"), original(1), long_text(255, 'y'), long_text(255, 'y'), long_text(255, 'y'),
+                                 long_text(255, 'y')}
+            << replacements{replacement("y", "z")} << false << "a.ba" + run(1016, 'y');
+    }
+
+    void too_long_name_is_shown_as_its_start()
+    {
+        QFETCH(QString, file_name);
+        QFETCH(blocks, recipe);
+        QFETCH(replacements, swaps);
+        QFETCH(bool, in_extension);
+        QFETCH(QString, expected);
+        QSettings().setValue(QStringLiteral("replace_in_file_extension"), in_extension);
+        QCOMPARE(shown_start(whole_name(file_name, recipe, swaps, in_extension)), expected);
+
+        const QString folder = QStringLiteral("/photos/too long/");
+        filenames_list_model model(nullptr);
+        model.set_preset(presets_model::preset_type{QString(), recipe, swaps});
+        const QString name = model.new_filename(file_name, folder + file_name, 0);
+        QCOMPARE(name.size(), expected.size());
+        QCOMPARE(name, expected);
+        QCOMPARE(rename_batch::new_name_problem(folder + file_name, name, folder + name),
+                 QStringLiteral("the new name is longer than 255 bytes"));
+    }
+
     // Random recipes of short and long texts, repeated constants and values,
     // with replacements that lengthen, shorten and delete them, and long
     // searches that all but match: every name that fits a file name is the
-    // one built whole, every other one is still too long. One model builds
+    // one built whole, every other one is still too long and shown as the
+    // start of the one built whole. One model builds
     // many files per recipe, in two rounds with other settings, so that
-    // nothing kept for one file, recipe or setting leaks into another.
+    // nothing kept for one file, recipe or setting leaks into another. With
+    // budgets of a few entries, the builder's caches forget all the time.
+    void names_agree_with_names_built_whole_data()
+    {
+        QTest::addColumn<int>("recipes");
+        QTest::addColumn<qint64>("memo_budget"); // 0: the usual budgets
+        QTest::addColumn<qint64>("pending_budget");
+        QTest::newRow("usual budgets") << 1200 << qint64(0) << qint64(0);
+        // The first recipes of the same run: forgetting makes each name slower,
+        // under the sanitizers above all.
+        QTest::newRow("budgets of a few entries") << 300 << qint64(256) << qint64(64);
+    }
+
     void names_agree_with_names_built_whole()
     {
+        QFETCH(int, recipes);
+        QFETCH(qint64, memo_budget);
+        QFETCH(qint64, pending_budget);
+        const cache_budgets budgets(memo_budget, pending_budget);
         QRandomGenerator random(20240728);
         QSettings store;
         filenames_list_model model(nullptr);
-        const int recipes = 1200;
         const int files_per_recipe = 12;
         int fitting = 0;
         int too_long = 0;
@@ -436,11 +575,14 @@ private slots:
             const int block_count = 1 + int(random.bounded(round % 4 == 0 ? 40 : 12));
             while (recipe.size() < block_count) {
                 switch (random.bounded(10)) {
-                case 0:
-                    recipe << block(
-                        presets_model::text,
-                        QString(1 + int(random.bounded(longest_text)), QStringLiteral("xa.").at(random.bounded(3))));
+                case 0: {
+                    // A run of one character, which may be a surrogate pair.
+                    static const QString runs[] = {QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("."),
+                                                   QStringLiteral("\U0001F600")};
+                    recipe << block(presets_model::text,
+                                    runs[random.bounded(4)].repeated(1 + int(random.bounded(longest_text))));
                     break;
+                }
                 case 1:
                     recipe << filler(1 + int(random.bounded(5)));
                     break;
@@ -522,6 +664,7 @@ private slots:
                         ++too_long;
                         QVERIFY2(name.toUtf8().size() > filenames_list_model::name_max,
                                  qPrintable(QString::number(round)));
+                        QCOMPARE(name, shown_start(expected));
                     }
                 }
             }
