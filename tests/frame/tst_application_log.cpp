@@ -31,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -277,9 +278,20 @@ int fatal_after_output(int argc, char** argv)
     return 0;
 }
 
-// Waits a few seconds at most for a forked child to end, and kills it if
-// it has not; tells whether it ended by itself with exit code 0.
-bool forked_child_ends(pid_t child)
+// A forked child has none of its parent's other threads, so what only their
+// stacks held looks leaked to the leak checker there.
+bool in_forked_child = false;
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __lsan_is_turned_off()
+{
+    return in_forked_child;
+}
+#endif
+
+// How a forked child ended: "ended" (by itself, with exit code 0), "failed"
+// (otherwise) or "hung" (not within a few seconds: then it is killed).
+std::string forked_child_end(pid_t child)
 {
     int status = 0;
     pid_t done = 0;
@@ -288,10 +300,10 @@ bool forked_child_ends(pid_t child)
     while ((done = waitpid(child, &status, WNOHANG)) == 0 && clock.elapsed() < 5000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (done == child)
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "ended" : "failed";
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    return false;
+    return "hung";
 }
 
 void report(const std::string& text)
@@ -300,7 +312,12 @@ void report(const std::string& text)
         return;
 }
 
+// Each fork copies a sanitizer's shadow memory too: fewer children there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int fork_children = 12;
+#else
 constexpr int fork_children = 60;
+#endif
 
 // Child: four threads print through std::cout, std::cerr, C stdio and the
 // message handler while this thread forks children that each print a line
@@ -327,12 +344,12 @@ int fork_while_printing(int argc, char** argv)
             }
         });
     }
-    int ended = 0;
-    int hung = 0;
-    // Three hung children are answer enough.
-    for (int c = 0; c < fork_children && hung < 3; ++c) {
+    std::map<std::string, int> ends;
+    // Three that did not end well are answer enough.
+    for (int c = 0; c < fork_children && ends["ended"] > c - 3; ++c) {
         const pid_t child = fork();
         if (child == 0) {
+            in_forked_child = true;
             if (c % 3 == 0)
                 std::printf("fork child %d\n", c);
             else if (c % 3 == 1)
@@ -343,15 +360,13 @@ int fork_while_printing(int argc, char** argv)
         }
         if (child < 0)
             break;
-        if (forked_child_ends(child))
-            ++ended;
-        else
-            ++hung;
+        ++ends[forked_child_end(child)];
     }
     printing = false;
     for (std::thread& printer : printers)
         printer.join();
-    report("children ended: " + std::to_string(ended) + ", hung: " + std::to_string(hung) + '\n');
+    report("children ended: " + std::to_string(ends["ended"]) + ", hung: " + std::to_string(ends["hung"]) +
+           ", failed: " + std::to_string(ends["failed"]) + '\n');
     ost::application_log::destroy();
     return 0;
 }
@@ -412,42 +427,44 @@ int fork_while(int argc, char** argv)
         ost::copy_streambuf<char>::write_hook = wait_at_gate;
     // The fork waits for the parked thread: it may go on once the fork began.
     ost::application_log::fork_hook = open_gate;
-    std::thread other([&how] {
-        if (how == "inside the tee") {
-            std::cout << "held line\n";
-        } else if (how == "inside the message handler") {
-            qInfo("held line");
-        } else if (how == "unfinished line of another thread") {
-            std::cout << "partial of another thread";
-            {
-                std::lock_guard<std::mutex> lock(gate.mutex);
-                ++gate.inside;
-            }
-            gate.changed.notify_all();
-            for (;;)
-                pause();
-        }
-    });
+    std::thread other;
     if (how == "own unfinished line") {
         std::cout << "own ";
     } else {
+        other = std::thread([&how] {
+            if (how == "inside the tee") {
+                std::cout << "held line\n";
+            } else if (how == "inside the message handler") {
+                qInfo("held line");
+            } else {
+                std::cout << "partial of another thread";
+                {
+                    std::lock_guard<std::mutex> lock(gate.mutex);
+                    ++gate.inside;
+                    gate.changed.notify_all();
+                }
+                for (;;)
+                    pause();
+            }
+        });
         std::unique_lock<std::mutex> lock(gate.mutex);
         if (!gate.changed.wait_for(lock, std::chrono::seconds(30), [] { return gate.inside == 1; }))
-            return 3;
+            std::_Exit(3);
     }
     const pid_t child = fork();
     if (child == 0) {
+        in_forked_child = true;
         if (how == "inside the message handler")
             qInfo("child line");
         else
             std::printf("child line\n");
         std::exit(0);
     }
-    report(child > 0 && forked_child_ends(child) ? "child ended\n" : "child hung\n");
+    report("child " + (child > 0 ? forked_child_end(child) : std::string("not forked")) + '\n');
     open_gate();
     if (how == "unfinished line of another thread")
         other.detach();
-    else
+    else if (other.joinable())
         other.join();
     std::printf("parent line\n");
     std::exit(0);
@@ -732,10 +749,10 @@ private slots:
     {
         const console_run run = run_child_to_file({QStringLiteral("--fork-while-printing")});
         const QRegularExpressionMatch ended =
-            QRegularExpression(QStringLiteral("children ended: \\d+, hung: \\d+\n")).match(QString::fromUtf8(run.err));
+            QRegularExpression(QStringLiteral("children ended: .*\n")).match(QString::fromUtf8(run.err));
         QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, run.err.right(4000).constData());
         QVERIFY2(!run.err.contains("Sanitizer"), run.err.right(4000).constData());
-        QCOMPARE(ended.captured(), QStringLiteral("children ended: %1, hung: 0\n").arg(fork_children));
+        QCOMPARE(ended.captured(), QStringLiteral("children ended: %1, hung: 0, failed: 0\n").arg(fork_children));
         for (int c = 0; c < fork_children; ++c)
             QVERIFY2(run.console.contains("fork child " + QByteArray::number(c) + '\n'), qPrintable(QString::number(c)));
     }
