@@ -312,8 +312,8 @@ void report(const std::string& text)
         return;
 }
 
-// Each fork copies a sanitizer's shadow memory too: fewer children there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Each fork copies the thread sanitizer's shadow memory too: fewer children there.
+#if defined(__SANITIZE_THREAD__)
 constexpr int fork_children = 12;
 #else
 constexpr int fork_children = 60;
@@ -744,9 +744,13 @@ private slots:
             QVERIFY2(run.err.contains("log holds: [") && run.err.contains("partial]\n"), run.err.constData());
     }
 
-    // Run under ASan and TSan as well.
+    // Run under TSan as well.
     void children_forked_while_threads_print_print_and_end()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("The address sanitizer's allocator keeps its own locks across fork: a child of threads that "
+              "allocate may hang inside it");
+#endif
         const console_run run = run_child_to_file({QStringLiteral("--fork-while-printing")});
         const QRegularExpressionMatch ended =
             QRegularExpression(QStringLiteral("children ended: .*\n")).match(QString::fromUtf8(run.err));
