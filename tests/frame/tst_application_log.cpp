@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -30,14 +31,17 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 // POSIX
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -272,6 +276,198 @@ int fatal_after_output(int argc, char** argv)
     write_console_lines();
     std::thread([] { qFatal("worker gave up"); }).join();
     return 0;
+}
+
+// A forked child has none of its parent's other threads, so what only their
+// stacks held looks leaked to the leak checker there.
+bool in_forked_child = false;
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __lsan_is_turned_off()
+{
+    return in_forked_child;
+}
+#endif
+
+// How a forked child ended: "ended" (by itself, with exit code 0), "failed"
+// (otherwise) or "hung" (not within a few seconds: then it is killed).
+std::string forked_child_end(pid_t child)
+{
+    int status = 0;
+    pid_t done = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && clock.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (done == child)
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "ended" : "failed";
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return "hung";
+}
+
+void report(const std::string& text)
+{
+    if (write(2, text.data(), text.size()) < 0)
+        return;
+}
+
+// Each fork copies the thread sanitizer's shadow memory too: fewer children there.
+#if defined(__SANITIZE_THREAD__)
+constexpr int fork_children = 12;
+#else
+constexpr int fork_children = 60;
+#endif
+
+// Child: four threads print through std::cout, std::cerr, C stdio and the
+// message handler while this thread forks children that each print a line
+// and exit; tells on stderr how many ended by themselves.
+int fork_while_printing(int argc, char** argv)
+{
+    ost::install_message_handler(true, false);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+    ost::application_log::create(&app);
+    std::atomic<bool> printing{true};
+    std::vector<std::thread> printers;
+    for (int t = 0; t < 4; ++t) {
+        printers.emplace_back([t, &printing] {
+            for (int i = 0; printing; ++i) {
+                if (i % 4 == 0)
+                    std::cout << "thread " << t << " line " << i << '\n';
+                else if (i % 4 == 1)
+                    std::printf("thread %d line %d\n", t, i);
+                else if (i % 4 == 2)
+                    qDebug("thread %d line %d", t, i);
+                else
+                    std::cerr << "thread " << t << " line " << i << '\n';
+            }
+        });
+    }
+    std::map<std::string, int> ends;
+    // Three that did not end well are answer enough.
+    for (int c = 0; c < fork_children && ends["ended"] > c - 3; ++c) {
+        const pid_t child = fork();
+        if (child == 0) {
+            in_forked_child = true;
+            if (c % 3 == 0)
+                std::printf("fork child %d\n", c);
+            else if (c % 3 == 1)
+                std::cout << "fork child " << c << '\n';
+            else
+                qInfo("fork child %d", c);
+            std::exit(0);
+        }
+        if (child < 0)
+            break;
+        ++ends[forked_child_end(child)];
+    }
+    printing = false;
+    for (std::thread& printer : printers)
+        printer.join();
+    report("children ended: " + std::to_string(ends["ended"]) + ", hung: " + std::to_string(ends["hung"]) +
+           ", failed: " + std::to_string(ends["failed"]) + '\n');
+    ost::application_log::destroy();
+    return 0;
+}
+
+// Between std::cout's tee and the console: parks the writer of the held
+// line there, with the tee's lock held.
+class gated_console : public std::streambuf
+{
+public:
+    explicit gated_console(std::streambuf* console) : console(console) {}
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        if (std::string(text, static_cast<std::size_t>(count)).find("held line") != std::string::npos)
+            wait_at_gate();
+        return console->sputn(text, count);
+    }
+
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+
+    int sync() override { return console->pubsync(); }
+
+private:
+    std::streambuf* console;
+};
+
+void open_gate()
+{
+    ost::copy_streambuf<char>::write_hook = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+}
+
+// Child: forks while another thread is inside the log in the state `how`
+// names; the forked child prints a line and exits. Tells on stderr whether
+// it ended by itself.
+int fork_while(int argc, char** argv)
+{
+    const QByteArray how = argv[2];
+    ost::install_message_handler(true, false);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+    gated_console console(std::cout.rdbuf());
+    if (how == "inside the tee")
+        std::cout.rdbuf(&console);
+    ost::application_log::create(&app);
+    if (how == "inside the message handler")
+        ost::copy_streambuf<char>::write_hook = wait_at_gate;
+    // The fork waits for the parked thread: it may go on once the fork began.
+    ost::application_log::fork_hook = open_gate;
+    std::thread other;
+    if (how == "own unfinished line") {
+        std::cout << "own ";
+    } else {
+        other = std::thread([&how] {
+            if (how == "inside the tee") {
+                std::cout << "held line\n";
+            } else if (how == "inside the message handler") {
+                qInfo("held line");
+            } else {
+                std::cout << "partial of another thread";
+                {
+                    std::lock_guard<std::mutex> lock(gate.mutex);
+                    ++gate.inside;
+                    gate.changed.notify_all();
+                }
+                for (;;)
+                    pause();
+            }
+        });
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        if (!gate.changed.wait_for(lock, std::chrono::seconds(30), [] { return gate.inside == 1; }))
+            std::_Exit(3);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        in_forked_child = true;
+        if (how == "inside the message handler")
+            qInfo("child line");
+        else
+            std::printf("child line\n");
+        std::exit(0);
+    }
+    report("child " + (child > 0 ? forked_child_end(child) : std::string("not forked")) + '\n');
+    open_gate();
+    if (how == "unfinished line of another thread")
+        other.detach();
+    else if (other.joinable())
+        other.join();
+    std::printf("parent line\n");
+    std::exit(0);
 }
 
 // Runs this test binary with `arguments`, its standard output going to a file;
@@ -546,6 +742,53 @@ private slots:
         QVERIFY2(run.console.contains("partial"), run.console.constData());
         if (log_attached)
             QVERIFY2(run.err.contains("log holds: [") && run.err.contains("partial]\n"), run.err.constData());
+    }
+
+    // Run under TSan as well.
+    void children_forked_while_threads_print_print_and_end()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("The address sanitizer's allocator keeps its own locks across fork: a child of threads that "
+              "allocate may hang inside it");
+#endif
+        const console_run run = run_child_to_file({QStringLiteral("--fork-while-printing")});
+        const QRegularExpressionMatch ended =
+            QRegularExpression(QStringLiteral("children ended: .*\n")).match(QString::fromUtf8(run.err));
+        QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, run.err.right(4000).constData());
+        QVERIFY2(!run.err.contains("Sanitizer"), run.err.right(4000).constData());
+        QCOMPARE(ended.captured(), QStringLiteral("children ended: %1, hung: 0, failed: 0\n").arg(fork_children));
+        for (int c = 0; c < fork_children; ++c)
+            QVERIFY2(run.console.contains("fork child " + QByteArray::number(c) + '\n'), qPrintable(QString::number(c)));
+    }
+
+    void forked_child_prints_and_ends_data()
+    {
+        QTest::addColumn<QString>("how");
+        // Each of these reaches the console once.
+        QTest::addColumn<QByteArrayList>("once");
+        QTest::newRow("another thread inside the tee") << "inside the tee" << QByteArrayList{"child line\n"};
+        QTest::newRow("another thread inside the message handler")
+            << "inside the message handler" << QByteArrayList{"Info: child line\n"};
+        // Its own thread writes it in the parent; the child does not have that thread.
+        QTest::newRow("unfinished line of another thread")
+            << "unfinished line of another thread"
+            << QByteArrayList{"child line\n", "partial of another thread", "parent line\n"};
+        // The child goes on with the forking thread, and its line, as with a stdio buffer.
+        QTest::newRow("own unfinished line") << "own unfinished line"
+                                             << QByteArrayList{"own child line\n", "own parent line\n"};
+    }
+
+    // The fork is made while the other thread is held in that state.
+    void forked_child_prints_and_ends()
+    {
+        QFETCH(QString, how);
+        QFETCH(QByteArrayList, once);
+        const console_run run = run_child_to_file({QStringLiteral("--fork-while"), how});
+        QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, run.err.right(4000).constData());
+        QVERIFY2(!run.err.contains("Sanitizer"), run.err.right(4000).constData());
+        QVERIFY2(run.err.contains("child ended\n"), run.err.constData());
+        for (const QByteArray& text : once)
+            QVERIFY2(run.console.count(text) == 1, (text + " in:\n" + run.console).constData());
     }
 
     // abort(), which ends the process after a fatal message, writes out no
@@ -1071,6 +1314,10 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--fork-while-printing") == 0)
+        return fork_while_printing(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--fork-while") == 0)
+        return fork_while(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--destroy-while-writing") == 0)
         return destroy_while_writing(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--lines-to-file") == 0)

@@ -1,6 +1,7 @@
 #include "ost/frame/application_log.h"
 
 // Local
+#include "ost/frame/message_handler.h"
 #include "ost/frame/stdio_capture.h"
 #include "ost/widgets/message_box.h"
 
@@ -23,8 +24,12 @@
 
 // STL
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <mutex>
+
+// POSIX
+#include <pthread.h>
 
 namespace ost
 {
@@ -47,6 +52,29 @@ struct console_tees
 };
 
 console_tees* tees = nullptr;
+
+// A child forked while another thread writes would inherit that thread's
+// locks held, and block at its first print or at exit. The forking thread
+// takes them all first, in the order every writer takes them.
+void lock_before_fork()
+{
+    if (void (*hook)() = application_log::fork_hook.load())
+        hook();
+    lock_message_output();
+    copy_streambuf<char>::lock_for_fork();
+}
+
+void unlock_in_parent()
+{
+    copy_streambuf<char>::unlock_after_fork(false);
+    unlock_message_output();
+}
+
+void unlock_in_child()
+{
+    copy_streambuf<char>::unlock_after_fork(true);
+    unlock_message_output();
+}
 
 void scroll_to_end(QTextEdit* view)
 {
@@ -180,6 +208,9 @@ void application_log::install()
     cerr_tee = &tees->err;
     cout_tee->attach(&capture);
     cerr_tee->attach(&capture);
+    if (const int error = pthread_atfork(lock_before_fork, unlock_in_parent, unlock_in_child))
+        std::cerr << "The log cannot guard its locks across fork (" << std::strerror(error)
+                  << "): a forked child may hang when it prints." << std::endl;
 
     commands.emplace(QStringLiteral("help"),
                      command{[this](const QString&) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 // STL
+#include <atomic>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -30,7 +31,9 @@ namespace ost
 // led as well, and shows what they carry, and any further named logs, in the
 // "Application Log" window.
 // Owned by the GUI thread; any thread may write to the two streams, also
-// while and after the log goes: the tees stay, detached from it.
+// while and after the log goes: the tees stay, detached from it. Any thread
+// may fork: the child may write and exit, as the log's locks are taken
+// around fork (with the message handler's, which comes first).
 class application_log : public QObject
 {
     Q_OBJECT
@@ -99,6 +102,9 @@ public:
     // Bytes appended to a view at once, so the GUI stays responsive.
     static constexpr std::size_t slice_bytes = 64 << 10;
     static const char* const dropped_marker;
+
+    // Tests only: runs as a fork begins, before the log's locks are taken.
+    static inline std::atomic<void (*)()> fork_hook{nullptr};
 
 private slots:
     void refresh_filter();

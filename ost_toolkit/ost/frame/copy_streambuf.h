@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -27,6 +28,9 @@ namespace ost
 // buffer.
 // A tee stays in place once made: a thread may be inside it at any moment,
 // so its user detaches the capture rather than destroying the tee.
+// Around fork its user calls lock_for_fork and unlock_after_fork, after
+// taking any lock of its own under which it writes here: a child must not
+// inherit a lock held by a thread it does not have.
 template <class CharT, class Traits = std::char_traits<CharT>>
 class copy_streambuf : public std::basic_streambuf<CharT, Traits>
 {
@@ -93,6 +97,34 @@ public:
             if (tee->pass_on_unfinished_lines())
                 tee->console_buffer->pubsync();
         }
+    }
+
+    // The prepare step of fork: takes the registry and every tee's lock, so
+    // the child inherits none of them held and no line half-appended. Lock
+    // order: the registry, then the tees newest first, as a tee made later on
+    // a stream writes into the one made before it.
+    static void lock_for_fork()
+    {
+        registry& tees = living_tees();
+        tees.mutex.lock();
+        for (auto tee = tees.living.rbegin(); tee != tees.living.rend(); ++tee)
+            if (newest_with_its_lock(tees, tee->first))
+                tee->second->lock.lock();
+    }
+
+    // The parent and child steps of fork, on the forking thread. The child
+    // keeps only this thread's unfinished lines: the other threads are not
+    // in it, and the parent still writes their lines.
+    static void unlock_after_fork(bool in_child)
+    {
+        registry& tees = living_tees();
+        for (auto& [tee_id, tee] : tees.living) {
+            if (in_child)
+                tee->keep_only_own_line();
+            if (newest_with_its_lock(tees, tee_id))
+                tee->lock.unlock();
+        }
+        tees.mutex.unlock();
     }
 
     buffer_type* const console_buffer;
@@ -213,6 +245,30 @@ private:
             }
         }
     };
+
+    // Tees can share a lock; it is taken once, for the newest of them.
+    // Called with the registry's mutex held.
+    static bool newest_with_its_lock(const registry& tees, std::uint64_t tee_id)
+    {
+        const std::mutex* tee_lock = &tees.living.at(tee_id)->lock;
+        for (auto newer = tees.living.upper_bound(tee_id); newer != tees.living.end(); ++newer)
+            if (&newer->second->lock == tee_lock)
+                return false;
+        return true;
+    }
+
+    // Called with `lock` held.
+    void keep_only_own_line()
+    {
+        const pending_line* own = nullptr;
+        if (!lines_gone) {
+            auto found = pending.lines.find(id);
+            if (found != pending.lines.end())
+                own = &found->second;
+        }
+        for (auto line = living_lines.begin(); line != living_lines.end();)
+            line = *line == own ? std::next(line) : living_lines.erase(line);
+    }
 
     // The calling thread's line; called with `lock` held.
     pending_line& own_line()

@@ -64,11 +64,24 @@ void install_message_handler(bool install, bool verbose)
     qInstallMessageHandler(install ? message_handler : nullptr);
 }
 
+void lock_message_output()
+{
+    output_lock.lock();
+}
+
+void unlock_message_output()
+{
+    output_lock.unlock();
+}
+
 void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (message == QLatin1String("libpng warning: iCCP: known incorrect sRGB profile"))
         return;
 
+    // Qt formats under a lock of its own; doing it under ours as well keeps
+    // Qt's free whenever ours is, as when the application log lets a fork go on.
+    QMutexLocker lock(&output_lock);
     QByteArray line = qFormatLogMessage(type, context, message).toUtf8();
     if ((verbose_messages || type == QtFatalMsg) && context.file && context.function) {
         line += " (";
@@ -91,13 +104,11 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
         line.prepend(QCoreApplication::applicationName().toUtf8() +
                      " needs a graphical session (X11): DISPLAY is not set or cannot be reached.\n");
     }
-    {
-        std::ostream& stream = (type == QtCriticalMsg || type == QtFatalMsg) ? std::cerr : std::cout;
-        QMutexLocker lock(&output_lock);
-        // One write per message, so the log's tee receives the line whole.
-        stream.write(line.constData(), line.size());
-        stream.flush();
-    }
+    std::ostream& stream = (type == QtCriticalMsg || type == QtFatalMsg) ? std::cerr : std::cout;
+    // One write per message, so the log's tee receives the line whole.
+    stream.write(line.constData(), line.size());
+    stream.flush();
+    lock.unlock();
 
     if (type == QtFatalMsg) {
         // The flush of std::cerr has flushed std::cout, which is tied to it;

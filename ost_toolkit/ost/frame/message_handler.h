@@ -20,4 +20,9 @@ void install_message_handler(bool install, bool verbose);
 // follows one that says the application needs a graphical session. Before a
 // fatal message ends the process, buffered standard output is written out.
 void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// The lock each message is formatted and written under, for the application
+// log's fork handlers; it comes before the log's own locks.
+void lock_message_output();
+void unlock_message_output();
 }
