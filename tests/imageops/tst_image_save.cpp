@@ -160,6 +160,21 @@ int save_in_child(const std::function<bool()>& save, rlim_t limit, const user* a
     return result;
 }
 
+// Saves image over path (no metadata) in a child killed once the save reaches
+// step; gives what save_in_child gives (-1 for the kill).
+int save_killed_at(const bgra_image& image, const QString& path, ost::detail::rewrite_step step)
+{
+    return save_in_child(
+        [&] {
+            ost::detail::set_rewrite_step_hook([step](ost::detail::rewrite_step reached) {
+                if (reached == step)
+                    ::raise(SIGKILL);
+            });
+            return image.save(path, QString(), -1, 0, false, false, true);
+        },
+        0);
+}
+
 bool readable_by(const QString& path, const user& who, const QByteArray& expected)
 {
     const int read = in_child([&] {
@@ -972,16 +987,7 @@ void tst_image_save::only_unfinished_copies_of_the_photo_are_removed()
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
     const bgra_image image = gradient(6, 4);
     // A kill while the copy is written leaves it unfinished under a hidden name.
-    QCOMPARE(save_in_child(
-                 [&] {
-                     ost::detail::set_rewrite_step_hook([](ost::detail::rewrite_step step) {
-                         if (step == ost::detail::rewrite_step::copy_written)
-                             ::raise(SIGKILL);
-                     });
-                     return image.save(path, QString(), -1, 0, false, false, true);
-                 },
-                 0),
-             -1);
+    QCOMPARE(save_killed_at(image, path, ost::detail::rewrite_step::copy_written), -1);
     const QStringList copies = listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png\\.unfinished-")));
     QCOMPARE(copies.size(), 1);
     const QString unfinished = copies[0];
@@ -1526,16 +1532,7 @@ void tst_image_save::only_stopped_saves_temporaries_of_the_file_are_removed()
     const QString path = file("photo.png");
     write_bytes(path, "old photo");
     const bgra_image image = gradient(6, 4);
-    QCOMPARE(save_in_child(
-                 [&] {
-                     ost::detail::set_rewrite_step_hook([](ost::detail::rewrite_step step) {
-                         if (step == ost::detail::rewrite_step::temporary_made)
-                             ::raise(SIGKILL);
-                     });
-                     return image.save(path, QString(), -1, 0, false, false, true);
-                 },
-                 0),
-             -1);
+    QCOMPARE(save_killed_at(image, path, ost::detail::rewrite_step::temporary_made), -1);
     const QStringList temporaries = listing().filter(QRegularExpression(QStringLiteral("^\\.photo\\.png\\.")));
     QCOMPARE(temporaries.size(), 1);
     const QString stopped = temporaries[0];
@@ -1602,16 +1599,7 @@ void tst_image_save::leftovers_of_photos_whose_names_are_cut_alike_stay_apart()
     }
     const bgra_image image = gradient(6, 4);
     // An unfinished copy and a temporary of the first photo.
-    QCOMPARE(save_in_child(
-                 [&] {
-                     ost::detail::set_rewrite_step_hook([](ost::detail::rewrite_step step) {
-                         if (step == ost::detail::rewrite_step::copy_written)
-                             ::raise(SIGKILL);
-                     });
-                     return image.save(file(first_name), QString(), -1, 0, false, false, true);
-                 },
-                 0),
-             -1);
+    QCOMPARE(save_killed_at(image, file(first_name), ost::detail::rewrite_step::copy_written), -1);
     const QStringList leftovers = listing().filter(QRegularExpression(QStringLiteral("^\\.")));
     QVERIFY2(leftovers.size() == 2, qPrintable(listing().join(QLatin1Char(' '))));
 
