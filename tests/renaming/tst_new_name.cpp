@@ -551,9 +551,14 @@ private slots:
         QTest::addColumn<qint64>("memo_budget"); // 0: the usual budgets
         QTest::addColumn<qint64>("pending_budget");
         QTest::newRow("usual budgets") << 1200 << qint64(0) << qint64(0);
-        // The first recipes of the same run: forgetting makes each name slower,
-        // under the sanitizers above all.
-        QTest::newRow("budgets of a few entries") << 300 << qint64(256) << qint64(64);
+        // Forgetting makes each name slower, under the sanitizers above all:
+        // there only the first recipes of the same run.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        const int forgetting_recipes = 300;
+#else
+        const int forgetting_recipes = 1200;
+#endif
+        QTest::newRow("budgets of a few entries") << forgetting_recipes << qint64(256) << qint64(64);
     }
 
     void names_agree_with_names_built_whole()
