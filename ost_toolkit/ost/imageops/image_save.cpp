@@ -362,6 +362,15 @@ bool same_file(const struct stat& one, const struct stat& other)
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// Whether name in folder (or a path, with AT_FDCWD) names, without following
+// a link, the file fd holds; held receives that file's status.
+bool names_held_file(int folder, const char* name, int fd, struct stat& held)
+{
+    struct stat named;
+    return ::fstat(fd, &held) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(held, named);
+}
+
 // name cut to at most limit bytes, a character cut whole.
 QString cut_name(QString name, int limit)
 {
@@ -465,9 +474,7 @@ int create_locked_file(int folder, const hidden_form& form, mode_t mode, QString
         (void)::flock(fd, LOCK_EX);
         // Another save may have removed it as a leftover before it was locked.
         struct stat held;
-        struct stat named;
-        if (::fstat(fd, &held) == 0 && ::fstatat(folder, encoded.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            same_file(held, named))
+        if (names_held_file(folder, encoded.constData(), fd, held))
             return fd;
         error = EEXIST;
         ::close(fd);
@@ -512,9 +519,8 @@ int lock_leftover(int folder, const QByteArray& name, const QString& shown)
         return -1;
     }
     struct stat held;
-    struct stat named;
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(held, named)) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !names_held_file(folder, name.constData(), fd, held) ||
+        !S_ISREG(held.st_mode)) {
         ::close(fd);
         return -1;
     }
@@ -654,9 +660,8 @@ bool lock_save_target(const QString& file, save_target& target, descriptor& phot
         // A file system without locks has none for any save: it goes on as before.
         locked = error == 0;
         struct stat held;
-        struct stat named;
-        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_dev != target.device ||
-            held.st_ino != target.inode || ::lstat(path.constData(), &named) != 0 || !same_file(held, named))
+        if (!names_held_file(AT_FDCWD, path.constData(), fd, held) || !S_ISREG(held.st_mode) ||
+            held.st_dev != target.device || held.st_ino != target.inode)
             continue;
         target.mode = held.st_mode & 07777;
         target.owner = held.st_uid;
@@ -800,10 +805,8 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
     using detail::rewrite_step;
     const QString folder = QFileInfo(target.path).absolutePath();
     struct stat info;
-    struct stat named;
     const bool readable = (::fcntl(photo, F_GETFL) & O_ACCMODE) == O_RDWR;
-    if (!readable || ::fstat(photo, &info) != 0 || ::lstat(QFile::encodeName(target.path).constData(), &named) != 0 ||
-        !same_file(info, named)) {
+    if (!readable || !names_held_file(AT_FDCWD, QFile::encodeName(target.path).constData(), photo, info)) {
         qWarning().noquote() << "save: cannot save" << file << "in place:"
                              << (!readable ? error_text(EACCES) : QStringLiteral("it changed while it was saved"))
                              << "- the file is left as it was";
@@ -934,21 +937,27 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     const QString folder = QFileInfo(target.path).absolutePath();
     const QString name = QFileInfo(target.path).fileName();
     remove_stopped_leftovers(folder, name, file, photo_locked);
-    int error = 0;
     QString temporary;
-    descriptor held_temporary(create_temporary(folder, name, target.exists, temporary, error));
-    if (held_temporary.fd < 0) {
-        qWarning().noquote() << "save: cannot save" << file << "- no temporary file can be made in its folder" << folder
-                             << "(" + error_text(error) + "); the file is left as it was";
-        return false;
-    }
-    reached(detail::rewrite_step::temporary_made);
+    descriptor held_temporary(-1);
     // The temporary's name says nothing of the format: the target's suffix does.
     const QString written_format = format.isEmpty() ? QFileInfo(file).suffix() : format;
-    if (!write_image(*this, temporary, written_format, quality, mode)) {
+    // The image alone, in a fresh temporary.
+    const auto write_temporary = [&] {
+        int error = 0;
+        held_temporary.reset(create_temporary(folder, name, target.exists, temporary, error));
+        if (held_temporary.fd < 0) {
+            qWarning().noquote() << "save: cannot save" << file << "- no temporary file can be made in its folder"
+                                 << folder << "(" + error_text(error) + "); the file is left as it was";
+            return false;
+        }
+        reached(detail::rewrite_step::temporary_made);
+        if (write_image(*this, temporary, written_format, quality, mode))
+            return true;
         QFile::remove(temporary);
         return false;
-    }
+    };
+    if (!write_temporary())
+        return false;
 
     const QString backup = file + QStringLiteral("_original");
     const bool backup_existed = QFileInfo::exists(backup);
@@ -980,10 +989,7 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
                                  << "could not be written; the image is saved without it";
             QFile::remove(temporary + QString::fromLatin1(exiftool_suffix));
             QFile::remove(temporary);
-            held_temporary.reset(create_temporary(folder, name, target.exists, temporary, error));
-            if (held_temporary.fd < 0 || !write_image(*this, temporary, written_format, quality, mode)) {
-                if (held_temporary.fd >= 0)
-                    QFile::remove(temporary);
+            if (!write_temporary()) {
                 qWarning().noquote() << "save: cannot save" << file << "- its image cannot be written again"
                                      << "after the metadata failed; the file is left as it was";
                 return false;

@@ -18,7 +18,7 @@ void set_rewrite_hook(std::function<void()> hook);
 // of an in-place rewrite; the two written steps come once per block written.
 enum class rewrite_step
 {
-    temporary_made, // the save's hidden, empty temporary exists (every save)
+    temporary_made, // a hidden, empty temporary exists (in every save; again when its metadata fails)
     copy_made, // the hidden, empty copy exists
     copy_written,
     copy_owned, // owner, group and mode given
