@@ -1,7 +1,7 @@
 // save with the real exiftool, encode_png, and unpack_rg.
 
 // Local
-#include "image_ops_test_helpers.h"
+#include "image_save_test_helpers.h"
 #include "no_replace_file_system.h"
 #include "ost/core/move_file_no_replace.h"
 #include "ost/exiftool/exiftool.h"
@@ -41,34 +41,10 @@
 
 namespace
 {
-bgra_image gradient(int w, int h)
-{
-    bgra_image image(w, h, false);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            set_pixel_bytes(image, x, y,
-                            {static_cast<unsigned char>(x * 9), static_cast<unsigned char>(y * 13),
-                             static_cast<unsigned char>(x + y), 255});
-    return image;
-}
-
 std::uint32_t load_u32_of(const bgra_image& image, int x, int y)
 {
     const std::vector<unsigned char> bytes = pixel_bytes(image, x, y);
     return ost::load_u32(bytes.data());
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
 mode_t mode_of(const QString& path)
@@ -77,102 +53,24 @@ mode_t mode_of(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(0);
 }
 
-// Who a child process runs as: an ordinary user and the groups it belongs to.
-struct user
-{
-    uid_t uid;
-    gid_t gid;
-    std::vector<gid_t> groups;
-};
 const uid_t nobody = 65534;
 // Ids that no account on the test machine needs to have.
 const uid_t photo_owner = 23011;
 const gid_t shared_group = 23012;
 const gid_t other_group = 23013;
 
-bool become(const user& who)
+// Makes each call of the two system calls in this process fail with error.
+bool fail_system_calls(long one, long other, int error)
 {
-    return ::setgroups(who.groups.size(), who.groups.data()) == 0 && ::setgid(who.gid) == 0 && ::setuid(who.uid) == 0;
-}
-
-// Runs body in a child process and gives its exit code, -1 when the child died.
-int in_child(const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(body());
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-// Caps the size of any file this process writes (a full disk without privileges).
-bool limit_file_size(rlim_t limit)
-{
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit size_limit;
-    if (::getrlimit(RLIMIT_FSIZE, &size_limit) != 0)
-        return false;
-    size_limit.rlim_cur = limit;
-    return ::setrlimit(RLIMIT_FSIZE, &size_limit) == 0;
-}
-
-int warnings_pipe = -1;
-void warnings_to_pipe(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    const QByteArray line = message.toUtf8() + '\n';
-    (void)!::write(warnings_pipe, line.constData(), std::size_t(line.size()));
-}
-
-// Runs the save in a child process and gives its result: 1 saved, 0 refused,
-// -1 the child died. limit > 0 caps the size of any file the child writes;
-// as, when given, makes the child that user; warnings, when given, receives
-// what the child printed.
-int save_in_child(const std::function<bool()>& save, rlim_t limit, const user* as = nullptr,
-                  QString* warnings = nullptr)
-{
-    int ends[2] = {-1, -1};
-    if (warnings && ::pipe(ends) != 0)
-        return -1;
-    const int result = in_child([&] {
-        if (warnings) {
-            ::close(ends[0]);
-            warnings_pipe = ends[1];
-            qInstallMessageHandler(warnings_to_pipe);
-        }
-        if (limit > 0 && !limit_file_size(limit))
-            return 3;
-        if (as && !become(*as))
-            return 4;
-        return save() ? 1 : 0;
-    });
-    if (warnings) {
-        ::close(ends[1]);
-        QByteArray text;
-        char block[4096];
-        ssize_t got;
-        while ((got = ::read(ends[0], block, sizeof block)) > 0)
-            text.append(block, int(got));
-        ::close(ends[0]);
-        *warnings = QString::fromUtf8(text);
-    }
-    return result;
-}
-
-// Saves image over path (no metadata) in a child killed once the save reaches
-// step; gives what save_in_child gives (-1 for the kill).
-int save_killed_at(const bgra_image& image, const QString& path, ost::detail::rewrite_step step)
-{
-    return save_in_child(
-        [&] {
-            ost::detail::set_rewrite_step_hook([step](ost::detail::rewrite_step reached) {
-                if (reached == step)
-                    ::raise(SIGKILL);
-            });
-            return image.save(path, QString(), -1, 0, false, false, true);
-        },
-        0);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(one), 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(other), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | std::uint32_t(error)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 bool readable_by(const QString& path, const user& who, const QByteArray& expected)
@@ -184,19 +82,6 @@ bool readable_by(const QString& path, const user& who, const QByteArray& expecte
         return file.open(QIODevice::ReadOnly) && file.readAll() == expected ? 1 : 0;
     });
     return read == 1;
-}
-
-struct stat stat_of(const QString& path)
-{
-    struct stat info = {};
-    (void)::stat(QFile::encodeName(path).constData(), &info);
-    return info;
-}
-
-// Noise does not compress: its PNG and TIFF files are about as large as the pixels.
-bgra_image noise(int w, int h)
-{
-    return random_image<bgra_image>(w, h, 7);
 }
 
 // A file's extended attributes, one "name=hex value" each, sorted.
@@ -251,46 +136,6 @@ free_image free_noise(int w, int h)
     return image;
 }
 
-// Starts body in a child process; exit_code_of then gives its exit code.
-pid_t start_child(const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(body());
-    return child;
-}
-
-// The child's exit code once it has ended, -1 when it died.
-int exit_code_of(pid_t child)
-{
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-// Whether the child has ended; it is left to exit_code_of.
-bool has_ended(pid_t child)
-{
-    siginfo_t info = {};
-    return ::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
-}
-
-// Whether the process waits for a flock lock: the kernel lists the wait
-// with "->" ("1: -> FLOCK ADVISORY WRITE <pid> ...").
-bool waits_for_a_lock(pid_t process)
-{
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 5 && fields[1] == "->" && fields[2] == "FLOCK" && fields[5] == QByteArray::number(process))
-            return true;
-    }
-    return false;
-}
-
 void kill_at_claim(int, const char*)
 {
     ::raise(SIGKILL);
@@ -333,6 +178,7 @@ private slots:
     void saved_file_keeps_the_mode_bits_data();
     void saved_file_keeps_the_mode_bits();
     void unwritable_target_is_refused();
+    void photo_whose_acl_is_corrupt_is_refused_with_the_reason();
     void another_users_photo_keeps_owner_group_and_mode_data();
     void another_users_photo_keeps_owner_group_and_mode();
     void hard_linked_photo_keeps_its_links();
@@ -342,6 +188,8 @@ private slots:
     void killed_rewrite_leaves_the_old_photo_under_a_named_copy_data();
     void killed_rewrite_leaves_the_old_photo_under_a_named_copy();
     void leftover_copy_is_announced_and_kept();
+    void other_programs_files_beside_the_photo_stay_data();
+    void other_programs_files_beside_the_photo_stay();
     void kill_at_any_step_leaves_only_whole_visible_copies();
     void only_unfinished_copies_of_the_photo_are_removed();
     void killed_rewrite_leaves_a_copy_with_the_photos_rights_data();
@@ -669,6 +517,28 @@ void tst_image_save::unwritable_target_is_refused()
     QCOMPARE(listing(), QStringList{"photo.png"});
 }
 
+void tst_image_save::photo_whose_acl_is_corrupt_is_refused_with_the_reason()
+{
+    const QString path = file("photo.png");
+    write_bytes(path, "old photo");
+    const bgra_image image = gradient(6, 4);
+    QString warnings;
+    // The kernel answers the access check of a file whose ACL is corrupt on disk with EINVAL.
+    QCOMPARE(save_in_child(
+                 [&] {
+                     return fail_system_calls(__NR_faccessat, __NR_faccessat2, EINVAL) &&
+                         image.save(path, QString(), -1, 0, false, false, true);
+                 },
+                 0, nullptr, &warnings),
+             0);
+    QCOMPARE(contents(path), QByteArray("old photo"));
+    QCOMPARE(listing(), QStringList{"photo.png"});
+    const QStringList lines = warnings.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(path) && lines[0].contains(QString::fromLocal8Bit(std::strerror(EINVAL))),
+             qPrintable(lines[0]));
+}
+
 void tst_image_save::another_users_photo_keeps_owner_group_and_mode_data()
 {
     QTest::addColumn<uint>("owner");
@@ -897,6 +767,68 @@ void tst_image_save::leftover_copy_is_announced_and_kept()
     QCOMPARE(lines.size(), 1);
     const QRegularExpression names_leftover(QRegularExpression::escape(leftover) + QStringLiteral("(?!-)"));
     QVERIFY2(lines[0].contains(names_leftover) && lines[0].contains(file("photo.png.backup-1")), qPrintable(lines[0]));
+}
+
+void tst_image_save::other_programs_files_beside_the_photo_stay_data()
+{
+    QTest::addColumn<bool>("linked"); // else the photo is replaced, not rewritten
+    QTest::addColumn<QString>("name");
+    QTest::newRow("an empty .backup written after the save of a single-link photo")
+        << false << QStringLiteral("photo.png.backup");
+    QTest::newRow("an empty .backup written after the save of a hard-linked photo")
+        << true << QStringLiteral("photo.png.backup");
+    QTest::newRow("an empty .backup-1 written after the save of a hard-linked photo")
+        << true << QStringLiteral("photo.png.backup-1");
+    QTest::newRow("_original made during the save of a hard-linked photo")
+        << true << QStringLiteral("photo.png_original");
+}
+
+void tst_image_save::other_programs_files_beside_the_photo_stay()
+{
+    QFETCH(bool, linked);
+    QFETCH(QString, name);
+    const QString path = file("photo.png");
+    const QString other = file(name);
+    write_bytes(path, "old photo");
+    if (linked)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(file("link.png")).constData()), 0);
+    const bool during = name.endsWith(QLatin1String("_original"));
+    // Another program made it empty and writes it later ("exec 3>photo.png.backup").
+    const int writer =
+        during ? -1 : ::open(QFile::encodeName(other).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    QVERIFY(during || writer >= 0);
+    const bgra_image image = gradient(6, 4);
+    QString warnings;
+    QCOMPARE(save_in_child(
+                 [&] {
+                     if (during) {
+                         ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step step) {
+                             if (step == ost::detail::rewrite_step::copy_made)
+                                 write_bytes(other, "the user's ExifTool backup");
+                         });
+                     }
+                     return image.save(path, QString(), -1, 0, false, false, true);
+                 },
+                 0, nullptr, &warnings),
+             1);
+    const QByteArray precious("precious\n");
+    if (writer >= 0) {
+        QCOMPARE(::write(writer, precious.constData(), std::size_t(precious.size())), ssize_t(precious.size()));
+        QCOMPARE(::close(writer), 0);
+    }
+    QCOMPARE(QImage(path).size(), QSize(6, 4));
+    QCOMPARE(contents(other), during ? QByteArray("the user's ExifTool backup") : precious);
+    QStringList expected{"photo.png", name};
+    if (linked)
+        expected << QStringLiteral("link.png");
+    expected.sort();
+    QCOMPARE(listing(), expected);
+    // The empty file in the copy's way is named as what it is.
+    if (linked && name.endsWith(QLatin1String(".backup"))) {
+        QVERIFY2(warnings.contains(QStringLiteral("passed over %1, an empty file and no copy of %2").arg(other, path)),
+                 qPrintable(warnings));
+        QVERIFY2(!warnings.contains(QLatin1String("already there and kept")), qPrintable(warnings));
+    }
 }
 
 void tst_image_save::kill_at_any_step_leaves_only_whole_visible_copies()
@@ -1180,14 +1112,7 @@ int open_error_as(const QString& path, const user& who)
 // Makes each fgetxattr of this process fail with EIO, as a failing disk would.
 bool fail_fgetxattr()
 {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fgetxattr, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program = {sizeof filter / sizeof filter[0], filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return fail_system_calls(__NR_fgetxattr, __NR_fgetxattr, EIO);
 }
 
 // Ids that no account on the test machine needs to have.
@@ -1430,11 +1355,15 @@ void tst_image_save::two_saves_of_one_photo_never_mix_it()
     const bool first_stopped = ::read(reached[0], &byte, 1) == 1;
     pid_t second = -1;
     if (first_stopped) {
-        second = start_child([&] { return second_image.save(path, QString(), 100, 0, false, false, true) ? 1 : 0; });
+        const lock_wait_signal waiting;
+        second = start_child([&] {
+            waiting.report_in_child();
+            return second_image.save(path, QString(), 100, 0, false, false, true) ? 1 : 0;
+        });
         // It either waits for the first save or runs through.
         const QDeadlineTimer deadline(60000);
-        while (!waits_for_a_lock(second) && !has_ended(second) && !deadline.hasExpired())
-            QThread::msleep(1);
+        while (!waiting.seen_within(10) && !has_ended(second) && !deadline.hasExpired()) {
+        }
     }
     (void)!::write(go[1], &byte, 1);
     ::close(go[1]);
@@ -1463,13 +1392,16 @@ void tst_image_save::next_save_leaves_only_the_photo_and_whole_copies_data()
     QTest::addColumn<QString>("kill_at"); // "temporary", "copy", "claim" or "photo"
     QTest::addColumn<bool>("no_replace_nor_links");
     QTest::addColumn<bool>("copy_kept");
-    QTest::newRow("killed right after the temporary is made") << QStringLiteral("temporary") << false << false;
-    QTest::newRow("killed while the copy is written") << QStringLiteral("copy") << false << false;
-    QTest::newRow("killed while the photo is written") << QStringLiteral("photo") << false << true;
+    // The claim is an empty file under the copy's name: no save can tell it
+    // from another program's file, so it stays, named for what it is.
+    QTest::addColumn<bool>("empty_kept");
+    QTest::newRow("killed right after the temporary is made") << QStringLiteral("temporary") << false << false << false;
+    QTest::newRow("killed while the copy is written") << QStringLiteral("copy") << false << false << false;
+    QTest::newRow("killed while the photo is written") << QStringLiteral("photo") << false << true << false;
     QTest::newRow("killed at the copy's claim, without renameat2 nor links")
-        << QStringLiteral("claim") << true << false;
+        << QStringLiteral("claim") << true << false << true;
     QTest::newRow("killed while the photo is written, without renameat2 nor links")
-        << QStringLiteral("photo") << true << true;
+        << QStringLiteral("photo") << true << true << false;
 }
 
 void tst_image_save::next_save_leaves_only_the_photo_and_whole_copies()
@@ -1477,6 +1409,7 @@ void tst_image_save::next_save_leaves_only_the_photo_and_whole_copies()
     QFETCH(QString, kill_at);
     QFETCH(bool, no_replace_nor_links);
     QFETCH(bool, copy_kept);
+    QFETCH(bool, empty_kept);
     const QString path = file("photo.png");
     const QString link = file("link.png");
     QVERIFY(gradient(40, 30).save(path, QString(), -1, 0, false, false, true));
@@ -1518,13 +1451,18 @@ void tst_image_save::next_save_leaves_only_the_photo_and_whole_copies()
              1);
     QCOMPARE(QImage(link).size(), QSize(70, 30));
     QStringList expected{"link.png", "photo.png"};
-    if (copy_kept)
+    if (copy_kept || empty_kept)
         expected << QStringLiteral("photo.png.backup");
     QVERIFY2(listing() == expected, qPrintable(listing().join(QLatin1Char(' ')) + QLatin1Char('\n') + warnings));
     if (copy_kept)
         QCOMPARE(contents(copy), old_photo);
     else
         QVERIFY2(!warnings.contains(QLatin1String("already there and kept")), qPrintable(warnings));
+    if (empty_kept) {
+        QCOMPARE(QFileInfo(copy).size(), qint64(0));
+        QVERIFY2(warnings.contains(QStringLiteral("passed over %1, an empty file and no copy of %2").arg(copy, path)),
+                 qPrintable(warnings));
+    }
 }
 
 void tst_image_save::only_stopped_saves_temporaries_of_the_file_are_removed()

@@ -32,12 +32,15 @@
 
 // STL
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -159,28 +162,48 @@ struct save_target
     ino_t inode = 0;
 };
 
+QString error_text(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void refuse(const QString& file, const QString& why)
+{
+    qWarning().noquote() << "save: cannot save" << file << "-" << why + QStringLiteral("; the file is left as it was");
+}
+
+// Fills target afresh; false, with a warning, when the save is refused.
 bool find_save_target(const QString& file, save_target& target)
 {
-    struct stat info;
+    target = save_target();
     target.path = file;
-    if (::lstat(QFile::encodeName(file).constData(), &info) != 0)
-        return errno == ENOENT;
+    struct stat info;
+    if (::lstat(QFile::encodeName(file).constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return true;
+        refuse(file, error_text(errno));
+        return false;
+    }
     if (S_ISLNK(info.st_mode)) {
         target.path = QFileInfo(file).canonicalFilePath();
         if (target.path.isEmpty()) {
             qWarning().noquote() << "save:" << file << "is a link to nothing";
             return false;
         }
-        if (::stat(QFile::encodeName(target.path).constData(), &info) != 0)
+        if (::stat(QFile::encodeName(target.path).constData(), &info) != 0) {
+            refuse(file, QStringLiteral("the file its link names cannot be read (%1)").arg(error_text(errno)));
             return false;
+        }
     }
     if (!S_ISREG(info.st_mode)) {
         qWarning().noquote() << "save:" << file << "is not a file";
         return false;
     }
     // Whoever may not write the file may not replace it either.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(target.path).constData(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat(AT_FDCWD, QFile::encodeName(target.path).constData(), W_OK, AT_EACCESS) != 0) {
+        refuse(file, QStringLiteral("it may not be written (%1)").arg(error_text(errno)));
         return false;
+    }
     target.exists = true;
     target.mode = info.st_mode & 07777;
     target.owner = info.st_uid;
@@ -189,11 +212,6 @@ bool find_save_target(const QString& file, save_target& target)
     target.device = info.st_dev;
     target.inode = info.st_ino;
     return true;
-}
-
-QString error_text(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Fills names with what list (llistxattr or flistxattr) gives; a file
@@ -440,18 +458,6 @@ QString backup_name(const QString& photo_name)
     return cut_name(photo_name, backup_stem_limit) + QStringLiteral(".backup");
 }
 
-bool is_backup_name(const QByteArray& name, const QByteArray& backup)
-{
-    if (name == backup)
-        return true;
-    if (!name.startsWith(backup + '-'))
-        return false;
-    const QByteArray number = name.mid(backup.size() + 1);
-    bool ok = false;
-    const int variant = number.toInt(&ok);
-    return ok && variant >= 1 && variant <= 99 && number == QByteArray::number(variant);
-}
-
 // A new, empty file of the given form in the folder, opened for reading and
 // writing, locked (flock) from its creation until this save is done with it,
 // so that no other save takes it for a leftover. Gives the descriptor and the
@@ -543,19 +549,15 @@ bool is_plain_file_at(int folder, const QByteArray& name)
 
 // Removes what stopped saves of the file named name left in folder: its
 // unfinished copies (they may hold only part of its bytes, and the photo was
-// not touched before its copy was whole under a visible name), its
-// temporaries with ExifTool's files beside them, and, only while this save
-// holds the photo's lock (no rewrite of it can then be between claiming its
-// copy's visible name and moving the copy there), empty files under the
-// copy's visible names. A file that a running save still holds locked, a
-// link or anything but a plain file of exactly such a name is left alone.
-void remove_stopped_leftovers(const QString& folder, const QString& name, const QString& file, bool photo_locked)
+// not touched before its copy was whole under a visible name) and its
+// temporaries with ExifTool's files beside them. A file that a running save
+// still holds locked, a link or anything but a plain file of exactly such a
+// name is left alone, and so is everything under a visible name: no save can
+// prove such a file its own.
+void remove_stopped_leftovers(const QString& folder, const QString& name, const QString& file)
 {
     const hidden_form copy_form = unfinished_copy_form(name);
     const hidden_form temporary = temporary_form(name);
-    const QByteArray backup = QFile::encodeName(backup_name(name));
-    // A visible name cut to fit may be another photo's copy.
-    const bool backups_tied = photo_locked && QFile::encodeName(name).size() <= backup_stem_limit;
     const descriptor folder_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int listed = folder_fd.fd < 0 ? -1 : ::dup(folder_fd.fd);
     DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
@@ -567,7 +569,6 @@ void remove_stopped_leftovers(const QString& folder, const QString& name, const 
     std::vector<QByteArray> copies;
     std::vector<QByteArray> temporaries;
     std::vector<QByteArray> exiftool_files;
-    std::vector<QByteArray> backups;
     while (const dirent* entry = ::readdir(entries)) {
         const QByteArray found(entry->d_name);
         if (has_form(found, copy_form))
@@ -577,8 +578,6 @@ void remove_stopped_leftovers(const QString& folder, const QString& name, const 
         else if (found.endsWith(exiftool_suffix) &&
                  has_form(found.left(found.size() - exiftool_suffix.size()), temporary))
             exiftool_files.push_back(found);
-        else if (backups_tied && is_backup_name(found, backup))
-            backups.push_back(found);
     }
     ::closedir(entries);
     const auto shown = [&folder](const QByteArray& entry) {
@@ -611,14 +610,76 @@ void remove_stopped_leftovers(const QString& folder, const QString& name, const 
             is_plain_file_at(folder_fd.fd, entry))
             remove_leftover(folder_fd.fd, entry, shown(entry), temporary_text);
     }
-    // An empty file under a copy's visible name is a claim a stopped save
-    // made for its copy and holds none of any photo.
-    for (const QByteArray& entry : backups) {
-        const descriptor held(lock_leftover(folder_fd.fd, entry, shown(entry)));
-        struct stat info;
-        if (held.fd >= 0 && ::fstat(held.fd, &info) == 0 && info.st_size == 0)
-            remove_leftover(folder_fd.fd, entry, shown(entry),
-                            QStringLiteral("an empty file that a stopped save left"));
+}
+
+// How long a save waits in all for its photo's lock: a cooperating save of a
+// large photo, ExifTool's 60 s for the metadata included, fits in twice over.
+std::atomic<int> lock_wait_limit_ms{120000};
+
+// The photos (device, inode) whose lock a save on this thread holds: a save
+// started from an event loop that the metadata write runs must not wait for
+// the save that runs it.
+thread_local std::vector<std::pair<dev_t, ino_t>> photos_held;
+
+// Marks a photo held by this thread's save while it lives.
+struct held_photo
+{
+    std::pair<dev_t, ino_t> id{0, 0};
+    bool marked = false;
+    held_photo() = default;
+    held_photo(const held_photo&) = delete;
+    held_photo& operator=(const held_photo&) = delete;
+    ~held_photo() { release(); }
+    void mark(dev_t device, ino_t inode)
+    {
+        release();
+        id = {device, inode};
+        photos_held.push_back(id);
+        marked = true;
+    }
+    void release()
+    {
+        if (!marked)
+            return;
+        const auto at = std::find(photos_held.rbegin(), photos_held.rend(), id);
+        if (at != photos_held.rend())
+            photos_held.erase(std::next(at).base());
+        marked = false;
+    }
+};
+
+bool held_by_this_thread(const struct stat& info)
+{
+    return std::find(photos_held.begin(), photos_held.end(), std::make_pair(info.st_dev, info.st_ino)) !=
+        photos_held.end();
+}
+
+using wait_clock = std::chrono::steady_clock;
+
+// Takes the exclusive lock on fd, waiting until deadline at most; 0 or the
+// errno value (EWOULDBLOCK once the deadline has passed). waiting is called
+// once, when the lock is found held.
+int lock_until(int fd, wait_clock::time_point deadline, const std::function<void()>& waiting)
+{
+    auto pause = std::chrono::milliseconds(1);
+    bool told = false;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK)
+            return error;
+        if (!told) {
+            waiting();
+            told = true;
+        }
+        const wait_clock::time_point now = wait_clock::now();
+        if (now >= deadline)
+            return EWOULDBLOCK;
+        std::this_thread::sleep_for(std::min<wait_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }
 
@@ -626,13 +687,27 @@ void remove_stopped_leftovers(const QString& folder, const QString& name, const 
 // exclusive lock (flock) on it until photo is closed, so that saves of one
 // photo run one after the other; target is then filled afresh, its path
 // checked to name the locked file. A save that waited while the photo was
-// replaced goes on with the file its path names then. photo stays closed for
-// a new file; locked says whether the file system gave the lock. False, with
-// a warning, when the save is refused.
+// replaced goes on with the file its path names then, and one whose photo
+// went away saves a new file. photo stays closed for a new file; locked says
+// whether the file system gave the lock. The lock is taken through a
+// read-only descriptor where it can be, so that a reader's lease (a Samba
+// oplock) stays. The wait has one bound in all. False, with a warning, when
+// the save is refused.
 bool lock_save_target(const QString& file, save_target& target, descriptor& photo, bool& locked)
 {
     locked = false;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    const int limit_ms = lock_wait_limit_ms.load();
+    const wait_clock::time_point deadline = wait_clock::now() + std::chrono::milliseconds(limit_ms);
+    bool announced = false;
+    const auto waiting = [&] {
+        if (announced)
+            return;
+        announced = true;
+        qWarning().noquote() << "save: waiting for" << file << "- another save or program holds it locked;"
+                             << QStringLiteral("the save waits %1 s at most").arg(limit_ms / 1000.0);
+        reached(detail::rewrite_step::lock_waited);
+    };
+    for (;;) {
         photo.reset(-1);
         if (!find_save_target(file, target))
             return false;
@@ -641,38 +716,50 @@ bool lock_save_target(const QString& file, save_target& target, descriptor& phot
         const QByteArray path = QFile::encodeName(target.path);
         // O_NONBLOCK: something that is no longer the file (a FIFO) must not block the open.
         const int flags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-        int fd = ::open(path.constData(), O_RDWR | flags);
+        int fd = ::open(path.constData(), O_RDONLY | flags);
         if (fd < 0 && errno == EACCES)
             fd = ::open(path.constData(), O_WRONLY | flags); // may still be replaced, not rewritten
         if (fd < 0) {
             const int error = errno;
-            if (error == ENOENT || error == ELOOP)
+            if ((error == ENOENT || error == ELOOP) && wait_clock::now() < deadline)
                 continue; // replaced meanwhile
-            qWarning().noquote() << "save: cannot save" << file << "(" + error_text(error) + ")"
-                                 << "- the file is left as it was";
+            refuse(file, error_text(error));
             return false;
         }
         photo.reset(fd);
-        int error = 0;
-        do
-            error = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
-        while (error == EINTR);
+        struct stat held;
+        if (::fstat(fd, &held) == 0 && held_by_this_thread(held)) {
+            refuse(file, QStringLiteral("a save of it is already running on this thread"));
+            return false;
+        }
+        int error = lock_until(fd, deadline, waiting);
+        if (error == EBADF && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+            // Where flock stands on record locks (NFS), an exclusive one needs a writer.
+            const int writer = ::open(path.constData(), O_RDWR | flags);
+            if (writer >= 0) {
+                photo.reset(writer);
+                error = lock_until(writer, deadline, waiting);
+            }
+        }
+        if (error == EWOULDBLOCK) {
+            refuse(file, QStringLiteral("another save or program held it locked for %1 s").arg(limit_ms / 1000.0));
+            return false;
+        }
         // A file system without locks has none for any save: it goes on as before.
         locked = error == 0;
-        struct stat held;
-        if (!names_held_file(AT_FDCWD, path.constData(), fd, held) || !S_ISREG(held.st_mode) ||
-            held.st_dev != target.device || held.st_ino != target.inode)
-            continue;
+        if (!names_held_file(AT_FDCWD, path.constData(), photo.fd, held) || !S_ISREG(held.st_mode) ||
+            held.st_dev != target.device || held.st_ino != target.inode) {
+            if (wait_clock::now() < deadline)
+                continue;
+            refuse(file, QStringLiteral("it was replaced again and again while the save waited"));
+            return false;
+        }
         target.mode = held.st_mode & 07777;
         target.owner = held.st_uid;
         target.group = held.st_gid;
         target.links = held.st_nlink;
         return true;
     }
-    photo.reset(-1);
-    qWarning().noquote() << "save: cannot save" << file
-                         << "- it was replaced again and again while the save waited; the file is left as it was";
-    return false;
 }
 
 // What a photo's access ACL adds to its mode bits.
@@ -769,8 +856,10 @@ void give_photo_access(int photo, const struct stat& photo_info, int copy)
 // "<name>.backup", or "<name>.backup-1", ... when that is taken; nothing that
 // exists is replaced. Gives 0 and the name in backup, or the errno value.
 // taken receives the names found in the way (copies an earlier save may have
-// left).
-int name_copy(int folder, const QString& unfinished, const QString& path, QString& backup, QStringList& taken)
+// left), empty the empty files among them: another program's, or a name a
+// stopped save had claimed for its copy; either way no copy of the photo.
+int name_copy(int folder, const QString& unfinished, const QString& path, QString& backup, QStringList& taken,
+              QStringList& empty)
 {
     const QFileInfo info(path);
     const QString first = backup_name(info.fileName());
@@ -785,7 +874,12 @@ int name_copy(int folder, const QString& unfinished, const QString& path, QStrin
         }
         if (error != EEXIST)
             return error;
-        taken << full;
+        struct stat found;
+        if (::fstatat(folder, QFile::encodeName(name).constData(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(found.st_mode) && found.st_size == 0)
+            empty << full;
+        else
+            taken << full;
     }
     return error;
 }
@@ -798,18 +892,24 @@ int name_copy(int folder, const QString& unfinished, const QString& path, QStrin
 // is written: after a kill or a crash the old photo is found there. When the
 // rewrite fails (a full disk), the old bytes are put back from that copy. The
 // copy is removed at the end, unless it is the only place left that holds the
-// old bytes. photo is the target, opened for reading and writing and locked
-// by this save.
-bool rewrite_in_place(const QString& temporary, const save_target& target, const QString& file, int photo)
+// old bytes. locked is the target as this save locked it.
+bool rewrite_in_place(const QString& temporary, const save_target& target, const QString& file, int locked)
 {
     using detail::rewrite_step;
     const QString folder = QFileInfo(target.path).absolutePath();
+    // Only now opened for writing, which breaks a reader's lease.
+    const QByteArray path = QFile::encodeName(target.path);
+    const descriptor writer(::open(path.constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    const int open_error = writer.fd < 0 ? errno : 0;
+    const int photo = writer.fd;
     struct stat info;
-    const bool readable = (::fcntl(photo, F_GETFL) & O_ACCMODE) == O_RDWR;
-    if (!readable || !names_held_file(AT_FDCWD, QFile::encodeName(target.path).constData(), photo, info)) {
-        qWarning().noquote() << "save: cannot save" << file << "in place:"
-                             << (!readable ? error_text(EACCES) : QStringLiteral("it changed while it was saved"))
-                             << "- the file is left as it was";
+    struct stat locked_info;
+    if (open_error != 0 || ::fstat(locked, &locked_info) != 0 ||
+        !names_held_file(AT_FDCWD, path.constData(), photo, info) || !same_file(info, locked_info)) {
+        const QString why = open_error == EWOULDBLOCK ? QStringLiteral("another program holds a lease on it")
+            : open_error != 0                         ? error_text(open_error)
+                                                      : QStringLiteral("it changed while it was saved");
+        qWarning().noquote() << "save: cannot save" << file << "in place:" << why << "- the file is left as it was";
         return false;
     }
 
@@ -819,6 +919,7 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
     QString unfinished;
     QString backup;
     QStringList taken;
+    QStringList empty;
     const descriptor copy(
         error == 0 ? create_unfinished_copy(folder_fd.fd, QFileInfo(target.path).fileName(), unfinished, error) : -1);
     off_t old_size = 0;
@@ -834,7 +935,7 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
         }
         if (error == 0) {
             reached(rewrite_step::copy_synced);
-            error = name_copy(folder_fd.fd, unfinished, target.path, backup, taken);
+            error = name_copy(folder_fd.fd, unfinished, target.path, backup, taken, empty);
         }
         if (error == 0) {
             reached(rewrite_step::copy_named);
@@ -855,6 +956,8 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
                        .arg(file, backup);
     if (!taken.isEmpty())
         plan += QStringLiteral("; already there and kept: %1").arg(taken.join(QStringLiteral(", ")));
+    for (const QString& name : empty)
+        plan += QStringLiteral("; passed over %1, an empty file and no copy of %2").arg(name, file);
     qWarning().noquote() << plan;
 
     {
@@ -908,6 +1011,11 @@ void set_rewrite_step_hook(std::function<void(rewrite_step)> hook)
 {
     rewrite_step_hook = std::move(hook);
 }
+
+int set_lock_wait_limit(int milliseconds)
+{
+    return lock_wait_limit_ms.exchange(milliseconds);
+}
 }
 
 template <int N, typename T>
@@ -927,16 +1035,23 @@ template <class Impl>
 bool image_unified<Impl>::save(const QString& file, const QString& format, int quality, int mode, bool copy_exif,
                                bool reset_orientation, bool no_metadata) const
 {
-    if (traits::width(*this) <= 0 && traits::height(*this) <= 0)
+    if (traits::width(*this) <= 0 && traits::height(*this) <= 0) {
+        refuse(file, QStringLiteral("the image is empty"));
         return false;
+    }
     save_target target;
     descriptor photo(-1);
     bool photo_locked = false;
     if (!lock_save_target(file, target, photo, photo_locked))
         return false;
+    held_photo mark;
+    if (target.exists)
+        mark.mark(target.device, target.inode);
     const QString folder = QFileInfo(target.path).absolutePath();
     const QString name = QFileInfo(target.path).fileName();
-    remove_stopped_leftovers(folder, name, file, photo_locked);
+    // Only a file that exists can have leftovers: the save of a new one reads no folder.
+    if (target.exists)
+        remove_stopped_leftovers(folder, name, file);
     QString temporary;
     descriptor held_temporary(-1);
     // The temporary's name says nothing of the format: the target's suffix does.
@@ -953,14 +1068,15 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
         reached(detail::rewrite_step::temporary_made);
         if (write_image(*this, temporary, written_format, quality, mode))
             return true;
+        refuse(file,
+               QStringLiteral("the image cannot be written as %1 (a full disk, or a format that is not known)")
+                   .arg(written_format));
         QFile::remove(temporary);
         return false;
     };
     if (!write_temporary())
         return false;
 
-    const QString backup = file + QStringLiteral("_original");
-    const bool backup_existed = QFileInfo::exists(backup);
     if (!no_metadata) {
         exif_tag_map tags;
         if (copy_exif)
@@ -996,12 +1112,13 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
             }
         }
     }
-    // ExifTool's backup of the temporary file, if one was made, is this call's own.
+    // ExifTool's backup of the temporary, if one was made, is this call's own;
+    // "<file>_original" is another program's (the user's own ExifTool).
     QFile::remove(temporary + QStringLiteral("_original"));
 
     // A replace would split hard links or hand the file to the saver.
-    const finished state =
-        target.exists && target.links > 1 ? finished::write_in_place : finish_temporary(temporary, target, !no_metadata);
+    const finished state = target.exists && target.links > 1 ? finished::write_in_place
+                                                             : finish_temporary(temporary, target, !no_metadata);
     if (state == finished::write_in_place) {
         const bool written = rewrite_in_place(temporary, target, file, photo.fd);
         QFile::remove(temporary);
@@ -1015,9 +1132,6 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     } else {
         (void)sync_folder(folder);
     }
-    // Only a backup that this call created is removed; one the user had stays.
-    if (!backup_existed && QFileInfo::exists(backup))
-        QFile::remove(backup);
     return true;
 }
 

@@ -14,10 +14,12 @@ namespace detail
 // function removes it. Set it before the save starts, on the saving thread.
 void set_rewrite_hook(std::function<void()> hook);
 
-// The steps of a save in the order they happen: its temporary, then those
-// of an in-place rewrite; the two written steps come once per block written.
+// The steps of a save in the order they happen: the wait for the photo's
+// lock, its temporary, then those of an in-place rewrite; the two written
+// steps come once per block written.
 enum class rewrite_step
 {
+    lock_waited, // another holds the photo's lock and the save starts to wait (once)
     temporary_made, // a hidden, empty temporary exists (in every save; again when its metadata fails)
     copy_made, // the hidden, empty copy exists
     copy_written,
@@ -33,5 +35,9 @@ enum class rewrite_step
 // Test seam: called after each step of a save; an empty
 // function removes it. Set it before the save starts, on the saving thread.
 void set_rewrite_step_hook(std::function<void(rewrite_step)> hook);
+
+// Test seam: how long a save waits in all for its photo's lock (120000 ms
+// unless set); gives the former bound.
+int set_lock_wait_limit(int milliseconds);
 }
 }

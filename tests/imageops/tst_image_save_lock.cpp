@@ -1,0 +1,294 @@
+// Saves of one photo one after the other: the lock a save holds, how long
+// another waits for it, and what it saves once it has it.
+
+// Local
+#include "image_save_test_helpers.h"
+#include "ost/exiftool/exiftool.h"
+
+// Qt
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+// POSIX
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace
+{
+// Opens path for reading, or -1.
+int open_for_reading(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+QString warnings_of(const QStringList& lines, const QString& text)
+{
+    return lines.filter(text).join(QLatin1Char('\n'));
+}
+}
+
+class tst_image_save_lock : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString file(const QString& name) const { return dir.filePath(name); }
+    QStringList listing() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+    void cleanupTestCase() { ost::exiftool::shutdown(); }
+    void cleanup()
+    {
+        for (const QString& name : listing())
+            QFile::remove(file(name));
+    }
+
+    void save_started_from_the_first_saves_event_loop_is_refused();
+    void lock_held_too_long_refuses_the_save_data();
+    void lock_held_too_long_refuses_the_save();
+    void lock_let_go_lets_the_save_go_on();
+    void photo_changed_while_the_save_waits_data();
+    void photo_changed_while_the_save_waits();
+    void many_saves_of_one_photo_at_once_all_save();
+    void readers_lease_is_left_alone();
+};
+
+void tst_image_save_lock::save_started_from_the_first_saves_event_loop_is_refused()
+{
+    const QString path = file("photo.png");
+    QVERIFY(gradient(40, 30).save(path, QString(), -1, 0, false, false, true));
+    const bgra_image first_image = gradient(50, 30);
+    const bgra_image second_image = gradient(60, 30);
+    // The child starts its own ExifTool worker.
+    ost::exiftool::shutdown();
+    // 1: the first saved and the second, run from the first's metadata
+    // write, was refused; 2: the second never ran; 3: both saved; 4: the
+    // first failed.
+    const pid_t child = start_child([&] {
+        int second = -1;
+        QTimer::singleShot(0, [&] { second = second_image.save(path, QString(), -1, 0, false, false, true) ? 1 : 0; });
+        const bool first = first_image.save(path, QString(), -1, 0, false, false, false);
+        if (!first)
+            return 4;
+        return second < 0 ? 2 : second == 0 ? 1 : 3;
+    });
+    QCOMPARE(exit_code_within(child, 60000), 1);
+    QCOMPARE(QImage(path).size(), QSize(50, 30));
+    QCOMPARE(listing(), QStringList{"photo.png"});
+}
+
+void tst_image_save_lock::lock_held_too_long_refuses_the_save_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("another program's exclusive lock") << QStringLiteral("exclusive");
+    QTest::newRow("another program's shared lock") << QStringLiteral("shared");
+    QTest::newRow("a lock through another hard link") << QStringLiteral("link");
+    QTest::newRow("a stopped save") << QStringLiteral("stopped save");
+}
+
+void tst_image_save_lock::lock_held_too_long_refuses_the_save()
+{
+    QFETCH(QString, holder);
+    const QString path = file("photo.png");
+    const QString link = file("link.png");
+    write_bytes(path, "old photo");
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+
+    pid_t stopped = -1;
+    int held = -1;
+    if (holder == QLatin1String("stopped save")) {
+        int reached[2] = {-1, -1};
+        QVERIFY(::pipe(reached) == 0);
+        stopped = start_child([&] {
+            ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step step) {
+                const char byte = 1;
+                if (step == ost::detail::rewrite_step::temporary_made && ::write(reached[1], &byte, 1) == 1)
+                    ::raise(SIGSTOP);
+            });
+            return gradient(20, 10).save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
+        });
+        ::close(reached[1]);
+        char byte = 0;
+        QCOMPARE(::read(reached[0], &byte, 1), ssize_t(1));
+        ::close(reached[0]);
+    } else {
+        held = open_for_reading(holder == QLatin1String("link") ? link : path);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, holder == QLatin1String("shared") ? LOCK_SH : LOCK_EX), 0);
+    }
+
+    int ends[2] = {-1, -1};
+    QVERIFY(::pipe(ends) == 0);
+    const pid_t saver = start_child([&] {
+        if (held >= 0)
+            ::close(held);
+        ::close(ends[0]);
+        warnings_pipe = ends[1];
+        qInstallMessageHandler(warnings_to_pipe);
+        ost::detail::set_lock_wait_limit(1500);
+        return gradient(30, 10).save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
+    });
+    ::close(ends[1]);
+    const int result = exit_code_within(saver, 30000);
+    QByteArray text;
+    char block[4096];
+    ssize_t got;
+    while ((got = ::read(ends[0], block, sizeof block)) > 0)
+        text.append(block, int(got));
+    ::close(ends[0]);
+    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+
+    if (held >= 0)
+        ::close(held);
+    int stopped_result = 1;
+    if (stopped > 0) {
+        ::kill(stopped, SIGCONT);
+        stopped_result = exit_code_within(stopped, 30000);
+    }
+    QCOMPARE(result, 0);
+    QCOMPARE(lines.filter(QStringLiteral("waiting for ") + path).size(), 1);
+    QVERIFY2(warnings_of(lines, QStringLiteral("cannot save ") + path).contains(QLatin1String("held it locked")),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    if (stopped > 0) {
+        QCOMPARE(stopped_result, 1);
+        QCOMPARE(QImage(path).size(), QSize(20, 10));
+    } else {
+        QCOMPARE(contents(path), QByteArray("old photo"));
+    }
+    QCOMPARE(stat_of(path).st_ino, stat_of(link).st_ino);
+    QCOMPARE(listing(), (QStringList{"link.png", "photo.png"}));
+}
+
+void tst_image_save_lock::lock_let_go_lets_the_save_go_on()
+{
+    const QString path = file("photo.png");
+    write_bytes(path, "old photo");
+    const int held = open_for_reading(path);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    const lock_wait_signal waiting;
+    const pid_t saver = start_child([&] {
+        // Else the lock would stay as long as the child has the description.
+        ::close(held);
+        waiting.report_in_child();
+        return gradient(30, 10).save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
+    });
+    const bool waited = waiting.seen_within(30000);
+    QThread::sleep(3);
+    ::close(held);
+    QVERIFY(waited);
+    QCOMPARE(exit_code_within(saver, 60000), 1);
+    QCOMPARE(QImage(path).size(), QSize(30, 10));
+    QCOMPARE(listing(), QStringList{"photo.png"});
+}
+
+void tst_image_save_lock::photo_changed_while_the_save_waits_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("renamed away") << QStringLiteral("renamed");
+    QTest::newRow("deleted") << QStringLiteral("deleted");
+    // The file now under the name has two links: it is rewritten in place,
+    // its links kept, as the re-check after the lock finds.
+    QTest::newRow("replaced by a file with a second link") << QStringLiteral("linked file");
+}
+
+void tst_image_save_lock::photo_changed_while_the_save_waits()
+{
+    QFETCH(QString, change);
+    const QString path = file("photo.png");
+    write_bytes(path, "old photo");
+    const int held = open_for_reading(path);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    const lock_wait_signal waiting;
+    const pid_t saver = start_child([&] {
+        // Else the lock would stay as long as the child has the description.
+        ::close(held);
+        waiting.report_in_child();
+        return gradient(30, 10).save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
+    });
+    const bool waited = waiting.seen_within(30000);
+    const QByteArray encoded = QFile::encodeName(path);
+    if (change == QLatin1String("renamed")) {
+        QCOMPARE(::rename(encoded.constData(), QFile::encodeName(file("elsewhere.png")).constData()), 0);
+    } else if (change == QLatin1String("deleted")) {
+        QCOMPARE(::unlink(encoded.constData()), 0);
+    } else {
+        write_bytes(file("new.png"), "another photo");
+        QCOMPARE(::link(QFile::encodeName(file("new.png")).constData(),
+                        QFile::encodeName(file("second-link.png")).constData()),
+                 0);
+        QCOMPARE(::rename(QFile::encodeName(file("new.png")).constData(), encoded.constData()), 0);
+    }
+    ::close(held);
+    QVERIFY(waited);
+    QCOMPARE(exit_code_within(saver, 60000), 1);
+    QCOMPARE(QImage(path).size(), QSize(30, 10));
+    if (change == QLatin1String("renamed")) {
+        QCOMPARE(contents(file("elsewhere.png")), QByteArray("old photo"));
+        QCOMPARE(listing(), (QStringList{"elsewhere.png", "photo.png"}));
+    } else if (change == QLatin1String("deleted")) {
+        QCOMPARE(listing(), QStringList{"photo.png"});
+    } else {
+        QCOMPARE(contents(file("second-link.png")), contents(path));
+        QCOMPARE(stat_of(file("second-link.png")).st_ino, stat_of(path).st_ino);
+        QCOMPARE(int(stat_of(path).st_nlink), 2);
+        QCOMPARE(listing(), (QStringList{"photo.png", "second-link.png"}));
+    }
+}
+
+void tst_image_save_lock::many_saves_of_one_photo_at_once_all_save()
+{
+    const QString path = file("photo.png");
+    QVERIFY(gradient(40, 30).save(path, QString(), -1, 0, false, false, true));
+    const int count = 15;
+    // Each replaces the photo's file: every waiter finds a new one.
+    std::vector<pid_t> savers;
+    for (int i = 0; i < count; ++i) {
+        savers.push_back(start_child([&, i] {
+            ost::detail::set_rewrite_step_hook([](ost::detail::rewrite_step step) {
+                if (step == ost::detail::rewrite_step::temporary_made)
+                    QThread::msleep(100);
+            });
+            return gradient(41 + i, 30).save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
+        }));
+    }
+    int saved = 0;
+    for (pid_t saver : savers)
+        saved += exit_code_within(saver, 100000) == 1 ? 1 : 0;
+    QCOMPARE(saved, count);
+    const QSize size = QImage(path).size();
+    QVERIFY2(size.height() == 30 && size.width() > 40 && size.width() <= 40 + count,
+             qPrintable(QString::number(size.width())));
+    QCOMPARE(listing(), QStringList{"photo.png"});
+}
+
+void tst_image_save_lock::readers_lease_is_left_alone()
+{
+    const QString path = file("photo.png");
+    write_bytes(path, "old photo");
+    // A broken lease is told with SIGIO, which would end the test.
+    const auto old_handler = std::signal(SIGIO, SIG_IGN);
+    const int reader = open_for_reading(path);
+    QVERIFY(reader >= 0);
+    QCOMPARE(::fcntl(reader, F_SETLEASE, F_RDLCK), 0);
+    const pid_t saver = start_child([&] {
+        ::close(reader);
+        return gradient(30, 10).save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
+    });
+    const int result = exit_code_within(saver, 60000);
+    const int lease = ::fcntl(reader, F_GETLEASE);
+    (void)::fcntl(reader, F_SETLEASE, F_UNLCK);
+    ::close(reader);
+    std::signal(SIGIO, old_handler);
+    QCOMPARE(result, 1);
+    QCOMPARE(lease, int(F_RDLCK));
+    QCOMPARE(QImage(path).size(), QSize(30, 10));
+}
+
+QTEST_MAIN(tst_image_save_lock)
+#include "tst_image_save_lock.moc"
