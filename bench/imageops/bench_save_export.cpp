@@ -2,7 +2,10 @@
 // image_unified::save: an export of N new files, and a save over each of N
 // existing files. Prints the total time and the time per save for each N, and
 // how the cost per save grows from one N to the next: near 1.0 while a save's
-// cost does not depend on how many files the folder holds.
+// cost does not depend on how many files the folder holds. In an export, the
+// cost per save of its last tenth against its first (the folder then holds
+// ten times as many files) says the same with less noise from other work's
+// syncs; in a re-save the folder holds N files throughout.
 //
 // bench_save_export [--export=1000,10000] [--resave=1000] [--large-resave]
 //                   [--skip-export] [--skip-resave] [--dir=PARENT]
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 
 // STL
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -33,6 +37,8 @@ struct run
 {
     int count = 0;
     double seconds = 0;
+    double first_tenth = 0; // seconds of its first count / 10 saves
+    double last_tenth = 0;
     double per_save() const { return seconds / count; }
 };
 
@@ -41,22 +47,33 @@ QString file_name(int index)
     return QStringLiteral("IMG_%1.png").arg(index, 5, 10, QLatin1Char('0'));
 }
 
-// Saves image as each of count files of folder; false at the first save that fails.
-bool save_all(const ost::image_unified<ost::image_crossbreed>& image, const QString& folder, int count)
+double seconds_since(clock_type::time_point start)
 {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+// Saves image as each of count files of folder, timed into timed; false at
+// the first save that fails.
+bool save_all(const ost::image_unified<ost::image_crossbreed>& image, const QString& folder, int count, run& timed)
+{
+    const int tenth = std::max(1, count / 10);
+    const auto start = clock_type::now();
+    auto last_tenth_start = start;
     for (int i = 0; i < count; ++i) {
+        if (i == count - tenth)
+            last_tenth_start = clock_type::now();
         const QString path = folder + QLatin1Char('/') + file_name(i);
         if (!image.save(path, QStringLiteral("PNG"), -1, 0, false, false, true)) {
             std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
             return false;
         }
+        if (i == tenth - 1)
+            timed.first_tenth = seconds_since(start);
     }
+    timed.last_tenth = seconds_since(last_tenth_start);
+    timed.seconds = seconds_since(start);
+    timed.count = count;
     return true;
-}
-
-double seconds_since(clock_type::time_point start)
-{
-    return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
 // Each count in a fresh folder under root, removed afterwards; existing: first
@@ -70,12 +87,12 @@ std::vector<run> measure(const ost::image_unified<ost::image_crossbreed>& image,
             root + (existing ? QStringLiteral("/resave_%1") : QStringLiteral("/export_%1")).arg(count);
         if (!QDir().mkpath(folder))
             return {};
-        if (existing && !save_all(image, folder, count))
+        run timed;
+        if (existing && !save_all(image, folder, count, timed))
             return {};
-        const auto start = clock_type::now();
-        if (!save_all(image, folder, count))
+        if (!save_all(image, folder, count, timed))
             return {};
-        runs.push_back({count, seconds_since(start)});
+        runs.push_back(timed);
         if (!QDir(folder).removeRecursively())
             std::fprintf(stderr, "cannot remove %s\n", qPrintable(folder));
     }
@@ -85,9 +102,14 @@ std::vector<run> measure(const ost::image_unified<ost::image_crossbreed>& image,
 void print(const char* title, const std::vector<run>& runs)
 {
     std::printf("%s\n", title);
-    for (const run& measured : runs)
+    for (const run& measured : runs) {
         std::printf("  N = %6d: %8.3f s total, %8.1f us per save\n", measured.count, measured.seconds,
                     measured.per_save() * 1e6);
+        std::printf("              first tenth %8.1f us per save, last tenth %8.1f us per save: %.2fx\n",
+                    measured.first_tenth / std::max(1, measured.count / 10) * 1e6,
+                    measured.last_tenth / std::max(1, measured.count / 10) * 1e6,
+                    measured.last_tenth / measured.first_tenth);
+    }
     for (size_t i = 1; i < runs.size(); ++i)
         std::printf("  per-save cost, N = %d against N = %d: %.2fx (1.0: no growth; %.1fx: grows with N)\n",
                     runs[i].count, runs[i - 1].count, runs[i].per_save() / runs[i - 1].per_save(),
