@@ -3,9 +3,14 @@
 // Local
 #include "renaming/used_entries.h"
 
-int64_t pending_texts::budget = pending_texts::usual_budget;
+namespace
+{
+// Positions kept (an entry counts for 16) before trim() forgets.
+constexpr int64_t usual_budget = 1 << 20;
+int64_t budget = usual_budget;
+} // namespace
 
-int64_t pending_texts::set_budget(int64_t positions)
+int64_t detail::set_pending_texts_budget(int64_t positions)
 {
     const int64_t before = budget;
     budget = positions > 0 ? positions : usual_budget;

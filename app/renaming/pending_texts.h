@@ -56,15 +56,7 @@ public:
     const pending& text(int state);
     walk through(int state, ushort unit, int from);
 
-    // For tests, so that forgetting runs at their sizes: sets `budget` for
-    // every instance (0: the usual one) and gives the one it replaces.
-    static int64_t set_budget(int64_t positions);
-
 private:
-    // Positions kept (an entry counts for 16) before trim() forgets.
-    static constexpr int64_t usual_budget = 1 << 20;
-    static int64_t budget;
-
     struct walk_key
     {
         int state;
@@ -90,3 +82,11 @@ private:
     std::unordered_map<walk_key, walk, walk_key_hash> walks;
     int64_t kept_positions = 0;
 };
+
+namespace detail
+{
+// Test seam, so that forgetting runs at a test's sizes: sets the positions
+// every pending_texts keeps (0: the usual budget) and gives the budget it
+// replaces.
+int64_t set_pending_texts_budget(int64_t positions);
+} // namespace detail

@@ -10,11 +10,15 @@ namespace
 {
 const QLatin1Char dot('.');
 constexpr int entry_units = 32; // what one kept entry counts for, besides its text
+
+// Units of text kept (and entries, at entry_units each) before the steps not
+// used again since they were made, and all outputs of the pieces' scans, are
+// forgotten, to be worked out again when needed.
+constexpr int64_t usual_budget = 4 << 20;
+int64_t budget = usual_budget;
 } // namespace
 
-int64_t replacement_memo::budget = replacement_memo::usual_budget;
-
-int64_t replacement_memo::set_budget(int64_t units)
+int64_t detail::set_replacement_memo_budget(int64_t units)
 {
     const int64_t before = budget;
     budget = units > 0 ? units : usual_budget;

@@ -22,7 +22,7 @@
 // once per piece for every place at the same time.
 //
 // One instance per recipe keeps the constant texts; one per name its values.
-// What it keeps is bounded (see `budget`). GUI thread only.
+// What it keeps is bounded (see `budget` in the .cpp). GUI thread only.
 class replacement_memo
 {
 public:
@@ -55,10 +55,6 @@ public:
     // is decided; output gets the first `kept` units of its output.
     static step through_last(const replacement_table& replacements, int state, const QString& text, int kept,
                              QString& output);
-
-    // For tests, so that forgetting runs at their sizes: sets `budget` for
-    // every instance (0: the usual one) and gives the one it replaces.
-    static int64_t set_budget(int64_t units);
 
 private:
     // A piece scanned on its own, for every place the pass may enter it at.
@@ -96,12 +92,6 @@ private:
     const QString& tail_output(piece_scan& piece, int entered);
     known_step work_out(int state, int piece);
 
-    // Units of text kept (and entries, at 32 units each) before the steps
-    // not used again since they were made, and all outputs of the pieces'
-    // scans, are forgotten, to be worked out again when needed.
-    static constexpr int64_t usual_budget = 4 << 20;
-    static int64_t budget;
-
     const replacement_table& replacements;
     pending_texts& states;
     const int kept;
@@ -109,3 +99,11 @@ private:
     std::unordered_map<uint64_t, known_step> steps; // by state << 32 | piece
     int64_t kept_units = 0;
 };
+
+namespace detail
+{
+// Test seam, so that forgetting runs at a test's sizes: sets the units of
+// text every replacement_memo keeps (0: the usual budget) and gives the
+// budget it replaces.
+int64_t set_replacement_memo_budget(int64_t units);
+} // namespace detail

@@ -165,12 +165,13 @@ class cache_budgets
 {
 public:
     cache_budgets(qint64 memo, qint64 pending)
-        : memo_before(replacement_memo::set_budget(memo)), pending_before(pending_texts::set_budget(pending))
+        : memo_before(detail::set_replacement_memo_budget(memo)),
+          pending_before(detail::set_pending_texts_budget(pending))
     {}
     ~cache_budgets()
     {
-        replacement_memo::set_budget(memo_before);
-        pending_texts::set_budget(pending_before);
+        detail::set_replacement_memo_budget(memo_before);
+        detail::set_pending_texts_budget(pending_before);
     }
     cache_budgets(const cache_budgets&) = delete;
     cache_budgets& operator=(const cache_budgets&) = delete;
