@@ -94,6 +94,18 @@ inline void warnings_to_pipe(QtMsgType, const QMessageLogContext&, const QString
     (void)!::write(warnings_pipe, line.constData(), std::size_t(line.size()));
 }
 
+// What is left to read from fd, as text; fd is closed.
+inline QString read_to_end(int fd)
+{
+    QByteArray text;
+    char block[4096];
+    ssize_t got;
+    while ((got = ::read(fd, block, sizeof block)) > 0)
+        text.append(block, int(got));
+    ::close(fd);
+    return QString::fromUtf8(text);
+}
+
 // Runs the save in a child process and gives its result: 1 saved, 0 refused,
 // -1 the child died. limit > 0 caps the size of any file the child writes;
 // as, when given, makes the child that user; warnings, when given, receives
@@ -118,13 +130,7 @@ inline int save_in_child(const std::function<bool()>& save, rlim_t limit, const 
     });
     if (warnings) {
         ::close(ends[1]);
-        QByteArray text;
-        char block[4096];
-        ssize_t got;
-        while ((got = ::read(ends[0], block, sizeof block)) > 0)
-            text.append(block, int(got));
-        ::close(ends[0]);
-        *warnings = QString::fromUtf8(text);
+        *warnings = read_to_end(ends[0]);
     }
     return result;
 }

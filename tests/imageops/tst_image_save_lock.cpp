@@ -134,13 +134,7 @@ void tst_image_save_lock::lock_held_too_long_refuses_the_save()
     });
     ::close(ends[1]);
     const int result = exit_code_within(saver, 30000);
-    QByteArray text;
-    char block[4096];
-    ssize_t got;
-    while ((got = ::read(ends[0], block, sizeof block)) > 0)
-        text.append(block, int(got));
-    ::close(ends[0]);
-    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = read_to_end(ends[0]).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 
     if (held >= 0)
         ::close(held);
