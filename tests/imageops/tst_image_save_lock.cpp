@@ -8,6 +8,7 @@
 // Qt
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -22,6 +23,24 @@ namespace
 int open_for_reading(const QString& path)
 {
     return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+const char nested_save_variable[] = "OST_TEST_NESTED_SAVE_PHOTO";
+
+// Saves over photo with its metadata, and from the event loop that the
+// metadata write runs, saves it again. 1: the first saved and the second was
+// refused; 2: the second never ran; 3: both saved; 4: the first failed.
+int save_from_the_event_loop_of_a_save(const QString& photo)
+{
+    const bgra_image first_image = gradient(50, 30);
+    const bgra_image second_image = gradient(60, 30);
+    int second = -1;
+    QTimer::singleShot(0, [&] { second = second_image.save(photo, QString(), -1, 0, false, false, true) ? 1 : 0; });
+    const bool first = first_image.save(photo, QString(), -1, 0, false, false, false);
+    ost::exiftool::shutdown();
+    if (!first)
+        return 4;
+    return second < 0 ? 2 : second == 0 ? 1 : 3;
 }
 
 QString warnings_of(const QStringList& lines, const QString& text)
@@ -61,22 +80,22 @@ void tst_image_save_lock::save_started_from_the_first_saves_event_loop_is_refuse
 {
     const QString path = file("photo.png");
     QVERIFY(gradient(40, 30).save(path, QString(), -1, 0, false, false, true));
-    const bgra_image first_image = gradient(50, 30);
-    const bgra_image second_image = gradient(60, 30);
-    // The child starts its own ExifTool worker.
-    ost::exiftool::shutdown();
-    // 1: the first saved and the second, run from the first's metadata
-    // write, was refused; 2: the second never ran; 3: both saved; 4: the
-    // first failed.
-    const pid_t child = start_child([&] {
-        int second = -1;
-        QTimer::singleShot(0, [&] { second = second_image.save(path, QString(), -1, 0, false, false, true) ? 1 : 0; });
-        const bool first = first_image.save(path, QString(), -1, 0, false, false, false);
-        if (!first)
-            return 4;
-        return second < 0 ? 2 : second == 0 ? 1 : 3;
-    });
-    QCOMPARE(exit_code_within(child, 60000), 1);
+    // A fresh process of this program, with an ExifTool worker of its own.
+    QProcess saver;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(nested_save_variable), path);
+    saver.setProcessEnvironment(environment);
+    saver.setProcessChannelMode(QProcess::ForwardedChannels);
+    saver.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(saver.waitForStarted(10000));
+    const bool ended = saver.waitForFinished(60000);
+    if (!ended) {
+        saver.kill();
+        saver.waitForFinished(10000);
+    }
+    QVERIFY2(ended, "the save run from the first save's event loop hangs");
+    QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(saver.exitCode(), 1);
     QCOMPARE(QImage(path).size(), QSize(50, 30));
     QCOMPARE(listing(), QStringList{"photo.png"});
 }
@@ -284,5 +303,15 @@ void tst_image_save_lock::readers_lease_is_left_alone()
     QCOMPARE(QImage(path).size(), QSize(30, 10));
 }
 
-QTEST_MAIN(tst_image_save_lock)
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(nested_save_variable)) {
+        QCoreApplication application(argc, argv);
+        return save_from_the_event_loop_of_a_save(qEnvironmentVariable(nested_save_variable));
+    }
+    QCoreApplication application(argc, argv);
+    tst_image_save_lock test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_image_save_lock.moc"
