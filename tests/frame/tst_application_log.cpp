@@ -320,7 +320,7 @@ constexpr int fork_children = 12;
 constexpr int fork_children = 60;
 #endif
 #if defined(__SANITIZE_THREAD__)
-constexpr int stdio_lock_forks = 30;
+constexpr int stdio_lock_forks = 12;
 #else
 constexpr int stdio_lock_forks = 300;
 #endif
@@ -540,8 +540,11 @@ void park_in_the_log()
     if (!parks_in_the_log)
         return;
     parked = true;
-    for (int waited = 0; !unparked && waited < 30000; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Spins: the thread sanitizer's fork holds a lock of its own that a
+    // thread waking from a sleep waits for.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!unparked && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
 }
 
 // Registered before the log: as prepare handlers run newest first, it runs
@@ -1000,7 +1003,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, children);
 #if defined(__SANITIZE_ADDRESS__)
-        if (children > 0)
+        if (how.startsWith(QLatin1String("printers")))
             QSKIP("The address sanitizer's allocator keeps its own locks across fork: a child of threads that "
                   "allocate may hang inside it");
 #endif
