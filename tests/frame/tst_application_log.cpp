@@ -437,6 +437,8 @@ int fork_while(int argc, char** argv)
     std::thread other;
     if (how == "own unfinished line") {
         std::cout << "own ";
+    } else if (how == "own line in the console's block") {
+        std::cout << "whole line\n";
     } else {
         other = std::thread([&how] {
             if (how == "inside the tee") {
@@ -955,18 +957,25 @@ private slots:
     void forked_child_prints_and_ends_data()
     {
         QTest::addColumn<QString>("how");
-        // Each of these reaches the console once.
+        // Each of these reaches the console once, and each of the next twice.
         QTest::addColumn<QByteArrayList>("once");
-        QTest::newRow("another thread inside the tee") << "inside the tee" << QByteArrayList{"child line\n"};
+        QTest::addColumn<QByteArrayList>("twice");
+        QTest::newRow("another thread inside the tee")
+            << "inside the tee" << QByteArrayList{"child line\n"} << QByteArrayList{};
         QTest::newRow("another thread inside the message handler")
-            << "inside the message handler" << QByteArrayList{"Info: child line\n"};
+            << "inside the message handler" << QByteArrayList{"Info: child line\n"} << QByteArrayList{};
         // Its own thread writes it in the parent; the child does not have that thread.
         QTest::newRow("unfinished line of another thread")
             << "unfinished line of another thread"
-            << QByteArrayList{"child line\n", "partial of another thread", "parent line\n"};
+            << QByteArrayList{"child line\n", "partial of another thread", "parent line\n"} << QByteArrayList{};
         // The child goes on with the forking thread, and its line, as with a stdio buffer.
         QTest::newRow("own unfinished line")
-            << "own unfinished line" << QByteArrayList{"own child line\n", "own parent line\n"};
+            << "own unfinished line" << QByteArrayList{"own child line\n", "own parent line\n"} << QByteArrayList{};
+        // A whole line waits in the console's stdio block (standard output is
+        // a file), and the child inherits the block: both write it.
+        QTest::newRow("own line in the console's block")
+            << "own line in the console's block" << QByteArrayList{"child line\n", "parent line\n"}
+            << QByteArrayList{"whole line\n"};
     }
 
     // The fork is made while the other thread is held in that state.
@@ -974,12 +983,15 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(QByteArrayList, once);
+        QFETCH(QByteArrayList, twice);
         const console_run run = run_child_to_file({QStringLiteral("--fork-while"), how});
         QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, run.err.right(4000).constData());
         QVERIFY2(!run.err.contains("Sanitizer"), run.err.right(4000).constData());
         QVERIFY2(run.err.contains("child ended\n"), run.err.constData());
         for (const QByteArray& text : once)
             QVERIFY2(run.console.count(text) == 1, (text + " in:\n" + run.console).constData());
+        for (const QByteArray& text : twice)
+            QVERIFY2(run.console.count(text) == 2, (text + " in:\n" + run.console).constData());
     }
 
     void fork_never_hangs_the_parent_data()
