@@ -41,6 +41,7 @@
 // POSIX
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -318,6 +319,11 @@ constexpr int fork_children = 12;
 #else
 constexpr int fork_children = 60;
 #endif
+#if defined(__SANITIZE_THREAD__)
+constexpr int stdio_lock_forks = 12;
+#else
+constexpr int stdio_lock_forks = 300;
+#endif
 
 // Child: four threads print through std::cout, std::cerr, C stdio and the
 // message handler while this thread forks children that each print a line
@@ -425,11 +431,14 @@ int fork_while(int argc, char** argv)
     ost::application_log::create(&app);
     if (how == "inside the message handler")
         ost::copy_streambuf<char>::write_hook = wait_at_gate;
-    // The fork waits for the parked thread: it may go on once the fork began.
+    // A fork may wait for the parked thread (for the message handler's
+    // lock): it goes on once the fork began.
     ost::application_log::fork_hook = open_gate;
     std::thread other;
     if (how == "own unfinished line") {
         std::cout << "own ";
+    } else if (how == "own line in the console's block") {
+        std::cout << "whole line\n";
     } else {
         other = std::thread([&how] {
             if (how == "inside the tee") {
@@ -470,17 +479,196 @@ int fork_while(int argc, char** argv)
     std::exit(0);
 }
 
+// The next scenarios mix the three holders of stdio's locks: threads that
+// print through C stdio (each holds its FILE while the log takes the line),
+// fflush(NULL) (holds stdio's list of FILEs while it takes each one) and fork
+// (glibc takes the list after the prepare handlers ran).
+std::atomic<bool> printing{false};
+
+std::vector<std::thread> start_printers()
+{
+    printing = true;
+    std::vector<std::thread> printers;
+    for (int t = 0; t < 3; ++t) {
+        printers.emplace_back([t] {
+            char line[64];
+            for (int i = 0; printing; ++i) {
+                std::snprintf(line, sizeof line, "printer %d line %d\n", t, i);
+                if (i % 2)
+                    std::fputs(line, stdout);
+                else
+                    std::printf("printer %d line %d\n", t, i);
+            }
+        });
+    }
+    return printers;
+}
+
+void stop(std::vector<std::thread>& threads)
+{
+    printing = false;
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// Forks a child that prints a line and exits; tells how it ended.
+std::string fork_printing_child(int number)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        in_forked_child = true;
+        std::printf("fork child %d\n", number);
+        std::exit(0);
+    }
+    return child > 0 ? forked_child_end(child) : "failed";
+}
+
+void report_ends(std::map<std::string, int>& ends)
+{
+    report("children ended: " + std::to_string(ends["ended"]) + ", hung: " + std::to_string(ends["hung"]) +
+           ", failed: " + std::to_string(ends["failed"]) + '\n');
+}
+
+// A seam for the order: one thread is parked inside the log while it holds
+// stdout's FILE, and a FILE of the test, newest of all, is the first one
+// fflush(NULL) writes out, under the list's lock.
+thread_local bool parks_in_the_log = false;
+std::atomic<bool> parked{false};
+std::atomic<bool> unparked{false};
+std::atomic<bool> list_held{false};
+
+void park_in_the_log()
+{
+    if (!parks_in_the_log)
+        return;
+    parked = true;
+    // Spins: the thread sanitizer's fork holds a lock of its own that a
+    // thread waking from a sleep waits for.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!unparked && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+}
+
+// Registered before the log: as prepare handlers run newest first, it runs
+// after the log's, before glibc takes the list.
+void unpark_in_fork()
+{
+    unparked = true;
+}
+
+ssize_t note_list_held(void*, const char*, std::size_t size)
+{
+    list_held = true;
+    return static_cast<ssize_t>(size);
+}
+
+bool wait_for(const std::atomic<bool>& flag)
+{
+    for (int waited = 0; !flag && waited < 30000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return flag;
+}
+
+// Child: parks a printf inside the log, leaves a block in a FILE of its own
+// and starts `flusher`, which goes into fflush(NULL); forks once that holds
+// the list. Gives the printing thread, to be joined.
+std::thread fork_order_forced(std::function<void()> flusher, std::thread& flushing)
+{
+    ost::copy_streambuf<char>::write_hook = park_in_the_log;
+    std::thread parked_printer([] {
+        parks_in_the_log = true;
+        std::printf("parked line\n");
+    });
+    if (!wait_for(parked))
+        std::_Exit(3);
+    cookie_io_functions_t functions{};
+    functions.write = note_list_held;
+    std::FILE* newest = fopencookie(nullptr, "w", functions);
+    if (!newest || std::fputs("block", newest) < 0)
+        std::_Exit(3);
+    flushing = std::thread(std::move(flusher));
+    wait_for(list_held);
+    return parked_printer;
+}
+
+// Child: with the log installed, the scenario `how` names; tells on stderr
+// how its forked children ended. Under a hang it never tells.
+int fork_with_stdio_locks(int argc, char** argv)
+{
+    const QByteArray how = argv[2];
+    pthread_atfork(unpark_in_fork, nullptr, nullptr);
+    ost::install_message_handler(true, false);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
+    ost::application_log::create(&app);
+    std::map<std::string, int> ends;
+    if (how == "printers, fflush(NULL) in a loop, forks") {
+        std::vector<std::thread> threads = start_printers();
+        threads.emplace_back([] {
+            while (printing)
+                std::fflush(nullptr);
+        });
+        for (int c = 0; c < stdio_lock_forks; ++c)
+            ++ends[fork_printing_child(c)];
+        stop(threads);
+    } else if (how == "printers, two threads fflush(NULL) then fork") {
+        std::vector<std::thread> threads = start_printers();
+        std::mutex ends_lock;
+        std::vector<std::thread> forkers;
+        for (int f = 0; f < 2; ++f) {
+            forkers.emplace_back([f, &ends, &ends_lock] {
+                for (int c = f; c < stdio_lock_forks; c += 2) {
+                    std::fflush(nullptr);
+                    const std::string end = fork_printing_child(c);
+                    std::lock_guard<std::mutex> lock(ends_lock);
+                    ++ends[end];
+                }
+            });
+        }
+        for (std::thread& forker : forkers)
+            forker.join();
+        stop(threads);
+    } else if (how == "two threads fflush(NULL) then fork, order forced") {
+        // The first thread's fork comes while the second's fflush(NULL) holds the list.
+        std::fflush(nullptr);
+        std::string second_end;
+        std::thread second;
+        std::thread printer = fork_order_forced(
+            [&second_end] {
+                std::fflush(nullptr);
+                second_end = fork_printing_child(1);
+            },
+            second);
+        ++ends[fork_printing_child(0)];
+        second.join();
+        printer.join();
+        ++ends[second_end];
+    } else if (how == "fatal message at a fork, order forced") {
+        std::thread fatal;
+        std::thread printer = fork_order_forced([] { qFatal("worker gave up"); }, fatal);
+        ++ends[fork_printing_child(0)];
+        fatal.join();
+        printer.join();
+    } else {
+        return 2;
+    }
+    report_ends(ends);
+    ost::application_log::destroy();
+    return 0;
+}
+
 // Runs this test binary with `arguments`, its standard output going to a file;
 // gives what it wrote on standard error and, in console, what reached the file.
 struct console_run
 {
+    bool finished = false;
     QProcess::ExitStatus status = QProcess::NormalExit;
     int code = -1;
     QByteArray err;
     QByteArray console;
 };
 
-console_run run_child_to_file(const QStringList& arguments)
+console_run run_child_to_file(const QStringList& arguments, int time_limit_ms = 60000)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.txt"));
@@ -488,8 +676,12 @@ console_run run_child_to_file(const QStringList& arguments)
     child.setStandardOutputFile(path);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     console_run run;
-    if (!child.waitForFinished(60000))
+    if (!child.waitForFinished(time_limit_ms)) {
+        child.kill();
+        child.waitForFinished(30000);
         return run;
+    }
+    run.finished = true;
     run.status = child.exitStatus();
     run.code = child.exitCode();
     run.err = child.readAllStandardError();
@@ -758,24 +950,32 @@ private slots:
         QVERIFY2(!run.err.contains("Sanitizer"), run.err.right(4000).constData());
         QCOMPARE(ended.captured(), QStringLiteral("children ended: %1, hung: 0, failed: 0\n").arg(fork_children));
         for (int c = 0; c < fork_children; ++c)
-            QVERIFY2(run.console.contains("fork child " + QByteArray::number(c) + '\n'), qPrintable(QString::number(c)));
+            QVERIFY2(run.console.contains("fork child " + QByteArray::number(c) + '\n'),
+                     qPrintable(QString::number(c)));
     }
 
     void forked_child_prints_and_ends_data()
     {
         QTest::addColumn<QString>("how");
-        // Each of these reaches the console once.
+        // Each of these reaches the console once, and each of the next twice.
         QTest::addColumn<QByteArrayList>("once");
-        QTest::newRow("another thread inside the tee") << "inside the tee" << QByteArrayList{"child line\n"};
+        QTest::addColumn<QByteArrayList>("twice");
+        QTest::newRow("another thread inside the tee")
+            << "inside the tee" << QByteArrayList{"child line\n"} << QByteArrayList{};
         QTest::newRow("another thread inside the message handler")
-            << "inside the message handler" << QByteArrayList{"Info: child line\n"};
+            << "inside the message handler" << QByteArrayList{"Info: child line\n"} << QByteArrayList{};
         // Its own thread writes it in the parent; the child does not have that thread.
         QTest::newRow("unfinished line of another thread")
             << "unfinished line of another thread"
-            << QByteArrayList{"child line\n", "partial of another thread", "parent line\n"};
+            << QByteArrayList{"child line\n", "partial of another thread", "parent line\n"} << QByteArrayList{};
         // The child goes on with the forking thread, and its line, as with a stdio buffer.
-        QTest::newRow("own unfinished line") << "own unfinished line"
-                                             << QByteArrayList{"own child line\n", "own parent line\n"};
+        QTest::newRow("own unfinished line")
+            << "own unfinished line" << QByteArrayList{"own child line\n", "own parent line\n"} << QByteArrayList{};
+        // A whole line waits in the console's stdio block (standard output is
+        // a file), and the child inherits the block: both write it.
+        QTest::newRow("own line in the console's block")
+            << "own line in the console's block" << QByteArrayList{"child line\n", "parent line\n"}
+            << QByteArrayList{"whole line\n"};
     }
 
     // The fork is made while the other thread is held in that state.
@@ -783,12 +983,61 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(QByteArrayList, once);
+        QFETCH(QByteArrayList, twice);
         const console_run run = run_child_to_file({QStringLiteral("--fork-while"), how});
         QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, run.err.right(4000).constData());
         QVERIFY2(!run.err.contains("Sanitizer"), run.err.right(4000).constData());
         QVERIFY2(run.err.contains("child ended\n"), run.err.constData());
         for (const QByteArray& text : once)
             QVERIFY2(run.console.count(text) == 1, (text + " in:\n" + run.console).constData());
+        for (const QByteArray& text : twice)
+            QVERIFY2(run.console.count(text) == 2, (text + " in:\n" + run.console).constData());
+    }
+
+    void fork_never_hangs_the_parent_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("children");
+        QTest::newRow("printers, fflush(NULL) in a loop, forks")
+            << "printers, fflush(NULL) in a loop, forks" << stdio_lock_forks;
+        QTest::newRow("printers, two threads fflush(NULL) then fork")
+            << "printers, two threads fflush(NULL) then fork" << stdio_lock_forks;
+        QTest::newRow("two threads fflush(NULL) then fork, order forced")
+            << "two threads fflush(NULL) then fork, order forced" << 2;
+        // The process ends by the fatal message, fork or not.
+        QTest::newRow("fatal message at a fork, order forced") << "fatal message at a fork, order forced" << -1;
+    }
+
+    // A fork, fflush(NULL) and a printf each hold one stdio lock and want
+    // another; the log must not close that circle. Run under TSan as well.
+    void fork_never_hangs_the_parent()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, children);
+#if defined(__SANITIZE_ADDRESS__)
+        if (how.startsWith(QLatin1String("printers")))
+            QSKIP("The address sanitizer's allocator keeps its own locks across fork: a child of threads that "
+                  "allocate may hang inside it");
+#endif
+        // Far beyond the few seconds the forks take: a hang, not a slow run.
+        const console_run run = run_child_to_file({QStringLiteral("--fork-with-stdio-locks"), how}, 60000);
+        QVERIFY2(run.finished, "the program hung: killed after 60 s");
+        QVERIFY2(!run.err.contains("Sanitizer"), run.err.right(4000).constData());
+        if (children < 0) {
+            QVERIFY2(run.status == QProcess::CrashExit, run.err.right(4000).constData());
+            QVERIFY2(run.err.contains("Fatal: worker gave up"), run.err.right(4000).constData());
+            return;
+        }
+        QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, run.err.right(4000).constData());
+        QVERIFY2(run.err.contains(QStringLiteral("children ended: %1, hung: 0, failed: 0\n").arg(children).toUtf8()),
+                 run.err.right(4000).constData());
+        // The printers' lines are many megabytes: the children's are picked out once.
+        QSet<QByteArray> child_lines;
+        for (const QByteArray& line : run.console.split('\n'))
+            if (line.startsWith("fork child "))
+                child_lines.insert(line);
+        for (int c = 0; c < children; ++c)
+            QVERIFY2(child_lines.contains("fork child " + QByteArray::number(c)), qPrintable(QString::number(c)));
     }
 
     // abort(), which ends the process after a fatal message, writes out no
@@ -1316,6 +1565,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--fork-while-printing") == 0)
         return fork_while_printing(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--fork-with-stdio-locks") == 0)
+        return fork_with_stdio_locks(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "--fork-while") == 0)
         return fork_while(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--destroy-while-writing") == 0)

@@ -8,9 +8,14 @@
 #include <QtTest>
 
 // STL
+#include <atomic>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <thread>
+
+// POSIX
+#include <unistd.h>
 
 namespace
 {
@@ -193,6 +198,24 @@ private slots:
         QCOMPARE(child.exitCode(), 1);
         QVERIFY2(err.startsWith(fatal_line), err.constData());
     }
+
+    // A thread holds a FILE of its own, as one does while it reads from it;
+    // the fatal end writes out the console's blocks without waiting for it.
+    void fatal_does_not_wait_for_another_threads_file()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fatal-while-file-held")});
+        const bool ended = child.waitForFinished(20000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(30000);
+        }
+        QVERIFY2(ended, "the fatal message hung: killed after 20 s");
+        const QByteArray err = child.readAllStandardError();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 1, err.constData());
+        QVERIFY2(err.startsWith("Fatal: reader holds its file\n"), err.constData());
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("printf block\ncout block\n"));
+    }
 };
 
 int main(int argc, char** argv)
@@ -200,6 +223,26 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--fatal-child") == 0) {
         ost::install_message_handler(true, false);
         qFatal("child fatal %d", 7);
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--fatal-while-file-held") == 0) {
+        ost::install_message_handler(true, false);
+        int ends[2];
+        std::FILE* input = pipe(ends) == 0 ? fdopen(ends[0], "r") : nullptr;
+        if (!input)
+            return 3;
+        static std::atomic<bool> held{false};
+        std::thread([input] {
+            flockfile(input);
+            held = true;
+            for (;;)
+                pause();
+        }).detach();
+        while (!held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Standard output is a pipe: both lines wait in stdio's block.
+        std::printf("printf block\n");
+        std::cout << "cout block\n";
+        qFatal("reader holds its file");
     }
     if (argc > 1 && qstrcmp(argv[1], "--no-platform-child") == 0) {
         ost::install_message_handler(true, false);

@@ -53,26 +53,26 @@ struct console_tees
 
 console_tees* tees = nullptr;
 
-// A child forked while another thread writes would inherit that thread's
-// locks held, and block at its first print or at exit. The forking thread
-// takes them all first, in the order every writer takes them.
+// A fork takes only the message handler's lock: Qt formats a message under a
+// lock of its own, within ours, that a child must not inherit held. Whoever
+// holds ours waits for nothing but the tees and the console, never for a
+// FILE or stdio's list, so fork's wait for the list cannot close a circle.
+// The tees' locks stay untaken: in the child they are passed by.
 void lock_before_fork()
 {
     if (void (*hook)() = application_log::fork_hook.load())
         hook();
     lock_message_output();
-    copy_streambuf<char>::lock_for_fork();
 }
 
 void unlock_in_parent()
 {
-    copy_streambuf<char>::unlock_after_fork(false);
     unlock_message_output();
 }
 
 void unlock_in_child()
 {
-    copy_streambuf<char>::unlock_after_fork(true);
+    copy_streambuf<char>::after_fork_in_child();
     unlock_message_output();
 }
 
@@ -209,7 +209,7 @@ void application_log::install()
     cout_tee->attach(&capture);
     cerr_tee->attach(&capture);
     if (const int error = pthread_atfork(lock_before_fork, unlock_in_parent, unlock_in_child))
-        std::cerr << "The log cannot guard its locks across fork (" << std::strerror(error)
+        std::cerr << "The log cannot prepare for fork (" << std::strerror(error)
                   << "): a forked child may hang when it prints." << std::endl;
 
     commands.emplace(QStringLiteral("help"),

@@ -32,8 +32,9 @@ namespace ost
 // "Application Log" window.
 // Owned by the GUI thread; any thread may write to the two streams, also
 // while and after the log goes: the tees stay, detached from it. Any thread
-// may fork: the child may write and exit, as the log's locks are taken
-// around fork (with the message handler's, which comes first).
+// may fork: the child may write and exit; there the tees pass everything
+// straight to the console, and fork takes no lock of the log's (only the
+// message handler's).
 class application_log : public QObject
 {
     Q_OBJECT
@@ -103,7 +104,7 @@ public:
     static constexpr std::size_t slice_bytes = 64 << 10;
     static const char* const dropped_marker;
 
-    // Tests only: runs as a fork begins, before the log's locks are taken.
+    // Tests only: runs as a fork begins, before the message handler's lock is taken.
     static inline std::atomic<void (*)()> fork_hook{nullptr};
 
 private slots:

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -28,9 +27,13 @@ namespace ost
 // buffer.
 // A tee stays in place once made: a thread may be inside it at any moment,
 // so its user detaches the capture rather than destroying the tee.
-// Around fork its user calls lock_for_fork and unlock_after_fork, after
-// taking any lock of its own under which it writes here: a child must not
-// inherit a lock held by a thread it does not have.
+// A fork takes none of its locks: a printf holds its FILE while it writes
+// here, fflush(NULL) holds stdio's list of FILEs while it takes each FILE,
+// and fork takes the list after its prepare handlers, so a lock of ours held
+// across fork would close that circle. Instead its user calls
+// after_fork_in_child in the child, where the tees then leave their shared
+// state alone (a thread the child lacks may have been changing it) and pass
+// everything straight to the consoles.
 template <class CharT, class Traits = std::char_traits<CharT>>
 class copy_streambuf : public std::basic_streambuf<CharT, Traits>
 {
@@ -74,6 +77,10 @@ public:
     // thread's unfinished line went to the capture and the console.
     void attach(stream_type* capture_stream)
     {
+        if (forked_child.load(std::memory_order_relaxed)) {
+            capture = capture_stream;
+            return;
+        }
         std::lock_guard<std::mutex> guard(lock);
         if (!capture_stream) {
             pass_on_unfinished_lines();
@@ -88,6 +95,8 @@ public:
     // nothing may wait for a later flush any more.
     static void write_out_all()
     {
+        if (forked_child.load(std::memory_order_relaxed))
+            return;
         registry& tees = living_tees();
         std::lock_guard<std::mutex> registry_guard(tees.mutex);
         for (auto& [tee_id, tee] : tees.living) {
@@ -99,32 +108,21 @@ public:
         }
     }
 
-    // The prepare step of fork: takes the registry and every tee's lock, so
-    // the child inherits none of them held and no line half-appended. Lock
-    // order: the registry, then the tees newest first, as a tee made later on
-    // a stream writes into the one made before it.
-    static void lock_for_fork()
+    // The child step of fork. The forking thread's unfinished lines go to
+    // their consoles first, as from a stdio buffer the child inherits; the
+    // other threads' lines stay the parent's to write. Skipped when another
+    // thread was handing every line on at the fork: the lines may be torn.
+    static void after_fork_in_child()
     {
-        registry& tees = living_tees();
-        tees.mutex.lock();
-        for (auto tee = tees.living.rbegin(); tee != tees.living.rend(); ++tee)
-            if (newest_with_its_lock(tees, tee->first))
-                tee->second->lock.lock();
-    }
-
-    // The parent and child steps of fork, on the forking thread. The child
-    // keeps only this thread's unfinished lines: the other threads are not
-    // in it, and the parent still writes their lines.
-    static void unlock_after_fork(bool in_child)
-    {
-        registry& tees = living_tees();
-        for (auto& [tee_id, tee] : tees.living) {
-            if (in_child)
-                tee->keep_only_own_line();
-            if (newest_with_its_lock(tees, tee_id))
-                tee->lock.unlock();
+        forked_child.store(true, std::memory_order_relaxed);
+        if (lines_gone || handing_on_all.load() != 0)
+            return;
+        for (auto& [tee_id, line] : pending.lines) {
+            if (line.console && line.console_sent < line.text.size()) {
+                line.console->sputn(line.text.data() + line.console_sent,
+                                    static_cast<std::streamsize>(line.text.size() - line.console_sent));
+            }
         }
-        tees.mutex.unlock();
     }
 
     buffer_type* const console_buffer;
@@ -138,6 +136,8 @@ protected:
     {
         if (count <= 0)
             return 0;
+        if (forked_child.load(std::memory_order_relaxed))
+            return console_buffer->sputn(text, count);
         if (void (*hook)() = write_hook.load(std::memory_order_relaxed))
             hook();
         // The line is appended under the lock too: detaching and exit read
@@ -181,6 +181,8 @@ protected:
 
     int sync() override
     {
+        if (forked_child.load(std::memory_order_relaxed))
+            return console_buffer->pubsync();
         std::lock_guard<std::mutex> guard(lock);
         if (!lines_gone && !ending) {
             pending_line& line = own_line();
@@ -226,7 +228,7 @@ private:
         ~thread_lines()
         {
             lines_gone = true;
-            if (lines.empty())
+            if (lines.empty() || forked_child.load(std::memory_order_relaxed))
                 return;
             registry& tees = living_tees();
             std::lock_guard<std::mutex> registry_guard(tees.mutex);
@@ -246,30 +248,6 @@ private:
         }
     };
 
-    // Tees can share a lock; it is taken once, for the newest of them.
-    // Called with the registry's mutex held.
-    static bool newest_with_its_lock(const registry& tees, std::uint64_t tee_id)
-    {
-        const std::mutex* tee_lock = &tees.living.at(tee_id)->lock;
-        for (auto newer = tees.living.upper_bound(tee_id); newer != tees.living.end(); ++newer)
-            if (&newer->second->lock == tee_lock)
-                return false;
-        return true;
-    }
-
-    // Called with `lock` held.
-    void keep_only_own_line()
-    {
-        const pending_line* own = nullptr;
-        if (!lines_gone) {
-            auto found = pending.lines.find(id);
-            if (found != pending.lines.end())
-                own = &found->second;
-        }
-        for (auto line = living_lines.begin(); line != living_lines.end();)
-            line = *line == own ? std::next(line) : living_lines.erase(line);
-    }
-
     // The calling thread's line; called with `lock` held.
     pending_line& own_line()
     {
@@ -285,6 +263,8 @@ private:
     // Called with `lock` held.
     bool pass_on_unfinished_lines()
     {
+        // Other threads' lines change here; a child forked meanwhile must not read its own.
+        handing_on_all.fetch_add(1);
         bool passed = false;
         for (pending_line* line : living_lines) {
             if (!line->text.empty()) {
@@ -292,6 +272,7 @@ private:
                 passed = true;
             }
         }
+        handing_on_all.fetch_sub(1);
         return passed;
     }
 
@@ -325,5 +306,8 @@ private:
     // flush of std::cout at exit, go on at once. Has no destructor, so it
     // stays readable to the end.
     static inline thread_local bool lines_gone = false;
+    // Set in a forked child only, while it has one thread.
+    static inline std::atomic<bool> forked_child{false};
+    static inline std::atomic<int> handing_on_all{0};
 };
 }

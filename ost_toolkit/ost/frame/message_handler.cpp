@@ -2,6 +2,7 @@
 
 // Local
 #include "ost/frame/copy_streambuf.h"
+#include "ost/frame/stdio_capture.h"
 
 // Qt
 #include <QApplication>
@@ -112,10 +113,12 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
 
     if (type == QtFatalMsg) {
         // The flush of std::cerr has flushed std::cout, which is tied to it;
-        // every thread's unfinished console line and any other stdio block go
-        // out too before the end, which after this handler is abort().
+        // every thread's unfinished console line and the console's stdio
+        // blocks go out too before the end, which after this handler is
+        // abort(). Not fflush(nullptr): it would wait for every FILE, one a
+        // thread may hold for as long as it reads.
         copy_streambuf<char>::write_out_all();
-        std::fflush(nullptr);
+        stdio_capture::flush_console();
         if (!gui_platform_up()) {
             // Qt's own end would be abort(): a crash signal for what is a
             // plain failure to start (no display, say). The line is out.

@@ -22,7 +22,8 @@ void install_message_handler(bool install, bool verbose);
 void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
 // The lock each message is formatted and written under, for the application
-// log's fork handlers; it comes before the log's own locks.
+// log's fork handlers. Whoever holds it waits for nothing but the log's tees
+// and the console.
 void lock_message_output();
 void unlock_message_output();
 }

@@ -1,12 +1,16 @@
 #include "ost/frame/stdio_capture.h"
 
 // STL
+#include <atomic>
 #include <iostream>
 
 namespace ost
 {
 namespace
 {
+std::atomic<std::FILE*> console_out{nullptr};
+std::atomic<std::FILE*> console_err{nullptr};
+
 // Flushed at once, unfinished line included: fflush(stdout) never reaches
 // this unbuffered FILE's write function, so what a caller flushes must be out
 // by the time the write returns. std::cerr flushes every write by itself.
@@ -44,7 +48,17 @@ stdio_capture::stdio_capture()
         return;
     std::fflush(stdout);
     std::fflush(stderr);
+    console_out = stdout;
+    console_err = stderr;
     stdout = out;
     stderr = err;
+}
+
+void stdio_capture::flush_console()
+{
+    std::FILE* const out_file = console_out.load();
+    std::FILE* const err_file = console_err.load();
+    std::fflush(out_file ? out_file : stdout);
+    std::fflush(err_file ? err_file : stderr);
 }
 }

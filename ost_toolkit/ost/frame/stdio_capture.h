@@ -25,6 +25,10 @@ public:
     stdio_capture(const stdio_capture&) = delete;
     stdio_capture& operator=(const stdio_capture&) = delete;
 
+    // Flushes the FILEs that reach the console: stdout and stderr, or the
+    // ones they were before a capture replaced them.
+    static void flush_console();
+
 private:
     std::FILE* out = nullptr;
     std::FILE* err = nullptr;
