@@ -192,6 +192,8 @@ inline bool has_ended(pid_t child)
 // it died, -2 when it was still running and has been killed.
 inline int exit_code_within(pid_t child, int ms)
 {
+    if (child <= 0)
+        return -1;
     const QDeadlineTimer deadline(ms);
     while (!has_ended(child) && !deadline.hasExpired())
         QThread::msleep(2);

@@ -43,6 +43,32 @@ int save_from_the_event_loop_of_a_save(const QString& photo)
     return second < 0 ? 2 : second == 0 ? 1 : 3;
 }
 
+// A photo held with an exclusive lock, and a save of a 30 x 10 image over it
+// in a child process, once that save waits (or 30 s have passed).
+struct held_photo_save
+{
+    int held = -1;
+    pid_t saver = -1;
+    bool waited = false;
+};
+
+held_photo_save save_a_held_photo(const QString& path)
+{
+    held_photo_save started;
+    started.held = open_for_reading(path);
+    if (started.held < 0 || ::flock(started.held, LOCK_EX) != 0)
+        return started;
+    const lock_wait_signal waiting;
+    started.saver = start_child([&] {
+        // Else the lock would stay as long as the child has the description.
+        ::close(started.held);
+        waiting.report_in_child();
+        return gradient(30, 10).save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
+    });
+    started.waited = waiting.seen_within(30000);
+    return started;
+}
+
 QString warnings_of(const QStringList& lines, const QString& text)
 {
     return lines.filter(text).join(QLatin1Char('\n'));
@@ -180,17 +206,10 @@ void tst_image_save_lock::lock_let_go_lets_the_save_go_on()
 {
     const QString path = file("photo.png");
     write_bytes(path, "old photo");
-    const int held = open_for_reading(path);
-    QVERIFY(held >= 0);
-    QCOMPARE(::flock(held, LOCK_EX), 0);
-    const lock_wait_signal waiting;
-    const pid_t saver = start_child([&] {
-        // Else the lock would stay as long as the child has the description.
-        ::close(held);
-        waiting.report_in_child();
-        return gradient(30, 10).save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
-    });
-    const bool waited = waiting.seen_within(30000);
+    const held_photo_save started = save_a_held_photo(path);
+    const int held = started.held;
+    const pid_t saver = started.saver;
+    const bool waited = started.waited;
     QThread::sleep(3);
     ::close(held);
     QVERIFY(waited);
@@ -214,17 +233,10 @@ void tst_image_save_lock::photo_changed_while_the_save_waits()
     QFETCH(QString, change);
     const QString path = file("photo.png");
     write_bytes(path, "old photo");
-    const int held = open_for_reading(path);
-    QVERIFY(held >= 0);
-    QCOMPARE(::flock(held, LOCK_EX), 0);
-    const lock_wait_signal waiting;
-    const pid_t saver = start_child([&] {
-        // Else the lock would stay as long as the child has the description.
-        ::close(held);
-        waiting.report_in_child();
-        return gradient(30, 10).save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
-    });
-    const bool waited = waiting.seen_within(30000);
+    const held_photo_save started = save_a_held_photo(path);
+    const int held = started.held;
+    const pid_t saver = started.saver;
+    const bool waited = started.waited;
     const QByteArray encoded = QFile::encodeName(path);
     if (change == QLatin1String("renamed")) {
         QCOMPARE(::rename(encoded.constData(), QFile::encodeName(file("elsewhere.png")).constData()), 0);
