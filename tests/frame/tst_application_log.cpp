@@ -294,6 +294,8 @@ extern "C" int __lsan_is_turned_off()
 // (otherwise) or "hung" (not within a few seconds: then it is killed).
 std::string forked_child_end(pid_t child)
 {
+    if (child <= 0)
+        return "failed"; // no child to wait for, and none to kill
     int status = 0;
     pid_t done = 0;
     QElapsedTimer clock;
