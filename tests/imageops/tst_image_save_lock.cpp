@@ -207,13 +207,10 @@ void tst_image_save_lock::lock_let_go_lets_the_save_go_on()
     const QString path = file("photo.png");
     write_bytes(path, "old photo");
     const held_photo_save started = save_a_held_photo(path);
-    const int held = started.held;
-    const pid_t saver = started.saver;
-    const bool waited = started.waited;
     QThread::sleep(3);
-    ::close(held);
-    QVERIFY(waited);
-    QCOMPARE(exit_code_within(saver, 60000), 1);
+    ::close(started.held);
+    QVERIFY(started.waited);
+    QCOMPARE(exit_code_within(started.saver, 60000), 1);
     QCOMPARE(QImage(path).size(), QSize(30, 10));
     QCOMPARE(listing(), QStringList{"photo.png"});
 }
@@ -234,9 +231,6 @@ void tst_image_save_lock::photo_changed_while_the_save_waits()
     const QString path = file("photo.png");
     write_bytes(path, "old photo");
     const held_photo_save started = save_a_held_photo(path);
-    const int held = started.held;
-    const pid_t saver = started.saver;
-    const bool waited = started.waited;
     const QByteArray encoded = QFile::encodeName(path);
     if (change == QLatin1String("renamed")) {
         QCOMPARE(::rename(encoded.constData(), QFile::encodeName(file("elsewhere.png")).constData()), 0);
@@ -249,9 +243,9 @@ void tst_image_save_lock::photo_changed_while_the_save_waits()
                  0);
         QCOMPARE(::rename(QFile::encodeName(file("new.png")).constData(), encoded.constData()), 0);
     }
-    ::close(held);
-    QVERIFY(waited);
-    QCOMPARE(exit_code_within(saver, 60000), 1);
+    ::close(started.held);
+    QVERIFY(started.waited);
+    QCOMPARE(exit_code_within(started.saver, 60000), 1);
     QCOMPARE(QImage(path).size(), QSize(30, 10));
     if (change == QLatin1String("renamed")) {
         QCOMPARE(contents(file("elsewhere.png")), QByteArray("old photo"));

@@ -354,30 +354,22 @@ std::atomic<int> lock_wait_limit_ms{120000};
 // the save that runs it.
 thread_local std::vector<std::pair<dev_t, ino_t>> photos_held;
 
-// Marks a photo held by this thread's save while it lives.
+// Marks an existing photo held by this thread's save while it lives; the
+// saves of one thread nest, so the newest mark is always the last.
 struct held_photo
 {
-    std::pair<dev_t, ino_t> id{0, 0};
-    bool marked = false;
-    held_photo() = default;
+    const bool marked;
+    explicit held_photo(const save_target& target) : marked(target.exists)
+    {
+        if (marked)
+            photos_held.emplace_back(target.device, target.inode);
+    }
     held_photo(const held_photo&) = delete;
     held_photo& operator=(const held_photo&) = delete;
-    ~held_photo() { release(); }
-    void mark(dev_t device, ino_t inode)
+    ~held_photo()
     {
-        release();
-        id = {device, inode};
-        photos_held.push_back(id);
-        marked = true;
-    }
-    void release()
-    {
-        if (!marked)
-            return;
-        const auto at = std::find(photos_held.rbegin(), photos_held.rend(), id);
-        if (at != photos_held.rend())
-            photos_held.erase(std::next(at).base());
-        marked = false;
+        if (marked)
+            photos_held.pop_back();
     }
 };
 
@@ -391,11 +383,10 @@ using wait_clock = std::chrono::steady_clock;
 
 // Takes the exclusive lock on fd, waiting until deadline at most; 0 or the
 // errno value (EWOULDBLOCK once the deadline has passed). waiting is called
-// once, when the lock is found held.
+// each time the lock is found held.
 int lock_until(int fd, wait_clock::time_point deadline, const std::function<void()>& waiting)
 {
     auto pause = std::chrono::milliseconds(1);
-    bool told = false;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return 0;
@@ -404,10 +395,7 @@ int lock_until(int fd, wait_clock::time_point deadline, const std::function<void
             continue;
         if (error != EWOULDBLOCK)
             return error;
-        if (!told) {
-            waiting();
-            told = true;
-        }
+        waiting();
         const wait_clock::time_point now = wait_clock::now();
         if (now >= deadline)
             return EWOULDBLOCK;
@@ -421,14 +409,13 @@ int lock_until(int fd, wait_clock::time_point deadline, const std::function<void
 // photo run one after the other; target is then filled afresh, its path
 // checked to name the locked file. A save that waited while the photo was
 // replaced goes on with the file its path names then, and one whose photo
-// went away saves a new file. photo stays closed for a new file; locked says
-// whether the file system gave the lock. The lock is taken through a
-// read-only descriptor where it can be, so that a reader's lease (a Samba
+// went away saves a new file. photo stays closed for a new file. Where the
+// file system gives no lock, the save goes on unlocked, as every save there
+// does. The lock is taken through a read-only descriptor where it can be, so that a reader's lease (a Samba
 // oplock) stays. The wait has one bound in all. False, with a warning, when
 // the save is refused.
-bool lock_save_target(const QString& file, save_target& target, descriptor& photo, bool& locked)
+bool lock_save_target(const QString& file, save_target& target, descriptor& photo)
 {
-    locked = false;
     const int limit_ms = lock_wait_limit_ms.load();
     const wait_clock::time_point deadline = wait_clock::now() + std::chrono::milliseconds(limit_ms);
     bool announced = false;
@@ -478,8 +465,6 @@ bool lock_save_target(const QString& file, save_target& target, descriptor& phot
             refuse(file, QStringLiteral("another save or program held it locked for %1 s").arg(limit_ms / 1000.0));
             return false;
         }
-        // A file system without locks has none for any save: it goes on as before.
-        locked = error == 0;
         if (!names_held_file(AT_FDCWD, path.constData(), photo.fd, held) || !S_ISREG(held.st_mode) ||
             held.st_dev != target.device || held.st_ino != target.inode) {
             if (wait_clock::now() < deadline)
@@ -774,12 +759,9 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     }
     save_target target;
     descriptor photo(-1);
-    bool photo_locked = false;
-    if (!lock_save_target(file, target, photo, photo_locked))
+    if (!lock_save_target(file, target, photo))
         return false;
-    held_photo mark;
-    if (target.exists)
-        mark.mark(target.device, target.inode);
+    const held_photo mark(target);
     const QString folder = QFileInfo(target.path).absolutePath();
     const QString name = QFileInfo(target.path).fileName();
     // Only a file that exists can have leftovers: the save of a new one reads no folder.
