@@ -61,7 +61,9 @@ struct writers_gate
     int inside = 0;
     bool open = false;
 };
-writers_gate gate;
+// Never destroyed: a child forked while a thread waits at it would hang in
+// the condition's destructor at exit, on a waiter it does not have.
+writers_gate& gate = *new writers_gate;
 
 void wait_at_gate()
 {
