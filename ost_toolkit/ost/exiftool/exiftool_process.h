@@ -18,6 +18,12 @@ class exiftool_process : public QProcess
 public:
     explicit exiftool_process(QObject* parent = nullptr);
 
+    // Starts ExifTool with the program and arguments set. Its child asks to
+    // die with this thread in a fork handler, before fork returns there: Qt's
+    // child first waits for a word from the parent, which a parent killed in
+    // that moment never sends.
+    void start_child(OpenMode mode);
+
 protected:
     // Runs in the child between fork and exec: async-signal-safe calls only.
     void setupChildProcess() override;

@@ -63,7 +63,7 @@ QByteArray exiftool_worker::make_ready_marker(int id)
 
 bool exiftool_worker::start()
 {
-    process->start(QIODevice::ReadWrite);
+    process->start_child(QIODevice::ReadWrite);
     const bool started = process->waitForStarted(2000);
     if (started) {
         exiftool::unavailable = false;
@@ -305,7 +305,7 @@ bool exiftool_worker::send_restart()
     const char* signature = "bool ost::exiftool_worker::send_restart()";
     for (;;) {
         if (process->state() == QProcess::NotRunning) {
-            process->start(restart_open_mode);
+            process->start_child(restart_open_mode);
             qDebug("%s: Waiting for exiftool to start.", signature);
             if (!process->waitForStarted(5000))
                 qWarning("%s: Could not start exiftool: %s (%d).", signature, qUtf8Printable(process->errorString()),

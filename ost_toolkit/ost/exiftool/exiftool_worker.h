@@ -16,6 +16,8 @@
 
 namespace ost
 {
+class exiftool_process;
+
 // One queued command: the worker does not own `response` (its parent is the
 // worker thread object).
 struct exiftool_task
@@ -69,7 +71,7 @@ private:
     void report_gone();
     void mark_lost(int why);
 
-    QProcess* process = nullptr;
+    exiftool_process* process = nullptr;
     QIODevice::OpenMode restart_open_mode = QIODevice::ReadWrite | QIODevice::Text | QIODevice::Unbuffered;
     std::atomic<bool> is_verbose{false};
     std::atomic<bool> ping{false};

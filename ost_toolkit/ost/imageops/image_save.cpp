@@ -20,6 +20,7 @@
 #include "ost/core/move_file_no_replace.h"
 #include "ost/core/write_file_synced.h"
 #include "ost/imageops/image_save.h"
+#include "ost/imageops/save_locks.h"
 #include "ost/imageops/save_side_files.h"
 
 // Qt
@@ -58,6 +59,9 @@ namespace ost
 namespace
 {
 using namespace save_side_files;
+using save_locks::locked_descriptor;
+using save_locks::lock_until;
+using save_locks::wait_clock;
 
 std::function<void()> rewrite_hook;
 std::function<void(detail::rewrite_step)> rewrite_step_hook;
@@ -379,31 +383,6 @@ bool held_by_this_thread(const struct stat& info)
         photos_held.end();
 }
 
-using wait_clock = std::chrono::steady_clock;
-
-// Takes the exclusive lock on fd, waiting until deadline at most; 0 or the
-// errno value (EWOULDBLOCK once the deadline has passed). waiting is called
-// each time the lock is found held.
-int lock_until(int fd, wait_clock::time_point deadline, const std::function<void()>& waiting)
-{
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return 0;
-        const int error = errno;
-        if (error == EINTR)
-            continue;
-        if (error != EWOULDBLOCK)
-            return error;
-        waiting();
-        const wait_clock::time_point now = wait_clock::now();
-        if (now >= deadline)
-            return EWOULDBLOCK;
-        std::this_thread::sleep_for(std::min<wait_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
-    }
-}
-
 // Opens the file that file names (see find_save_target) and holds an
 // exclusive lock (flock) on it until photo is closed, so that saves of one
 // photo run one after the other; target is then filled afresh, its path
@@ -414,7 +393,7 @@ int lock_until(int fd, wait_clock::time_point deadline, const std::function<void
 // does. The lock is taken through a read-only descriptor where it can be, so that a reader's lease (a Samba
 // oplock) stays. The wait has one bound in all. False, with a warning, when
 // the save is refused.
-bool lock_save_target(const QString& file, save_target& target, descriptor& photo)
+bool lock_save_target(const QString& file, save_target& target, locked_descriptor& photo)
 {
     const int limit_ms = lock_wait_limit_ms.load();
     const wait_clock::time_point deadline = wait_clock::now() + std::chrono::milliseconds(limit_ms);
@@ -465,7 +444,7 @@ bool lock_save_target(const QString& file, save_target& target, descriptor& phot
             refuse(file, QStringLiteral("another save or program held it locked for %1 s").arg(limit_ms / 1000.0));
             return false;
         }
-        if (!names_held_file(AT_FDCWD, path.constData(), photo.fd, held) || !S_ISREG(held.st_mode) ||
+        if (!names_held_file(AT_FDCWD, path.constData(), photo.fd(), held) || !S_ISREG(held.st_mode) ||
             held.st_dev != target.device || held.st_ino != target.inode) {
             if (wait_clock::now() < deadline)
                 continue;
@@ -638,18 +617,19 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
     QString backup;
     QStringList taken;
     QStringList empty;
-    const descriptor copy(
-        error == 0 ? create_unfinished_copy(folder_fd.fd, QFileInfo(target.path).fileName(), unfinished, error) : -1);
+    locked_descriptor copy;
+    if (error == 0)
+        (void)create_unfinished_copy(folder_fd.fd, QFileInfo(target.path).fileName(), unfinished, error, copy);
     off_t old_size = 0;
-    if (copy.fd >= 0) {
+    if (copy.fd() >= 0) {
         reached(rewrite_step::copy_made);
-        error = copy_contents(photo, copy.fd, old_size, [] { reached(rewrite_step::copy_written); });
+        error = copy_contents(photo, copy.fd(), old_size, [] { reached(rewrite_step::copy_written); });
         if (error == 0 && old_size != info.st_size)
             error = EAGAIN; // written by someone else meanwhile
         if (error == 0) {
-            give_photo_access(photo, info, copy.fd);
+            give_photo_access(photo, info, copy.fd());
             reached(rewrite_step::copy_owned);
-            error = ::fsync(copy.fd) == 0 ? 0 : errno;
+            error = ::fsync(copy.fd()) == 0 ? 0 : errno;
         }
         if (error == 0) {
             reached(rewrite_step::copy_synced);
@@ -697,7 +677,7 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
     if (error != 0) {
         // The old bytes go back over blocks the file already had.
         off_t restored = 0;
-        const bool back = copy_contents(copy.fd, photo, restored) == 0 && restored == old_size &&
+        const bool back = copy_contents(copy.fd(), photo, restored) == 0 && restored == old_size &&
             ::ftruncate(photo, old_size) == 0 && ::fsync(photo) == 0;
         if (back) {
             QFile::remove(backup);
@@ -758,7 +738,7 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
         return false;
     }
     save_target target;
-    descriptor photo(-1);
+    locked_descriptor photo;
     if (!lock_save_target(file, target, photo))
         return false;
     const held_photo mark(target);
@@ -768,14 +748,13 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     if (target.exists)
         remove_stopped_leftovers(folder, name, file);
     QString temporary;
-    descriptor held_temporary(-1);
+    locked_descriptor held_temporary;
     // The temporary's name says nothing of the format: the target's suffix does.
     const QString written_format = format.isEmpty() ? QFileInfo(file).suffix() : format;
     // The image alone, in a fresh temporary.
     const auto write_temporary = [&] {
         int error = 0;
-        held_temporary.reset(create_temporary(folder, name, target.exists, temporary, error));
-        if (held_temporary.fd < 0) {
+        if (!create_temporary(folder, name, target.exists, temporary, error, held_temporary)) {
             qWarning().noquote() << "save: cannot save" << file << "- no temporary file can be made in its folder"
                                  << folder << "(" + error_text(error) + "); the file is left as it was";
             return false;
@@ -835,7 +814,7 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     const finished state = target.exists && target.links > 1 ? finished::write_in_place
                                                              : finish_temporary(temporary, target, !no_metadata);
     if (state == finished::write_in_place) {
-        const bool written = rewrite_in_place(temporary, target, file, photo.fd);
+        const bool written = rewrite_in_place(temporary, target, file, photo.fd());
         QFile::remove(temporary);
         if (!written)
             return false;

@@ -101,9 +101,10 @@ const int backup_stem_limit = 245;
 
 // A new, empty file of the given form in the folder, opened for reading and
 // writing, locked (flock) from its creation until this save is done with it,
-// so that no other save takes it for a leftover. Gives the descriptor and the
-// name, or -1 with the errno value in error.
-int create_locked_file(int folder, const hidden_form& form, mode_t mode, QString& name, int& error)
+// so that no other save takes it for a leftover. Gives true with the
+// descriptor in held and the name, or false with the errno value in error.
+bool create_locked_file(int folder, const hidden_form& form, mode_t mode, QString& name, int& error,
+                        save_locks::locked_descriptor& held)
 {
     error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -116,39 +117,41 @@ int create_locked_file(int folder, const hidden_form& form, mode_t mode, QString
                 break;
             continue;
         }
+        held.reset(fd);
         // Where the file system has no locks, no clean-up gets one either and
         // none removes the file.
         (void)::flock(fd, LOCK_EX);
         // Another save may have removed it as a leftover before it was locked.
-        struct stat held;
-        if (names_held_file(folder, encoded.constData(), fd, held))
-            return fd;
+        struct stat info;
+        if (names_held_file(folder, encoded.constData(), fd, info))
+            return true;
         error = EEXIST;
-        ::close(fd);
+        held.reset(-1);
     }
     name.clear();
-    return -1;
+    return false;
 }
 
-// A descriptor of folder/name locked for this call when it is a plain file
-// (no link) that no running save holds; -1 otherwise, with a warning when it
-// cannot be opened for another reason than being gone or a link.
-int lock_leftover(int folder, const QByteArray& name, const QString& shown)
+// Locks folder/name in held for this call when it is a plain file (no link)
+// that no running save holds; false otherwise, with a warning when it cannot
+// be opened for another reason than being gone or a link.
+bool lock_leftover(int folder, const QByteArray& name, const QString& shown, save_locks::locked_descriptor& held)
 {
     const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error != ENOENT && error != ELOOP)
             qWarning().noquote() << "save: cannot remove" << shown << "(" + error_text(error) + ")";
-        return -1;
+        return false;
     }
-    struct stat held;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !names_held_file(folder, name.constData(), fd, held) ||
-        !S_ISREG(held.st_mode)) {
-        ::close(fd);
-        return -1;
+    held.reset(fd);
+    struct stat info;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !names_held_file(folder, name.constData(), fd, info) ||
+        !S_ISREG(info.st_mode)) {
+        held.reset(-1);
+        return false;
     }
-    return fd;
+    return true;
 }
 
 void remove_leftover(int folder, const QByteArray& name, const QString& shown, const QString& what)
@@ -191,26 +194,29 @@ QString backup_name(const QString& photo_name)
 }
 
 // A new, private copy of the photo named photo_name under its unfinished name.
-int create_unfinished_copy(int folder, const QString& photo_name, QString& name, int& error)
+bool create_unfinished_copy(int folder, const QString& photo_name, QString& name, int& error,
+                            save_locks::locked_descriptor& held)
 {
-    return create_locked_file(folder, unfinished_copy_form(photo_name), 0600, name, error);
+    return create_locked_file(folder, unfinished_copy_form(photo_name), 0600, name, error, held);
 }
 
 // The temporary for the file named file_name in folder, at its full path in
 // temporary. Private (0600) while it stands in for an existing file; else
 // 0666 less the umask.
-int create_temporary(const QString& folder, const QString& file_name, bool private_mode, QString& temporary, int& error)
+bool create_temporary(const QString& folder, const QString& file_name, bool private_mode, QString& temporary, int& error,
+                      save_locks::locked_descriptor& held)
 {
     // Only search rights are needed on the folder, as for any new file in it.
     const descriptor folder_fd(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder_fd.fd < 0) {
         error = errno;
-        return -1;
+        return false;
     }
     QString name;
-    const int fd = create_locked_file(folder_fd.fd, temporary_form(file_name), private_mode ? 0600 : 0666, name, error);
-    temporary = fd < 0 ? QString() : folder + QLatin1Char('/') + name;
-    return fd;
+    const bool made =
+        create_locked_file(folder_fd.fd, temporary_form(file_name), private_mode ? 0600 : 0666, name, error, held);
+    temporary = made ? folder + QLatin1Char('/') + name : QString();
+    return made;
 }
 
 // Removes what stopped saves of the file named name left in folder: its
@@ -253,13 +259,13 @@ void remove_stopped_leftovers(const QString& folder, const QString& name, const 
     const QString temporary_text = QStringLiteral("a temporary file of %1 that a stopped save left").arg(file);
 
     for (const QByteArray& entry : copies) {
-        const descriptor held(lock_leftover(folder_fd.fd, entry, shown(entry)));
-        if (held.fd >= 0)
+        save_locks::locked_descriptor held;
+        if (lock_leftover(folder_fd.fd, entry, shown(entry), held))
             remove_leftover(folder_fd.fd, entry, shown(entry), copy_text);
     }
     for (const QByteArray& entry : temporaries) {
-        const descriptor held(lock_leftover(folder_fd.fd, entry, shown(entry)));
-        if (held.fd < 0)
+        save_locks::locked_descriptor held;
+        if (!lock_leftover(folder_fd.fd, entry, shown(entry), held))
             continue;
         // ExifTool's file goes first, while the temporary it belongs to is held.
         const QByteArray exiftool_file = entry + exiftool_suffix;

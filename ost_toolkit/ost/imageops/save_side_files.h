@@ -3,6 +3,9 @@
 // copies, locked from their creation), the visible name of its copy, and the
 // clean-up of what stopped saves left. Internal to the save.
 
+// Local
+#include "ost/imageops/save_locks.h"
+
 // Qt
 #include <QByteArray>
 #include <QString>
@@ -46,13 +49,16 @@ extern const QByteArray exiftool_suffix;
 QString backup_name(const QString& photo_name);
 
 // A new, private copy of the photo named photo_name under a hidden name,
-// locked; gives the descriptor and the name, or -1 with the errno value.
-int create_unfinished_copy(int folder, const QString& photo_name, QString& name, int& error);
+// locked; gives true with the descriptor in held and the name, or false with
+// the errno value.
+bool create_unfinished_copy(int folder, const QString& photo_name, QString& name, int& error,
+                            save_locks::locked_descriptor& held);
 
 // The temporary for the file named file_name in folder, locked, at its full
-// path in temporary; gives the descriptor, or -1 with the errno value.
-int create_temporary(const QString& folder, const QString& file_name, bool private_mode, QString& temporary,
-                     int& error);
+// path in temporary; gives true with the descriptor in held, or false with
+// the errno value.
+bool create_temporary(const QString& folder, const QString& file_name, bool private_mode, QString& temporary,
+                      int& error, save_locks::locked_descriptor& held);
 
 // Removes what stopped saves of the file named name left in folder; file is
 // the name the log gives the photo.
