@@ -4,6 +4,7 @@
 // Local
 #include "image_save_test_helpers.h"
 #include "ost/exiftool/exiftool.h"
+#include "ost/imageops/save_locks.h"
 
 // Qt
 #include <QDir>
@@ -13,8 +14,14 @@
 #include <QTimer>
 #include <QtTest>
 
+// STL
+#include <atomic>
+#include <thread>
+
 // POSIX
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 
 namespace
@@ -100,6 +107,8 @@ private slots:
     void photo_changed_while_the_save_waits();
     void many_saves_of_one_photo_at_once_all_save();
     void readers_lease_is_left_alone();
+    void save_gets_its_turn_between_another_programs_saves();
+    void programs_own_signals_are_left_alone();
 };
 
 void tst_image_save_lock::save_started_from_the_first_saves_event_loop_is_refused()
@@ -306,6 +315,140 @@ void tst_image_save_lock::readers_lease_is_left_alone()
     std::signal(SIGIO, old_handler);
     QCOMPARE(result, 1);
     QCOMPARE(lease, int(F_RDLCK));
+    QCOMPARE(QImage(path).size(), QSize(30, 10));
+}
+
+// Another program saves the hard-linked photo again and again; a save through
+// the other link queues for the lock and gets it between two of those saves,
+// well within its bound.
+void tst_image_save_lock::save_gets_its_turn_between_another_programs_saves()
+{
+    const QString path = file("photo.png");
+    const QString link = file("link.png");
+    QVERIFY(gradient(40, 30).save(path, QString(), -1, 0, false, false, true));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    int progress[2] = {-1, -1};
+    int stop[2] = {-1, -1};
+    QVERIFY(::pipe(progress) == 0 && ::pipe(stop) == 0);
+    const pid_t looper = start_child([&] {
+        ::close(progress[0]);
+        ::close(stop[1]);
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        // Each save holds the lock 30 ms; between two, it is free a few microseconds only.
+        ost::detail::set_rewrite_step_hook([](ost::detail::rewrite_step step) {
+            if (step == ost::detail::rewrite_step::temporary_made)
+                QThread::msleep(30);
+        });
+        const bgra_image image = gradient(45, 30);
+        for (int round = 0; round < 5000; ++round) {
+            if (!image.save(path, QString(), -1, 0, false, false, true))
+                return 0;
+            const char byte = 1;
+            (void)!::write(progress[1], &byte, 1);
+            pollfd stopped{stop[0], POLLIN, 0};
+            if (::poll(&stopped, 1, 0) == 1)
+                break;
+        }
+        return 1;
+    });
+    ::close(progress[1]);
+    ::close(stop[0]);
+    char byte = 0;
+    QCOMPARE(::read(progress[0], &byte, 1), ssize_t(1));
+    QString warnings;
+    const int saved = save_in_child(
+        [&] {
+            ost::detail::set_lock_wait_limit(3000);
+            return gradient(70, 30).save(link, QString(), -1, 0, false, false, true);
+        },
+        0, nullptr, &warnings);
+    // The looper saves at least once more after the save through the link.
+    QCOMPARE(::read(progress[0], &byte, 1), ssize_t(1));
+    ::close(stop[1]);
+    const int looped = exit_code_within(looper, 120000);
+    ::close(progress[0]);
+    QVERIFY2(saved == 1, qPrintable(warnings));
+    QCOMPARE(looped, 1);
+    QCOMPARE(stat_of(path).st_ino, stat_of(link).st_ino);
+    QCOMPARE(listing(), (QStringList{"link.png", "photo.png"}));
+}
+
+namespace
+{
+std::atomic<int> user_signals{0};
+std::atomic<int> highest_signals{0};
+std::atomic<int> taken_signals{0};
+}
+
+// The wait's deadline signal is one the program left alone; the program's
+// own signals reach its own handlers while a save waits, and the wait goes
+// on. Once the program takes the deadline signal for itself, a wait no
+// longer sends it and still ends at its bound.
+void tst_image_save_lock::programs_own_signals_are_left_alone()
+{
+    const QString path = file("photo.png");
+    write_bytes(path, "old photo");
+    // 1: as wanted; 2: no wait; 3: a handler missed its signal; 4: the first
+    // save failed; 5: the deadline signal is one of the program's; 6: the
+    // second save was not refused; 7: the program's handler got the deadline signal.
+    const int result = in_child([&]() -> int {
+        struct sigaction own = {};
+        sigemptyset(&own.sa_mask);
+        own.sa_flags = SA_RESTART;
+        own.sa_handler = [](int) { ++user_signals; };
+        ::sigaction(SIGUSR1, &own, nullptr);
+        own.sa_handler = [](int) { ++highest_signals; };
+        ::sigaction(SIGRTMAX, &own, nullptr);
+
+        const int holder = open_for_reading(path);
+        if (holder < 0 || ::flock(holder, LOCK_EX) != 0)
+            return 8;
+        std::atomic<bool> waiting{false};
+        ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step step) {
+            if (step == ost::detail::rewrite_step::lock_waited)
+                waiting = true;
+        });
+        ost::detail::set_lock_wait_limit(120000);
+        bool first_saved = false;
+        std::thread saver([&] { first_saved = gradient(30, 10).save(path, QString(), -1, 0, false, false, true); });
+        QDeadlineTimer quiet(60000);
+        while (!waiting && !quiet.hasExpired())
+            QThread::msleep(1);
+        if (!waiting) {
+            ::close(holder);
+            saver.join();
+            return 2;
+        }
+        ::pthread_kill(saver.native_handle(), SIGUSR1);
+        ::pthread_kill(saver.native_handle(), SIGRTMAX);
+        quiet = QDeadlineTimer(60000);
+        while ((user_signals < 1 || highest_signals < 1) && !quiet.hasExpired())
+            QThread::msleep(1);
+        ::close(holder);
+        saver.join();
+        if (user_signals != 1 || highest_signals != 1)
+            return 3;
+        if (!first_saved)
+            return 4;
+        const int deadline_signal = ost::save_locks::detail::deadline_signal();
+        if (deadline_signal == SIGUSR1 || deadline_signal == SIGRTMAX)
+            return 5;
+
+        if (deadline_signal != 0) {
+            own.sa_handler = [](int) { ++taken_signals; };
+            ::sigaction(deadline_signal, &own, nullptr);
+        }
+        const int second_holder = open_for_reading(path);
+        if (second_holder < 0 || ::flock(second_holder, LOCK_EX) != 0)
+            return 8;
+        ost::detail::set_lock_wait_limit(1000);
+        const bool second_saved = gradient(40, 10).save(path, QString(), -1, 0, false, false, true);
+        ::close(second_holder);
+        if (second_saved)
+            return 6;
+        return taken_signals == 0 ? 1 : 7;
+    });
+    QCOMPARE(result, 1);
     QCOMPARE(QImage(path).size(), QSize(30, 10));
 }
 
