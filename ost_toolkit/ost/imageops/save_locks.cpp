@@ -69,16 +69,20 @@ void deadline_passed(int) {}
 
 std::atomic<int> chosen_signal{0};
 
-// A real-time signal the program leaves at its default, taken for the
+// A real-time signal the program leaves at its default and does not block
+// (a blocked one may be read through sigwait or a signalfd), taken for the
 // deadline once, from the highest down; 0 where none is free.
 int choose_signal()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        sigset_t blocked;
+        if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0)
+            return;
         for (int signal = SIGRTMAX; signal >= SIGRTMIN; --signal) {
             struct sigaction current;
-            if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
-                current.sa_handler != SIG_DFL)
+            if (sigismember(&blocked, signal) || ::sigaction(signal, nullptr, &current) != 0 ||
+                (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)
                 continue;
             struct sigaction ours = {};
             ours.sa_handler = deadline_passed;
