@@ -1,9 +1,9 @@
 // Many threads saving one photo at once with image_unified::save (a small
 // PNG, 64x48 unless --size says otherwise, no metadata): each save waits its
-// turn for the photo's lock. Prints the saves made and refused, the wall time per successful save (the run's time
-// over its saves: what the hand-over from one save to the next costs), the
-// median and longest time a save took from its call to its return, and the
-// context switches per save.
+// turn for the photo's lock. Prints the saves made and refused, the wall time
+// per successful save (the run's time over its saves: what the hand-over from
+// one save to the next costs), the median and longest time a save took from
+// its call to its return, and the context switches per save.
 //
 // bench_save_contended [--threads=15] [--saves=20] [--size=64x48] [--dir=PARENT]
 
