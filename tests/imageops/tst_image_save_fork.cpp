@@ -9,6 +9,7 @@
 // Qt
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +27,26 @@
 
 namespace
 {
+const char case_variable[] = "OST_TEST_CASE";
+
+// The exit code of the case run in a fresh process of this suite, or -1.
+int in_fresh_process(const QString& name, const QString& photo)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(case_variable), name);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QCoreApplication::applicationFilePath(), {photo});
+    // Seconds at most on any machine; the bound only keeps a hang from stalling the suite.
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 const char killed_start_variable[] = "OST_TEST_KILLED_AT_EXIFTOOL_FORK";
 const char pid_pipe_variable[] = "OST_TEST_CHILD_PID_PIPE";
 
@@ -100,6 +121,67 @@ bool lockable(const QString& path)
     ::close(fd);
     return locked;
 }
+
+// A fresh process of this suite (the thread sanitizer allows no new thread in
+// a forked child of a process with threads): one thread saves over photo and
+// stops at its temporary, the main thread forks a child that sleeps, checks
+// that the save still holds its lock, lets it finish, then saves again with a
+// 3 s bound. 1: all held; 2: the first save did not stop at its temporary;
+// 3: the save lost its lock at the fork; 4: the first save failed; 5: the
+// next save had to wait; 6: the next save was refused; 7: no fork.
+int save_while_a_forked_child_sleeps(const QString& path)
+{
+    thread_event stopped;
+    thread_event go_on;
+    std::atomic<bool> next_waited{false};
+    std::atomic<bool> first_done{false};
+    ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step step) {
+        if (step == ost::detail::rewrite_step::lock_waited)
+            next_waited = true;
+        if (step == ost::detail::rewrite_step::temporary_made && !first_done) {
+            stopped.raise();
+            (void)go_on.wait_for(60000);
+        }
+    });
+    bool first_saved = false;
+    std::thread first([&] {
+        first_saved = gradient(45, 30).save(path, QString(), -1, 0, false, false, true);
+        first_done = true;
+    });
+    if (!stopped.wait_for(60000)) {
+        go_on.raise();
+        first.join();
+        return 2;
+    }
+    int asleep[2] = {-1, -1};
+    if (::pipe(asleep) != 0)
+        return 7;
+    const pid_t sleeper = ::fork();
+    if (sleeper == 0) {
+        // Sleeps until its parent closes the pipe's other end.
+        ::close(asleep[1]);
+        char byte = 0;
+        (void)!::read(asleep[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(asleep[0]);
+    const bool kept = !lockable(path);
+    go_on.raise();
+    first.join();
+    ost::detail::set_lock_wait_limit(3000);
+    const bool next_saved = gradient(50, 30).save(path, QString(), -1, 0, false, false, true);
+    ::close(asleep[1]);
+    (void)::waitpid(sleeper, nullptr, 0);
+    if (sleeper < 0)
+        return 7;
+    if (!kept)
+        return 3;
+    if (!first_saved)
+        return 4;
+    if (next_waited)
+        return 5;
+    return next_saved ? 1 : 6;
+}
 }
 
 class tst_image_save_fork : public QObject
@@ -142,61 +224,7 @@ void tst_image_save_fork::child_forked_mid_save_holds_no_lock()
     if (linked)
         QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(file("link.png")).constData()), 0);
 
-    // 1: all held; 2: the first save did not stop at its temporary; 3: the
-    // save lost its lock at the fork; 4: the first save failed; 5: the next
-    // save had to wait; 6: the next save was refused; 7: no fork.
-    const int result = in_child([&]() -> int {
-        thread_event stopped;
-        thread_event go_on;
-        std::atomic<bool> next_waited{false};
-        std::atomic<bool> first_done{false};
-        ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step step) {
-            if (step == ost::detail::rewrite_step::lock_waited)
-                next_waited = true;
-            if (step == ost::detail::rewrite_step::temporary_made && !first_done) {
-                stopped.raise();
-                (void)go_on.wait_for(60000);
-            }
-        });
-        bool first_saved = false;
-        std::thread first([&] {
-            first_saved = gradient(45, 30).save(path, QString(), -1, 0, false, false, true);
-            first_done = true;
-        });
-        if (!stopped.wait_for(60000)) {
-            go_on.raise();
-            first.join();
-            return 2;
-        }
-        int asleep[2] = {-1, -1};
-        if (::pipe(asleep) != 0)
-            return 7;
-        const pid_t sleeper = ::fork();
-        if (sleeper == 0) {
-            // Sleeps until its parent closes the pipe's other end.
-            ::close(asleep[1]);
-            char byte = 0;
-            (void)!::read(asleep[0], &byte, 1);
-            ::_exit(0);
-        }
-        ::close(asleep[0]);
-        const bool kept = !lockable(path);
-        go_on.raise();
-        first.join();
-        ost::detail::set_lock_wait_limit(3000);
-        const bool next_saved = gradient(50, 30).save(path, QString(), -1, 0, false, false, true);
-        ::close(asleep[1]);
-        (void)::waitpid(sleeper, nullptr, 0);
-        if (sleeper < 0)
-            return 7;
-        if (!kept)
-            return 3;
-        if (!first_saved)
-            return 4;
-        if (next_waited)
-            return 5;
-        return next_saved ? 1 : 6;
-    });
+    const int result = in_fresh_process(QStringLiteral("forked-child"), path);
     QCOMPARE(result, 1);
     QCOMPARE(QImage(path).size(), QSize(50, 30));
     QCOMPARE(listing(), linked ? (QStringList{"link.png", "photo.png"}) : QStringList{"photo.png"});
@@ -262,6 +290,8 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     if (qEnvironmentVariableIsSet(killed_start_variable))
         return save_killed_at_exiftools_fork(qEnvironmentVariable(killed_start_variable));
+    if (qEnvironmentVariable(case_variable) == QLatin1String("forked-child") && argc == 2)
+        return save_while_a_forked_child_sleeps(QFile::decodeName(argv[1]));
     tst_image_save_fork test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

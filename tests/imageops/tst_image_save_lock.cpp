@@ -80,6 +80,98 @@ QString warnings_of(const QStringList& lines, const QString& text)
 {
     return lines.filter(text).join(QLatin1Char('\n'));
 }
+
+std::atomic<int> user_signals{0};
+std::atomic<int> highest_signals{0};
+std::atomic<int> taken_signals{0};
+
+// A fresh process of this suite (the thread sanitizer allows no new thread in
+// a forked child of a process with threads): with handlers of its own for
+// SIGUSR1 and the highest real-time signal, a thread saves over photo and
+// waits for the lock another open file holds, and gets both signals while it
+// waits; then the program takes the deadline signal for itself and a save
+// waits 1 s for a held lock. 1: as wanted; 2: no wait; 3: a handler missed
+// its signal; 4: the first save failed; 5: the deadline signal is one of the
+// program's; 6: the second save was not refused; 7: the program's handler got
+// the deadline signal; 8: no lock to hold.
+int wait_while_the_program_gets_signals(const QString& path)
+{
+    struct sigaction own = {};
+    sigemptyset(&own.sa_mask);
+    own.sa_flags = SA_RESTART;
+    own.sa_handler = [](int) { ++user_signals; };
+    ::sigaction(SIGUSR1, &own, nullptr);
+    own.sa_handler = [](int) { ++highest_signals; };
+    ::sigaction(SIGRTMAX, &own, nullptr);
+
+    const int holder = open_for_reading(path);
+    if (holder < 0 || ::flock(holder, LOCK_EX) != 0)
+        return 8;
+    std::atomic<bool> waiting{false};
+    ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step step) {
+        if (step == ost::detail::rewrite_step::lock_waited)
+            waiting = true;
+    });
+    ost::detail::set_lock_wait_limit(120000);
+    bool first_saved = false;
+    std::thread saver([&] { first_saved = gradient(30, 10).save(path, QString(), -1, 0, false, false, true); });
+    QDeadlineTimer quiet(60000);
+    while (!waiting && !quiet.hasExpired())
+        QThread::msleep(1);
+    if (!waiting) {
+        ::close(holder);
+        saver.join();
+        return 2;
+    }
+    ::pthread_kill(saver.native_handle(), SIGUSR1);
+    ::pthread_kill(saver.native_handle(), SIGRTMAX);
+    quiet = QDeadlineTimer(60000);
+    while ((user_signals < 1 || highest_signals < 1) && !quiet.hasExpired())
+        QThread::msleep(1);
+    ::close(holder);
+    saver.join();
+    if (user_signals != 1 || highest_signals != 1)
+        return 3;
+    if (!first_saved)
+        return 4;
+    const int deadline_signal = ost::save_locks::detail::deadline_signal();
+    if (deadline_signal == SIGUSR1 || deadline_signal == SIGRTMAX)
+        return 5;
+
+    if (deadline_signal != 0) {
+        own.sa_handler = [](int) { ++taken_signals; };
+        ::sigaction(deadline_signal, &own, nullptr);
+    }
+    const int second_holder = open_for_reading(path);
+    if (second_holder < 0 || ::flock(second_holder, LOCK_EX) != 0)
+        return 8;
+    ost::detail::set_lock_wait_limit(1000);
+    const bool second_saved = gradient(40, 10).save(path, QString(), -1, 0, false, false, true);
+    ::close(second_holder);
+    if (second_saved)
+        return 6;
+    return taken_signals == 0 ? 1 : 7;
+}
+
+const char case_variable[] = "OST_TEST_CASE";
+
+// The exit code of the case run in a fresh process of this suite, or -1.
+int in_fresh_process(const QString& name, const QString& photo)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(case_variable), name);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QCoreApplication::applicationFilePath(), {photo});
+    // Seconds at most on any machine; the bound only keeps a hang from stalling the suite.
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
 }
 
 class tst_image_save_lock : public QObject
@@ -373,12 +465,6 @@ void tst_image_save_lock::save_gets_its_turn_between_another_programs_saves()
     QCOMPARE(listing(), (QStringList{"link.png", "photo.png"}));
 }
 
-namespace
-{
-std::atomic<int> user_signals{0};
-std::atomic<int> highest_signals{0};
-std::atomic<int> taken_signals{0};
-}
 
 // The wait's deadline signal is one the program left alone; the program's
 // own signals reach its own handlers while a save waits, and the wait goes
@@ -388,72 +474,17 @@ void tst_image_save_lock::programs_own_signals_are_left_alone()
 {
     const QString path = file("photo.png");
     write_bytes(path, "old photo");
-    // 1: as wanted; 2: no wait; 3: a handler missed its signal; 4: the first
-    // save failed; 5: the deadline signal is one of the program's; 6: the
-    // second save was not refused; 7: the program's handler got the deadline signal.
-    const int result = in_child([&]() -> int {
-        struct sigaction own = {};
-        sigemptyset(&own.sa_mask);
-        own.sa_flags = SA_RESTART;
-        own.sa_handler = [](int) { ++user_signals; };
-        ::sigaction(SIGUSR1, &own, nullptr);
-        own.sa_handler = [](int) { ++highest_signals; };
-        ::sigaction(SIGRTMAX, &own, nullptr);
-
-        const int holder = open_for_reading(path);
-        if (holder < 0 || ::flock(holder, LOCK_EX) != 0)
-            return 8;
-        std::atomic<bool> waiting{false};
-        ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step step) {
-            if (step == ost::detail::rewrite_step::lock_waited)
-                waiting = true;
-        });
-        ost::detail::set_lock_wait_limit(120000);
-        bool first_saved = false;
-        std::thread saver([&] { first_saved = gradient(30, 10).save(path, QString(), -1, 0, false, false, true); });
-        QDeadlineTimer quiet(60000);
-        while (!waiting && !quiet.hasExpired())
-            QThread::msleep(1);
-        if (!waiting) {
-            ::close(holder);
-            saver.join();
-            return 2;
-        }
-        ::pthread_kill(saver.native_handle(), SIGUSR1);
-        ::pthread_kill(saver.native_handle(), SIGRTMAX);
-        quiet = QDeadlineTimer(60000);
-        while ((user_signals < 1 || highest_signals < 1) && !quiet.hasExpired())
-            QThread::msleep(1);
-        ::close(holder);
-        saver.join();
-        if (user_signals != 1 || highest_signals != 1)
-            return 3;
-        if (!first_saved)
-            return 4;
-        const int deadline_signal = ost::save_locks::detail::deadline_signal();
-        if (deadline_signal == SIGUSR1 || deadline_signal == SIGRTMAX)
-            return 5;
-
-        if (deadline_signal != 0) {
-            own.sa_handler = [](int) { ++taken_signals; };
-            ::sigaction(deadline_signal, &own, nullptr);
-        }
-        const int second_holder = open_for_reading(path);
-        if (second_holder < 0 || ::flock(second_holder, LOCK_EX) != 0)
-            return 8;
-        ost::detail::set_lock_wait_limit(1000);
-        const bool second_saved = gradient(40, 10).save(path, QString(), -1, 0, false, false, true);
-        ::close(second_holder);
-        if (second_saved)
-            return 6;
-        return taken_signals == 0 ? 1 : 7;
-    });
+    const int result = in_fresh_process(QStringLiteral("own-signals"), path);
     QCOMPARE(result, 1);
     QCOMPARE(QImage(path).size(), QSize(30, 10));
 }
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariable(case_variable) == QLatin1String("own-signals") && argc == 2) {
+        QCoreApplication application(argc, argv);
+        return wait_while_the_program_gets_signals(QFile::decodeName(argv[1]));
+    }
     if (qEnvironmentVariableIsSet(nested_save_variable)) {
         QCoreApplication application(argc, argv);
         return save_from_the_event_loop_of_a_save(qEnvironmentVariable(nested_save_variable));
