@@ -190,6 +190,8 @@ private slots:
     void leftover_copy_is_announced_and_kept();
     void other_programs_files_beside_the_photo_stay_data();
     void other_programs_files_beside_the_photo_stay();
+    void file_moved_onto_the_copys_name_stays_data();
+    void file_moved_onto_the_copys_name_stays();
     void kill_at_any_step_leaves_only_whole_visible_copies();
     void only_unfinished_copies_of_the_photo_are_removed();
     void killed_rewrite_leaves_a_copy_with_the_photos_rights_data();
@@ -828,6 +830,75 @@ void tst_image_save::other_programs_files_beside_the_photo_stay()
         QVERIFY2(warnings.contains(QStringLiteral("passed over %1, an empty file and no copy of %2").arg(other, path)),
                  qPrintable(warnings));
         QVERIFY2(!warnings.contains(QLatin1String("already there and kept")), qPrintable(warnings));
+    }
+}
+
+void tst_image_save::file_moved_onto_the_copys_name_stays_data()
+{
+    using step = ost::detail::rewrite_step;
+    QTest::addColumn<int>("moved_at");
+    QTest::addColumn<QString>("then"); // "nothing", "no folder sync" or "photo write fails"
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("cause"); // in the refusal
+    QTest::newRow("moved there once the photo is rewritten")
+        << int(step::photo_synced) << QStringLiteral("nothing") << true << QString();
+    QTest::newRow("moved there before the photo is touched, the folder cannot be synced")
+        << int(step::copy_named) << QStringLiteral("no folder sync") << false
+        << QString::fromLocal8Bit(std::strerror(EIO));
+    QTest::newRow("moved there while the photo is rewritten, its write fails and the old bytes go back")
+        << int(step::photo_written) << QStringLiteral("photo write fails") << false
+        << QString::fromLocal8Bit(std::strerror(EFBIG));
+}
+
+void tst_image_save::file_moved_onto_the_copys_name_stays()
+{
+    QFETCH(int, moved_at);
+    QFETCH(QString, then);
+    QFETCH(bool, saved);
+    QFETCH(QString, cause);
+    const QString path = file("photo.png");
+    const QString copy = path + QStringLiteral(".backup");
+    const QString other = file("other.txt");
+    write_bytes(path, "old photo");
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(file("link.png")).constData()), 0);
+    write_bytes(other, "another program's file");
+    // Larger than the rewrite's first block (1 MiB), after which its write can be made to fail.
+    const bgra_image image = noise(800, 600);
+    QString warnings;
+    const int result = save_in_child(
+        [&] {
+            bool moved = false;
+            ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step step) {
+                if (moved || int(step) != moved_at)
+                    return;
+                moved = true;
+                if (std::rename(QFile::encodeName(other).constData(), QFile::encodeName(copy).constData()) != 0)
+                    ::_exit(5);
+                if (then == QLatin1String("no folder sync") && !fail_system_calls(__NR_fsync, __NR_fdatasync, EIO))
+                    ::_exit(6);
+                if (then == QLatin1String("photo write fails") && !limit_file_size(1 << 20))
+                    ::_exit(3);
+            });
+            return image.save(path, QString(), 100, 0, false, false, true);
+        },
+        0, nullptr, &warnings);
+    QCOMPARE(result, saved ? 1 : 0);
+
+    QCOMPARE(contents(copy), QByteArray("another program's file"));
+    if (saved)
+        QCOMPARE(QImage(path).size(), QSize(800, 600));
+    else
+        QCOMPARE(contents(path), QByteArray("old photo"));
+    QCOMPARE(contents(file("link.png")), contents(path));
+    QCOMPARE(listing(), (QStringList{"link.png", "photo.png", "photo.png.backup"}));
+    const QStringList said = warnings.split(QLatin1Char('\n')).filter(copy + QStringLiteral(" now holds another file"));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].contains(QLatin1String("left alone")), qPrintable(said[0]));
+    if (!saved) {
+        const QStringList refused =
+            warnings.split(QLatin1Char('\n')).filter(path + QLatin1Char(' ')).filter(QStringLiteral("cannot "));
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused[0].contains(cause), qPrintable(refused[0]));
     }
 }
 

@@ -602,6 +602,28 @@ int name_copy(int folder, const QString& unfinished, const QString& path, QStrin
     return error;
 }
 
+// Removes the copy of the photo that copy holds, shown as path, from folder,
+// but only while path's name still holds it: another program may have moved
+// a file of its own onto that name meanwhile, and that file is left alone. A
+// file moved there between the check and the removal is still lost: no
+// system call removes a name only while it holds a given file.
+void remove_own_copy(int folder, const QString& path, int copy)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    struct stat held;
+    if (names_held_file(folder, name.constData(), copy, held)) {
+        if (::unlinkat(folder, name.constData(), 0) != 0)
+            qWarning().noquote() << "save: cannot remove" << path << "(" + error_text(errno) + ")";
+        return;
+    }
+    struct stat named;
+    if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0)
+        qWarning().noquote() << "save:" << path
+                             << "now holds another file than this save's copy; that file is left alone";
+    else
+        qWarning().noquote() << "save: this save's copy" << path << "was moved or removed by another program";
+}
+
 // Rewrites the target itself with the temporary's bytes, so that it keeps
 // its owner, group, attributes and hard links. This cannot be atomic, so a
 // complete, synced copy of the old bytes is made beside it first, under a
@@ -664,9 +686,9 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
         qWarning().noquote() << "save: cannot save" << file << "in place: no copy of it can be kept in" << folder
                              << "(" + error_text(error) + ") - the file is left as it was";
         if (!backup.isEmpty())
-            QFile::remove(backup);
+            remove_own_copy(folder_fd.fd, backup, copy.fd);
         else if (!unfinished.isEmpty())
-            (void)::unlinkat(folder_fd.fd, QFile::encodeName(unfinished).constData(), 0);
+            remove_own_copy(folder_fd.fd, unfinished, copy.fd);
         return false;
     }
     reached(rewrite_step::folder_synced);
@@ -700,7 +722,7 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
         const bool back = copy_contents(copy.fd, photo, restored) == 0 && restored == old_size &&
             ::ftruncate(photo, old_size) == 0 && ::fsync(photo) == 0;
         if (back) {
-            QFile::remove(backup);
+            remove_own_copy(folder_fd.fd, backup, copy.fd);
             (void)::fsync(folder_fd.fd);
             qWarning().noquote() << "save: cannot write" << file << "(" + error_text(error) + ")"
                                  << "- its old contents were put back";
@@ -711,7 +733,7 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
         return false;
     }
     reached(rewrite_step::photo_synced);
-    QFile::remove(backup);
+    remove_own_copy(folder_fd.fd, backup, copy.fd);
     (void)::fsync(folder_fd.fd);
     reached(rewrite_step::copy_removed);
     return true;
