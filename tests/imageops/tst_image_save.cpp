@@ -25,13 +25,16 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -140,6 +143,45 @@ void kill_at_claim(int, const char*)
 {
     ::raise(SIGKILL);
 }
+
+// Runs its function when it goes: undoes what a test did to the system even when a check fails.
+struct undo_at_end
+{
+    std::function<void()> undo;
+    ~undo_at_end()
+    {
+        if (undo)
+            undo();
+    }
+};
+
+// Takes a lease of the given kind on path through a descriptor of this
+// process; -1, with errno, when the file system or the system gives none. A
+// broken lease is told with SIGIO, which would end the test: it is ignored.
+int take_lease(const QString& path, int kind)
+{
+    std::signal(SIGIO, SIG_IGN);
+    const int fd = ::open(QFile::encodeName(path).constData(), (kind == F_WRLCK ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd >= 0 && ::fcntl(fd, F_SETLEASE, kind) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+void give_up_lease(int fd)
+{
+    (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
+    std::signal(SIGIO, SIG_DFL);
+}
+
+QString error_named(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 }
 
 class tst_image_save : public QObject
@@ -190,6 +232,8 @@ private slots:
     void leftover_copy_is_announced_and_kept();
     void other_programs_files_beside_the_photo_stay_data();
     void other_programs_files_beside_the_photo_stay();
+    void file_moved_onto_the_copys_name_stays_data();
+    void file_moved_onto_the_copys_name_stays();
     void kill_at_any_step_leaves_only_whole_visible_copies();
     void only_unfinished_copies_of_the_photo_are_removed();
     void killed_rewrite_leaves_a_copy_with_the_photos_rights_data();
@@ -205,6 +249,12 @@ private slots:
     void next_save_leaves_only_the_photo_and_whole_copies();
     void only_stopped_saves_temporaries_of_the_file_are_removed();
     void leftovers_of_photos_whose_names_are_cut_alike_stay_apart();
+    void photo_changed_as_the_wait_runs_out_data();
+    void photo_changed_as_the_wait_runs_out();
+    void write_lease_data();
+    void write_lease();
+    void every_refusal_names_the_photo_and_its_cause_data();
+    void every_refusal_names_the_photo_and_its_cause();
 };
 
 void tst_image_save::save_writes_metadata_and_resets_orientation()
@@ -828,6 +878,75 @@ void tst_image_save::other_programs_files_beside_the_photo_stay()
         QVERIFY2(warnings.contains(QStringLiteral("passed over %1, an empty file and no copy of %2").arg(other, path)),
                  qPrintable(warnings));
         QVERIFY2(!warnings.contains(QLatin1String("already there and kept")), qPrintable(warnings));
+    }
+}
+
+void tst_image_save::file_moved_onto_the_copys_name_stays_data()
+{
+    using step = ost::detail::rewrite_step;
+    QTest::addColumn<int>("moved_at");
+    QTest::addColumn<QString>("then"); // "nothing", "no folder sync" or "photo write fails"
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("cause"); // in the refusal
+    QTest::newRow("moved there once the photo is rewritten")
+        << int(step::photo_synced) << QStringLiteral("nothing") << true << QString();
+    QTest::newRow("moved there before the photo is touched, the folder cannot be synced")
+        << int(step::copy_named) << QStringLiteral("no folder sync") << false
+        << QString::fromLocal8Bit(std::strerror(EIO));
+    QTest::newRow("moved there while the photo is rewritten, its write fails and the old bytes go back")
+        << int(step::photo_written) << QStringLiteral("photo write fails") << false
+        << QString::fromLocal8Bit(std::strerror(EFBIG));
+}
+
+void tst_image_save::file_moved_onto_the_copys_name_stays()
+{
+    QFETCH(int, moved_at);
+    QFETCH(QString, then);
+    QFETCH(bool, saved);
+    QFETCH(QString, cause);
+    const QString path = file("photo.png");
+    const QString copy = path + QStringLiteral(".backup");
+    const QString other = file("other.txt");
+    write_bytes(path, "old photo");
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(file("link.png")).constData()), 0);
+    write_bytes(other, "another program's file");
+    // Larger than the rewrite's first block (1 MiB), after which its write can be made to fail.
+    const bgra_image image = noise(800, 600);
+    QString warnings;
+    const int result = save_in_child(
+        [&] {
+            bool moved = false;
+            ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step step) {
+                if (moved || int(step) != moved_at)
+                    return;
+                moved = true;
+                if (std::rename(QFile::encodeName(other).constData(), QFile::encodeName(copy).constData()) != 0)
+                    ::_exit(5);
+                if (then == QLatin1String("no folder sync") && !fail_system_calls(__NR_fsync, __NR_fdatasync, EIO))
+                    ::_exit(6);
+                if (then == QLatin1String("photo write fails") && !limit_file_size(1 << 20))
+                    ::_exit(3);
+            });
+            return image.save(path, QString(), 100, 0, false, false, true);
+        },
+        0, nullptr, &warnings);
+    QCOMPARE(result, saved ? 1 : 0);
+
+    QCOMPARE(contents(copy), QByteArray("another program's file"));
+    if (saved)
+        QCOMPARE(QImage(path).size(), QSize(800, 600));
+    else
+        QCOMPARE(contents(path), QByteArray("old photo"));
+    QCOMPARE(contents(file("link.png")), contents(path));
+    QCOMPARE(listing(), (QStringList{"link.png", "photo.png", "photo.png.backup"}));
+    const QStringList said = warnings.split(QLatin1Char('\n')).filter(copy + QStringLiteral(" now holds another file"));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].contains(QLatin1String("left alone")), qPrintable(said[0]));
+    if (!saved) {
+        const QStringList refused =
+            warnings.split(QLatin1Char('\n')).filter(path + QLatin1Char(' ')).filter(QStringLiteral("cannot "));
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused[0].contains(cause), qPrintable(refused[0]));
     }
 }
 
@@ -1557,6 +1676,260 @@ void tst_image_save::leftovers_of_photos_whose_names_are_cut_alike_stay_apart()
     QCOMPARE(listing(), (QStringList{"link-1.png", "link-2.png", first_name, second_name}));
     for (const QString& name : leftovers)
         QVERIFY2(warnings.contains(name), qPrintable(warnings));
+}
+
+void tst_image_save::photo_changed_as_the_wait_runs_out_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("saved");
+    // Saved as a new file, as when it is renamed away while the save still may wait.
+    QTest::newRow("renamed away") << QStringLiteral("renamed") << true;
+    // Locked at once: no wait is needed for the file now under the name.
+    QTest::newRow("replaced by another file") << QStringLiteral("replaced") << true;
+    QTest::newRow("replaced at every look") << QStringLiteral("replaced each time") << false;
+}
+
+void tst_image_save::photo_changed_as_the_wait_runs_out()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, saved);
+    const QString path = file("photo.png");
+    const QByteArray encoded = QFile::encodeName(path);
+    write_bytes(path, "old photo");
+    const bgra_image image = gradient(30, 10);
+    QString warnings;
+    const int result = save_in_child(
+        [&] {
+            // The bound has passed whenever the save takes the lock.
+            ost::detail::set_lock_wait_limit(0);
+            int looks = 0;
+            ost::detail::set_rewrite_step_hook([&](ost::detail::rewrite_step step) {
+                if (step != ost::detail::rewrite_step::lock_taken)
+                    return;
+                ++looks;
+                if (change == QLatin1String("renamed") && looks == 1) {
+                    if (::rename(encoded.constData(), QFile::encodeName(file("elsewhere.png")).constData()) != 0)
+                        ::_exit(5);
+                } else if (change == QLatin1String("replaced each time") ||
+                           (change == QLatin1String("replaced") && looks == 1)) {
+                    write_bytes(file("new.png"), "another photo " + QByteArray::number(looks));
+                    if (::rename(QFile::encodeName(file("new.png")).constData(), encoded.constData()) != 0)
+                        ::_exit(5);
+                }
+            });
+            return image.save(path, QString(), -1, 0, false, false, true);
+        },
+        0, nullptr, &warnings);
+    QCOMPARE(result, saved ? 1 : 0);
+    if (change == QLatin1String("renamed")) {
+        QCOMPARE(contents(file("elsewhere.png")), QByteArray("old photo"));
+        QCOMPARE(listing(), (QStringList{"elsewhere.png", "photo.png"}));
+    } else {
+        QCOMPARE(listing(), QStringList{"photo.png"});
+    }
+    if (saved) {
+        QCOMPARE(QImage(path).size(), QSize(30, 10));
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
+    } else {
+        QCOMPARE(contents(path), QByteArray("another photo 2"));
+        const QStringList lines = warnings.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(QStringLiteral("cannot save ") + path) &&
+                     lines[0].contains(QLatin1String("replaced again and again")),
+                 qPrintable(lines[0]));
+    }
+}
+
+void tst_image_save::write_lease_data()
+{
+    QTest::addColumn<bool>("given_up");
+    QTest::newRow("given up once its break starts") << true;
+    QTest::newRow("kept past the save's bound") << false;
+}
+
+void tst_image_save::write_lease()
+{
+    QFETCH(bool, given_up);
+    const QString path = file("photo.png");
+    write_bytes(path, "old photo");
+    const int lease = take_lease(path, F_WRLCK);
+    if (lease < 0)
+        QSKIP(qPrintable(QStringLiteral("no write lease here (%1)").arg(error_named(errno))));
+    undo_at_end release{[lease] { give_up_lease(lease); }};
+    int ends[2] = {-1, -1};
+    QVERIFY(::pipe(ends) == 0);
+    const pid_t saver = start_child([&] {
+        ::close(lease);
+        ::close(ends[0]);
+        warnings_pipe = ends[1];
+        qInstallMessageHandler(warnings_to_pipe);
+        // Far below the system's lease-break time (45 s unless set), after which the kernel breaks the lease itself.
+        ost::detail::set_lock_wait_limit(given_up ? 120000 : 200);
+        return gradient(30, 10).save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
+    });
+    ::close(ends[1]);
+    if (given_up) {
+        // The holder gives way once the save's open has started the break.
+        const QDeadlineTimer bound(60000);
+        while (::fcntl(lease, F_GETLEASE) == F_WRLCK && !has_ended(saver) && !bound.hasExpired())
+            QThread::msleep(1);
+        QVERIFY(::fcntl(lease, F_GETLEASE) != F_WRLCK);
+        QCOMPARE(::fcntl(lease, F_SETLEASE, F_UNLCK), 0);
+    }
+    const int result = exit_code_within(saver, 60000);
+    const QStringList lines = read_to_end(ends[0]).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Before the photo is read here: this process's own open would wait for the lease's break.
+    release.undo();
+    release.undo = nullptr;
+    QCOMPARE(result, given_up ? 1 : 0);
+    QCOMPARE(lines.filter(QStringLiteral("waiting for ") + path).filter(QLatin1String("lease")).size(), 1);
+    if (given_up) {
+        QCOMPARE(QImage(path).size(), QSize(30, 10));
+        QCOMPARE(lines.size(), 1);
+    } else {
+        QCOMPARE(contents(path), QByteArray("old photo"));
+        const QStringList refused = lines.filter(QStringLiteral("cannot save ") + path);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused[0].contains(QLatin1String("another program holds a lease on it")), qPrintable(refused[0]));
+    }
+    QCOMPARE(listing(), QStringList{"photo.png"});
+}
+
+void tst_image_save::every_refusal_names_the_photo_and_its_cause_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("empty image") << QStringLiteral("empty image") << QStringLiteral("the image is empty");
+    QTest::newRow("folder the saver may not write") << QStringLiteral("folder not writable") << error_named(EACCES);
+    QTest::newRow("folder that does not exist") << QStringLiteral("no folder") << error_named(ENOENT);
+    QTest::newRow("format Qt cannot write")
+        << QStringLiteral("unknown format") << QStringLiteral("Unsupported image format");
+    QTest::newRow("format FreeImage cannot write")
+        << QStringLiteral("unknown format, FreeImage") << QStringLiteral("FreeImage knows no such format");
+    QTest::newRow("full disk") << QStringLiteral("full disk") << error_named(EFBIG);
+    QTest::newRow("full disk, FreeImage") << QStringLiteral("full disk, FreeImage") << error_named(EFBIG);
+    QTest::newRow("full disk, PNG codec") << QStringLiteral("full disk, PNG codec") << error_named(EFBIG);
+    QTest::newRow("append-only photo") << QStringLiteral("append-only") << error_named(EPERM);
+    QTest::newRow("a folder under the photo's name") << QStringLiteral("folder") << QStringLiteral("it is not a file");
+    QTest::newRow("link to nothing") << QStringLiteral("dangling link") << QStringLiteral("it is a link to nothing");
+    QTest::newRow("photo the saver may not write") << QStringLiteral("read-only") << error_named(EACCES);
+    QTest::newRow("another program's write lease, kept")
+        << QStringLiteral("write lease") << QStringLiteral("another program holds a lease on it");
+    QTest::newRow("a reader's lease on a photo that must be rewritten in place")
+        << QStringLiteral("read lease, linked") << QStringLiteral("another program holds a lease on it");
+}
+
+void tst_image_save::every_refusal_names_the_photo_and_its_cause()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    const QString folder =
+        file(kind == QLatin1String("no folder") ? QStringLiteral("missing") : QStringLiteral("photos"));
+    if (kind != QLatin1String("no folder"))
+        QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/photo.png");
+    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray old_photo("old photo");
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("dangling link"))
+        QCOMPARE(::symlink("gone.png", encoded.constData()), 0);
+    else if (kind != QLatin1String("no folder"))
+        write_bytes(path, old_photo);
+
+    undo_at_end undo;
+    int lease = -1;
+    const user ordinary{nobody, nobody, {}};
+    const user* as = nullptr;
+    rlim_t size_limit = 0;
+    if (kind == QLatin1String("folder not writable") || kind == QLatin1String("read-only")) {
+        QCOMPARE(
+            ::chmod(kind == QLatin1String("read-only") ? encoded.constData() : QFile::encodeName(folder).constData(),
+                    kind == QLatin1String("read-only") ? 0444 : 0555),
+            0);
+        if (kind == QLatin1String("folder not writable"))
+            QCOMPARE(::chmod(encoded.constData(), 0666), 0);
+        undo.undo = [folder] { (void)::chmod(QFile::encodeName(folder).constData(), 0755); };
+        if (::geteuid() == 0) {
+            // Root may write anything: an ordinary user saves.
+            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+            as = &ordinary;
+        }
+    } else if (kind.startsWith(QLatin1String("full disk"))) {
+        size_limit = 4096;
+    } else if (kind == QLatin1String("append-only")) {
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        int flags = 0;
+        const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+            (flags |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        const int error = errno;
+        ::close(fd);
+        if (!set)
+            QSKIP(
+                qPrintable(QStringLiteral("no append-only flag here (%1; it needs root and a file system that has it)")
+                               .arg(error_named(error))));
+        undo.undo = [encoded] {
+            const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_APPEND_FL;
+                (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        };
+    } else if (kind.endsWith(QLatin1String("lease")) || kind.startsWith(QLatin1String("read lease"))) {
+        const bool linked = kind.endsWith(QLatin1String("linked"));
+        if (linked)
+            QCOMPARE(::link(encoded.constData(), QFile::encodeName(folder + QStringLiteral("/link.png")).constData()),
+                     0);
+        lease = take_lease(path, linked ? F_RDLCK : F_WRLCK);
+        if (lease < 0)
+            QSKIP(qPrintable(QStringLiteral("no lease here (%1)").arg(error_named(errno))));
+        undo.undo = [lease] { give_up_lease(lease); };
+    }
+
+    const bgra_image image = gradient(5, 5);
+    const bgra_image empty(0, 0, false);
+    const bgra_image large = noise(160, 120);
+    const free_image bitmap = free_noise(160, 120);
+    const QString format = kind.startsWith(QLatin1String("unknown format")) ? QStringLiteral("xyz") : QString();
+    QString warnings;
+    const int result = save_in_child(
+        [&] {
+            if (lease >= 0)
+                ::close(lease);
+            ost::detail::set_lock_wait_limit(200);
+            if (kind == QLatin1String("empty image"))
+                return empty.save(path, format, 90, 0, false, false, true);
+            if (kind.endsWith(QLatin1String("FreeImage")))
+                return bitmap.save(path, format, 90, 0, false, false, true);
+            if (kind.endsWith(QLatin1String("PNG codec")))
+                return bitmap.save(path, format, 90, 2, false, false, true);
+            if (kind == QLatin1String("full disk"))
+                return large.save(path, format, 90, 0, false, false, true);
+            return image.save(path, format, 90, 0, false, false, true);
+        },
+        size_limit, as, &warnings);
+    if (lease >= 0) {
+        // Before the photo is read here: this process's own open would wait for the lease's break.
+        undo.undo();
+        undo.undo = nullptr;
+    }
+    QCOMPARE(result, 0);
+    if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
+        QCOMPARE(contents(path), old_photo);
+    if (kind != QLatin1String("no folder")) {
+        const QStringList hidden =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(QStringLiteral("^\\.")));
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char(' '))));
+    }
+    const QStringList refused = warnings.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QLatin1String("cannot"));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused[0].contains(QStringLiteral("cannot save ") + path + QLatin1Char(' ')) &&
+                 refused[0].contains(cause),
+             qPrintable(refused[0]));
 }
 
 QTEST_MAIN(tst_image_save)

@@ -551,16 +551,27 @@ void image_freeimage::replace_bitmap(FIBITMAP* converted)
     bitmap = converted;
 }
 
-bool image_freeimage::save(const QString& path, const QString& format, int quality, int mode) const
+bool image_freeimage::save(const QString& path, const QString& format, int quality, int mode, QString* why) const
 {
+    const auto fail = [why](const QString& cause) {
+        if (why)
+            *why = cause;
+        return false;
+    };
+    const auto written = [&fail](int error) {
+        return error == 0 || fail(QString::fromLocal8Bit(std::strerror(error)));
+    };
     if (mode == 2 && bytes_per_pixel() == 4) {
         // Scan lines are BGRA and top-down; the codec writes true colours.
-        return png_codec::encode_to_file(path, FreeImage_GetScanLine(bitmap, 0), width(), height(), 4, pitch(),
+        std::vector<uint8_t> encoded;
+        if (!png_codec::encode_to_memory(encoded, FreeImage_GetScanLine(bitmap, 0), width(), height(), 4, pitch(),
                                          png_codec::channel_order::bgr,
-                                         quality > 49 ? png_codec::compression::fast : png_codec::compression::small);
+                                         quality > 49 ? png_codec::compression::fast : png_codec::compression::small))
+            return fail(QStringLiteral("the PNG encoder cannot encode it"));
+        return written(write_file_synced(path, encoded.data(), encoded.size()));
     }
     if (!bitmap)
-        return false;
+        return fail(QStringLiteral("it holds no pixels"));
 
     const QByteArray native_path = QFile::encodeName(path);
     FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
@@ -575,7 +586,7 @@ bool image_freeimage::save(const QString& path, const QString& format, int quali
     if (fif == FIF_UNKNOWN)
         fif = FreeImage_GetFIFFromFilename(native_path.constData());
     if (fif == FIF_UNKNOWN)
-        return false;
+        return fail(QStringLiteral("FreeImage knows no such format"));
 
     FIBITMAP* to_write = bitmap;
     const unsigned bpp = FreeImage_GetBPP(bitmap);
@@ -584,7 +595,7 @@ bool image_freeimage::save(const QString& path, const QString& format, int quali
     if (needs_copy) {
         to_write = FreeImage_ConvertTo24Bits(bitmap);
         if (!to_write)
-            return false;
+            return fail(QStringLiteral("FreeImage cannot convert it to 24 bits, which the format needs"));
         if (FIICCPROFILE* record = FreeImage_GetICCProfile(bitmap); record && record->data && record->size)
             FreeImage_CreateICCProfile(to_write, record->data, long(record->size));
     }
@@ -595,7 +606,7 @@ bool image_freeimage::save(const QString& path, const QString& format, int quali
     if (!encoded) {
         if (to_write != bitmap)
             FreeImage_Unload(to_write);
-        return false;
+        return fail(QStringLiteral("there is no memory to encode it"));
     }
     FreeImage_FlipVertical(to_write);
     bool ok = FreeImage_SaveToMemory(fif, to_write, encoded, freeimage_save_flags(fif, quality)) != FALSE;
@@ -607,8 +618,10 @@ bool image_freeimage::save(const QString& path, const QString& format, int quali
     DWORD size = 0;
     if (ok)
         ok = FreeImage_AcquireMemory(encoded, &bytes, &size) != FALSE && bytes && size > 0;
+    if (!ok)
+        fail(QStringLiteral("FreeImage cannot encode it in that format"));
     if (ok)
-        ok = write_file_synced(path, bytes, size) == 0;
+        ok = written(write_file_synced(path, bytes, size));
     FreeImage_CloseMemory(encoded);
     return ok;
 }

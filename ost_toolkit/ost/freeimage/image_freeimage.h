@@ -63,8 +63,9 @@ public:
     void loadFromData(const QByteArray& data, const exif_tag_map& exif);
 
     // format: "PNG", "JPEG"/"JPG", "TIFF", ... or empty for the file name's.
-    // mode 2 on a 32-bit bitmap writes PNG through the PNG codec.
-    bool save(const QString& path, const QString& format, int quality, int mode) const;
+    // mode 2 on a 32-bit bitmap writes PNG through the PNG codec. When it
+    // fails, why (if given) receives the cause.
+    bool save(const QString& path, const QString& format, int quality, int mode, QString* why = nullptr) const;
     bool save(const QString& path, int quality, int mode, const QString& format) const
     {
         return save(path, format, quality, mode);

@@ -95,50 +95,74 @@ std::shared_ptr<QImage> to_argb32(const image_simple<N, unsigned char>& image)
     return qimage;
 }
 
+QString no_memory_text()
+{
+    return QStringLiteral("there is no memory for its pixels");
+}
+
 // Encoded in memory and written with every write checked: Qt's TIFF writer
 // reports success after a short write. An empty format is the file's suffix.
-bool write_qimage(const QImage& image, const QString& file, const QString& format, int quality)
+// Gives an empty text once written, else the cause.
+QString write_qimage(const QImage& image, const QString& file, const QString& format, int quality)
 {
     if (image.isNull())
-        return false;
+        return no_memory_text();
     const QByteArray format_text = (format.isEmpty() ? QFileInfo(file).suffix() : format).toUtf8();
     if (format_text.isEmpty())
-        return false;
+        return QStringLiteral("no format is given");
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format_text);
     writer.setQuality(quality);
     if (!writer.write(image))
-        return false;
+        return writer.errorString();
     buffer.close();
-    return write_file_synced(file, encoded.constData(), std::size_t(encoded.size())) == 0;
+    const int error = write_file_synced(file, encoded.constData(), std::size_t(encoded.size()));
+    return error == 0 ? QString() : error_text(error);
 }
 
-bool write_image(const image_unified<image_simple<1, unsigned char>>& image, const QString& file, const QString& format,
-                 int quality, int)
-{
-    return image.save_qimage(file, format, quality);
-}
-bool write_image(const image_unified<image_simple<3, unsigned char>>& image, const QString& file, const QString& format,
-                 int quality, int)
+// The one-byte image as 8-bit indexed, entry i the opaque grey (i, i, i); null when out of memory.
+QImage indexed_grey(const image_simple<1, unsigned char>& image)
 {
     const std::shared_ptr<QImage> argb = to_argb32(image);
-    return argb && write_qimage(argb->convertToFormat(QImage::Format_RGB888, Qt::AutoColor), file, format, quality);
+    if (!argb || argb->isNull())
+        return QImage();
+    QVector<QRgb> greys(256);
+    for (int i = 0; i < 256; ++i)
+        greys[i] = 0xff000000u + std::uint32_t(i) * 0x010101u;
+    return argb->convertToFormat(QImage::Format_Indexed8, greys, Qt::AutoColor);
 }
-bool write_image(const image_unified<image_simple<4, unsigned char>>& image, const QString& file, const QString& format,
-                 int quality, int)
+
+// Each gives an empty text once the image is written, else the cause.
+QString write_image(const image_unified<image_simple<1, unsigned char>>& image, const QString& file,
+                    const QString& format, int quality, int)
+{
+    return write_qimage(indexed_grey(image), file, format, quality);
+}
+QString write_image(const image_unified<image_simple<3, unsigned char>>& image, const QString& file,
+                    const QString& format, int quality, int)
 {
     const std::shared_ptr<QImage> argb = to_argb32(image);
-    return argb && write_qimage(*argb, file, format, quality);
+    return argb ? write_qimage(argb->convertToFormat(QImage::Format_RGB888, Qt::AutoColor), file, format, quality)
+                : no_memory_text();
 }
-bool write_image(const image_unified<image_freeimage>& image, const QString& file, const QString& format, int quality,
-                 int mode)
+QString write_image(const image_unified<image_simple<4, unsigned char>>& image, const QString& file,
+                    const QString& format, int quality, int)
 {
-    return static_cast<const image_freeimage&>(image).save(file, format, quality, mode);
+    const std::shared_ptr<QImage> argb = to_argb32(image);
+    return argb ? write_qimage(*argb, file, format, quality) : no_memory_text();
 }
-bool write_image(const image_unified<image_crossbreed>& image, const QString& file, const QString& format, int quality,
-                 int)
+QString write_image(const image_unified<image_freeimage>& image, const QString& file, const QString& format,
+                    int quality, int mode)
+{
+    QString why;
+    if (static_cast<const image_freeimage&>(image).save(file, format, quality, mode, &why))
+        return QString();
+    return why.isEmpty() ? QStringLiteral("FreeImage cannot write it") : why;
+}
+QString write_image(const image_unified<image_crossbreed>& image, const QString& file, const QString& format,
+                    int quality, int)
 {
     return write_qimage(image, file, format, quality);
 }
@@ -157,9 +181,12 @@ struct save_target
     ino_t inode = 0;
 };
 
-void refuse(const QString& file, const QString& why)
+// Every refused save is told here, in one line that names the file, the
+// cause and what became of the file.
+void refuse(const QString& file, const QString& why,
+            const QString& outcome = QStringLiteral("the file is left as it was"))
 {
-    qWarning().noquote() << "save: cannot save" << file << "-" << why + QStringLiteral("; the file is left as it was");
+    qWarning().noquote() << "save: cannot save" << file << "-" << why + QStringLiteral("; ") + outcome;
 }
 
 // Fills target afresh; false, with a warning, when the save is refused.
@@ -177,7 +204,7 @@ bool find_save_target(const QString& file, save_target& target)
     if (S_ISLNK(info.st_mode)) {
         target.path = QFileInfo(file).canonicalFilePath();
         if (target.path.isEmpty()) {
-            qWarning().noquote() << "save:" << file << "is a link to nothing";
+            refuse(file, QStringLiteral("it is a link to nothing"));
             return false;
         }
         if (::stat(QFile::encodeName(target.path).constData(), &info) != 0) {
@@ -186,7 +213,7 @@ bool find_save_target(const QString& file, save_target& target)
         }
     }
     if (!S_ISREG(info.st_mode)) {
-        qWarning().noquote() << "save:" << file << "is not a file";
+        refuse(file, QStringLiteral("it is not a file"));
         return false;
     }
     // Whoever may not write the file may not replace it either.
@@ -270,22 +297,30 @@ enum class finished
 };
 
 // Gives the complete temporary the target's owner, group, extended attributes
-// and mode and puts it on disk.
-finished finish_temporary(const QString& temporary, const save_target& target, bool rewritten)
+// and mode and puts it on disk; error receives the errno value when it fails.
+finished finish_temporary(const QString& temporary, const save_target& target, bool rewritten, int& error)
 {
+    error = 0;
     const int fd = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return finished::failed;
+    }
+    const auto done = [&error](bool ok) {
+        if (!ok && error == 0)
+            error = errno;
+        return ok;
+    };
     bool ok = true;
     if (target.exists) {
         struct stat info;
-        ok = ::fstat(fd, &info) == 0;
+        ok = done(::fstat(fd, &info) == 0);
         // Owner first: a change of owner clears the set-user-ID bits that fchmod sets.
         if (ok && (info.st_uid != target.owner || info.st_gid != target.group)) {
             // A member of the file's group may give the group but not the owner.
             if (::fchown(fd, target.owner, target.group) != 0)
                 (void)::fchown(fd, uid_t(-1), target.group);
-            ok = ::fstat(fd, &info) == 0;
+            ok = done(::fstat(fd, &info) == 0);
             if (ok && (info.st_uid != target.owner || info.st_gid != target.group)) {
                 ::close(fd);
                 return finished::write_in_place;
@@ -296,13 +331,13 @@ finished finish_temporary(const QString& temporary, const save_target& target, b
             ::close(fd);
             return finished::write_in_place;
         }
-        ok = ok && ::fchmod(fd, target.mode) == 0;
+        ok = ok && done(::fchmod(fd, target.mode) == 0);
     }
     // ExifTool wrote a new file in the temporary's place.
     if (ok && rewritten)
-        ok = ::fsync(fd) == 0;
+        ok = done(::fsync(fd) == 0);
     if (::close(fd) != 0)
-        ok = false;
+        ok = done(false);
     return ok ? finished::ready : finished::failed;
 }
 
@@ -406,6 +441,31 @@ bool lock_save_target(const QString& file, save_target& target, locked_descripto
                              << QStringLiteral("the save waits %1 s at most").arg(limit_ms / 1000.0);
         reached(detail::rewrite_step::lock_waited);
     };
+    // Another program's lease (a write lease, which a reader breaks too): the
+    // open has started its break, and the holder gives way within the
+    // system's lease-break time, so the open is tried again within the bound.
+    bool lease_announced = false;
+    auto lease_pause = std::chrono::milliseconds(1);
+    const auto wait_for_lease = [&] {
+        if (!lease_announced) {
+            lease_announced = true;
+            qWarning().noquote() << "save: waiting for" << file << "- another program holds a lease on it;"
+                                 << QStringLiteral("the save waits %1 s at most").arg(limit_ms / 1000.0);
+        }
+        std::this_thread::sleep_for(std::min<wait_clock::duration>(lease_pause, deadline - wait_clock::now()));
+        lease_pause = std::min(lease_pause * 2, std::chrono::milliseconds(50));
+    };
+    // A name found changed is looked at once more past the deadline, without
+    // waiting: a photo renamed away then is saved as a new file.
+    bool looked_past_deadline = false;
+    const auto may_look_again = [&] {
+        if (wait_clock::now() < deadline)
+            return true;
+        if (looked_past_deadline)
+            return false;
+        looked_past_deadline = true;
+        return true;
+    };
     for (;;) {
         photo.reset(-1);
         if (!find_save_target(file, target))
@@ -420,8 +480,18 @@ bool lock_save_target(const QString& file, save_target& target, locked_descripto
             fd = ::open(path.constData(), O_WRONLY | flags); // may still be replaced, not rewritten
         if (fd < 0) {
             const int error = errno;
-            if ((error == ENOENT || error == ELOOP) && wait_clock::now() < deadline)
+            if ((error == ENOENT || error == ELOOP) && may_look_again())
                 continue; // replaced meanwhile
+            if (error == EWOULDBLOCK && wait_clock::now() < deadline) {
+                wait_for_lease();
+                continue;
+            }
+            if (error == EWOULDBLOCK) {
+                refuse(
+                    file,
+                    QStringLiteral("another program holds a lease on it and kept it for %1 s").arg(limit_ms / 1000.0));
+                return false;
+            }
             refuse(file, error_text(error));
             return false;
         }
@@ -444,9 +514,10 @@ bool lock_save_target(const QString& file, save_target& target, locked_descripto
             refuse(file, QStringLiteral("another save or program held it locked for %1 s").arg(limit_ms / 1000.0));
             return false;
         }
+        reached(detail::rewrite_step::lock_taken);
         if (!names_held_file(AT_FDCWD, path.constData(), photo.fd(), held) || !S_ISREG(held.st_mode) ||
             held.st_dev != target.device || held.st_ino != target.inode) {
-            if (wait_clock::now() < deadline)
+            if (may_look_again())
                 continue;
             refuse(file, QStringLiteral("it was replaced again and again while the save waited"));
             return false;
@@ -581,6 +652,28 @@ int name_copy(int folder, const QString& unfinished, const QString& path, QStrin
     return error;
 }
 
+// Removes the copy of the photo that copy holds, shown as path, from folder,
+// but only while path's name still holds it: another program may have moved
+// a file of its own onto that name meanwhile, and that file is left alone. A
+// file moved there between the check and the removal is still lost: no
+// system call removes a name only while it holds a given file.
+void remove_own_copy(int folder, const QString& path, int copy)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    struct stat held;
+    if (names_held_file(folder, name.constData(), copy, held)) {
+        if (::unlinkat(folder, name.constData(), 0) != 0)
+            qWarning().noquote() << "save: cannot remove" << path << "(" + error_text(errno) + ")";
+        return;
+    }
+    struct stat named;
+    if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0)
+        qWarning().noquote() << "save:" << path
+                             << "now holds another file than this save's copy; that file is left alone";
+    else
+        qWarning().noquote() << "save: this save's copy" << path << "was moved or removed by another program";
+}
+
 // Rewrites the target itself with the temporary's bytes, so that it keeps
 // its owner, group, attributes and hard links. This cannot be atomic, so a
 // complete, synced copy of the old bytes is made beside it first, under a
@@ -606,7 +699,7 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
         const QString why = open_error == EWOULDBLOCK ? QStringLiteral("another program holds a lease on it")
             : open_error != 0                         ? error_text(open_error)
                                                       : QStringLiteral("it changed while it was saved");
-        qWarning().noquote() << "save: cannot save" << file << "in place:" << why << "- the file is left as it was";
+        refuse(file, QStringLiteral("it must be rewritten in place, and %1").arg(why));
         return false;
     }
 
@@ -641,12 +734,13 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
         }
     }
     if (error != 0) {
-        qWarning().noquote() << "save: cannot save" << file << "in place: no copy of it can be kept in" << folder
-                             << "(" + error_text(error) + ") - the file is left as it was";
+        refuse(file,
+               QStringLiteral("it must be rewritten in place, and no copy of it can be kept in %1 (%2)")
+                   .arg(folder, error_text(error)));
         if (!backup.isEmpty())
-            QFile::remove(backup);
+            remove_own_copy(folder_fd.fd, backup, copy.fd());
         else if (!unfinished.isEmpty())
-            (void)::unlinkat(folder_fd.fd, QFile::encodeName(unfinished).constData(), 0);
+            remove_own_copy(folder_fd.fd, unfinished, copy.fd());
         return false;
     }
     reached(rewrite_step::folder_synced);
@@ -680,18 +774,18 @@ bool rewrite_in_place(const QString& temporary, const save_target& target, const
         const bool back = copy_contents(copy.fd(), photo, restored) == 0 && restored == old_size &&
             ::ftruncate(photo, old_size) == 0 && ::fsync(photo) == 0;
         if (back) {
-            QFile::remove(backup);
+            remove_own_copy(folder_fd.fd, backup, copy.fd());
             (void)::fsync(folder_fd.fd);
-            qWarning().noquote() << "save: cannot write" << file << "(" + error_text(error) + ")"
-                                 << "- its old contents were put back";
+            refuse(file, QStringLiteral("it cannot be rewritten (%1)").arg(error_text(error)),
+                   QStringLiteral("its old contents were put back"));
         } else {
-            qWarning().noquote() << "save: cannot write" << file << "(" + error_text(error) + ")"
-                                 << "nor put its old contents back: they are kept in" << backup;
+            refuse(file, QStringLiteral("it cannot be rewritten (%1)").arg(error_text(error)),
+                   QStringLiteral("nor can its old contents be put back: they are kept in %1").arg(backup));
         }
         return false;
     }
     reached(rewrite_step::photo_synced);
-    QFile::remove(backup);
+    remove_own_copy(folder_fd.fd, backup, copy.fd());
     (void)::fsync(folder_fd.fd);
     reached(rewrite_step::copy_removed);
     return true;
@@ -720,13 +814,7 @@ template <int N, typename T>
 bool image_simple<N, T>::save_qimage(const QString& file, const QString& format, int quality) const
 {
     static_assert(N == 1 && std::is_same<T, unsigned char>::value, "save_qimage writes one-byte images only");
-    const std::shared_ptr<QImage> argb = to_argb32(*this);
-    if (!argb || argb->isNull())
-        return false;
-    QVector<QRgb> greys(256);
-    for (int i = 0; i < 256; ++i)
-        greys[i] = 0xff000000u + std::uint32_t(i) * 0x010101u;
-    return write_qimage(argb->convertToFormat(QImage::Format_Indexed8, greys, Qt::AutoColor), file, format, quality);
+    return write_qimage(indexed_grey(*this), file, format, quality).isEmpty();
 }
 
 template <class Impl>
@@ -751,24 +839,29 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     locked_descriptor held_temporary;
     // The temporary's name says nothing of the format: the target's suffix does.
     const QString written_format = format.isEmpty() ? QFileInfo(file).suffix() : format;
-    // The image alone, in a fresh temporary.
-    const auto write_temporary = [&] {
+    // The image alone, in a fresh temporary; when tells when, for the refusal.
+    const auto write_temporary = [&](const QString& when) {
+        if (written_format.isEmpty()) {
+            refuse(file, when + QStringLiteral("its name has no suffix that gives a format, nor is one given"));
+            return false;
+        }
         int error = 0;
         if (!create_temporary(folder, name, target.exists, temporary, error, held_temporary)) {
-            qWarning().noquote() << "save: cannot save" << file << "- no temporary file can be made in its folder"
-                                 << folder << "(" + error_text(error) + "); the file is left as it was";
+            refuse(file,
+                   when +
+                       QStringLiteral("no temporary file can be made in its folder %1 (%2)")
+                           .arg(folder, error_text(error)));
             return false;
         }
         reached(detail::rewrite_step::temporary_made);
-        if (write_image(*this, temporary, written_format, quality, mode))
+        const QString failure = write_image(*this, temporary, written_format, quality, mode);
+        if (failure.isEmpty())
             return true;
-        refuse(file,
-               QStringLiteral("the image cannot be written as %1 (a full disk, or a format that is not known)")
-                   .arg(written_format));
+        refuse(file, when + QStringLiteral("the image cannot be written as %1 (%2)").arg(written_format, failure));
         QFile::remove(temporary);
         return false;
     };
-    if (!write_temporary())
+    if (!write_temporary(QString()))
         return false;
 
     if (!no_metadata) {
@@ -799,11 +892,8 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
                                  << "could not be written; the image is saved without it";
             QFile::remove(temporary + QString::fromLatin1(exiftool_suffix));
             QFile::remove(temporary);
-            if (!write_temporary()) {
-                qWarning().noquote() << "save: cannot save" << file << "- its image cannot be written again"
-                                     << "after the metadata failed; the file is left as it was";
+            if (!write_temporary(QStringLiteral("after its metadata failed, ")))
                 return false;
-            }
         }
     }
     // ExifTool's backup of the temporary, if one was made, is this call's own;
@@ -811,16 +901,21 @@ bool image_unified<Impl>::save(const QString& file, const QString& format, int q
     QFile::remove(temporary + QStringLiteral("_original"));
 
     // A replace would split hard links or hand the file to the saver.
+    int error = 0;
     const finished state = target.exists && target.links > 1 ? finished::write_in_place
-                                                             : finish_temporary(temporary, target, !no_metadata);
+                                                             : finish_temporary(temporary, target, !no_metadata, error);
     if (state == finished::write_in_place) {
         const bool written = rewrite_in_place(temporary, target, file, photo.fd());
         QFile::remove(temporary);
         if (!written)
             return false;
-    } else if (state == finished::failed ||
-               std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target.path).constData()) != 0) {
-        qWarning().noquote() << "save: cannot replace" << file;
+    } else if (state == finished::failed) {
+        refuse(file, QStringLiteral("the new file cannot be made ready to replace it (%1)").arg(error_text(error)));
+        QFile::remove(temporary);
+        return false;
+    } else if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target.path).constData()) != 0) {
+        error = errno;
+        refuse(file, QStringLiteral("it cannot be replaced (%1)").arg(error_text(error)));
         QFile::remove(temporary);
         return false;
     } else {

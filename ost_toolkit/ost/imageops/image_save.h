@@ -20,6 +20,7 @@ void set_rewrite_hook(std::function<void()> hook);
 enum class rewrite_step
 {
     lock_waited, // another holds the photo's lock and the save starts to wait (once)
+    lock_taken, // the photo is locked, not yet checked to be what its name names (at each lock)
     temporary_made, // a hidden, empty temporary exists (in every save; again when its metadata fails)
     copy_made, // the hidden, empty copy exists
     copy_written,
