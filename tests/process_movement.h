@@ -7,6 +7,9 @@
 // Read with plain system calls, never through stdio: a forked child of a
 // program whose other threads print may call it.
 
+// Local
+#include "test_patience.h"
+
 // Qt
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,12 +23,6 @@
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-// How long a test lets a child or a piece of work stand still before it
-// calls it stuck, and how long it lets work whose time grows with the
-// machine's load run at all before it gives up.
-constexpr int stuck_after_ms = 60000;
-constexpr int slow_work_ms = 180000;
 
 class process_movement
 {
