@@ -227,7 +227,7 @@ QWidget* visible_tooltip()
 QImage tooltip_picture(QWidget* widget)
 {
     QToolTip::hideText();
-    if (!QTest::qWaitFor([] { return !visible_tooltip(); }, 5000))
+    if (!QTest::qWaitFor([] { return !visible_tooltip(); }, slow_work_ms))
         return {};
     QToolTip::showText(widget->mapToGlobal(widget->rect().center()), widget->toolTip(), widget);
     QWidget* tip = visible_tooltip();
