@@ -1,3 +1,4 @@
+#include "process_movement.h"
 #include "photo_fixture.h"
 
 // Qt
@@ -33,7 +34,7 @@ QByteArray run_exiftool(const QStringList& arguments, int timeout_ms)
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(exiftool_program(), arguments);
-    if (!process.waitForStarted(10000) || !process.waitForFinished(timeout_ms)) {
+    if (!process.waitForStarted(10000) || !finish_unless_stuck(process, timeout_ms)) {
         qWarning() << "exiftool did not run:" << process.errorString();
         return QByteArray();
     }
@@ -50,7 +51,7 @@ bool tag(const QStringList& paths, const tag_list& tags)
         arguments << QFileInfo(path).absoluteFilePath();
     QProcess process;
     process.start(exiftool_program(), arguments);
-    if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+    if (!process.waitForStarted(10000) || !finish_unless_stuck(process)) {
         qWarning() << "exiftool did not run:" << process.errorString();
         return false;
     }

@@ -5,6 +5,7 @@
 // guard that keeps a read blocked on a FIFO from hanging a suite.
 
 // Local
+#include "test_patience.h"
 #include "renaming/presets_model.h"
 
 // Qt
@@ -37,7 +38,7 @@ inline void set_up_presets_application()
 class fifo_release_guard
 {
 public:
-    fifo_release_guard(const QString& fifo, std::chrono::seconds bound)
+    fifo_release_guard(const QString& fifo, std::chrono::milliseconds bound)
         : fifo(QFile::encodeName(fifo)), thread([this, bound] { run(bound); })
     {
     }
@@ -57,7 +58,7 @@ public:
     }
 
 private:
-    void run(std::chrono::seconds bound)
+    void run(std::chrono::milliseconds bound)
     {
         std::unique_lock<std::mutex> lock(mutex);
         if (wake.wait_for(lock, bound, [this] { return stopping; }))

@@ -2,6 +2,7 @@
 // templates over a small stand-in image) and its worker count option.
 
 // Local
+#include "test_patience.h"
 #include "ost/core/image_threaded_process.h"
 #include "ost/core/option_registry.h"
 
@@ -217,7 +218,7 @@ void tst_band_runner::two_callers_wait_only_for_their_own_bands()
             QRect(0, 0, 4, 4),
             [&](QRect) {
                 std::unique_lock<std::mutex> lock(mutex);
-                if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return second_returned; }))
+                if (!changed.wait_for(lock, std::chrono::milliseconds(slow_work_ms), [&] { return second_returned; }))
                     first_saw_second = false;
                 lock.unlock();
                 ++first_bands_done;

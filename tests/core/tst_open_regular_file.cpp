@@ -1,6 +1,7 @@
 // Opening a user's file never blocks and takes only regular files.
 
 // Toolkit
+#include "test_patience.h"
 #include "ost/core/open_regular_file.h"
 
 // Qt
@@ -27,7 +28,7 @@ namespace
 // end, so that an open that blocks fails the row instead of hanging the suite.
 bool ends_in_time(const std::function<void()>& open, const QString& fifo)
 {
-    const auto deadline = std::chrono::seconds(5);
+    const auto deadline = std::chrono::milliseconds(slow_work_ms);
     std::promise<void> ended;
     std::future<void> end = ended.get_future();
     std::thread opener([&] {

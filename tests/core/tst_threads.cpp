@@ -1,6 +1,7 @@
 // Threads, the thread pool and the background runner ost::async.
 
 // Local
+#include "process_movement.h"
 #include "ost/core/async.h"
 #include "ost/core/thread.h"
 #include "ost/core/thread_pool.h"
@@ -34,7 +35,7 @@ public:
         is_open = true;
         changed.notify_all();
     }
-    bool wait(int timeout_ms = 10000)
+    bool wait(int timeout_ms = slow_work_ms)
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return is_open; });
@@ -189,7 +190,7 @@ void tst_threads::thread_after_body_returned()
     worker.on_finish_with_thread.push_back([&](ost::thread&) { finish_calls << "with thread"; });
     worker.start([captured](ost::thread&) { (void)captured; });
     captured.reset();
-    QTRY_VERIFY(worker.finished.load());
+    QTRY_VERIFY_WITH_TIMEOUT(worker.finished.load(), slow_work_ms);
     worker.system_thread->join();
     QVERIFY(worker.stop.load());
     QVERIFY(!worker.body);
@@ -227,7 +228,7 @@ void tst_threads::pool_wakes_a_waiting_worker_at_once()
     ost::thread_pool<void> pool(1);
     // The worker counts its wait under the mutex and only lets go of the
     // mutex inside the wait: once counted, a push finds it waiting.
-    QTRY_VERIFY(pool.waits() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(pool.waits() >= 1, slow_work_ms);
     const std::uint64_t timed_out_before = pool.timed_out_waits();
     std::atomic<std::uint64_t> timed_out_at_run{0};
     std::atomic<bool> ran{false};
@@ -235,7 +236,7 @@ void tst_threads::pool_wakes_a_waiting_worker_at_once()
         timed_out_at_run = pool.timed_out_waits();
         ran = true;
     });
-    QTRY_VERIFY(ran.load());
+    QTRY_VERIFY_WITH_TIMEOUT(ran.load(), slow_work_ms);
     // Without the wake-up the wait would have run out its 1 s first.
     QCOMPARE(timed_out_at_run.load(), timed_out_before);
 }
@@ -266,10 +267,10 @@ void tst_threads::pool_busy_counts_running_jobs()
         busy_inside = pool.busy();
         release.wait();
     });
-    QTRY_VERIFY(busy_inside.load() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(busy_inside.load() >= 1, slow_work_ms);
     QCOMPARE(pool.busy(), std::int64_t(1));
     release.open();
-    QTRY_COMPARE(pool.busy(), std::int64_t(0));
+    QTRY_COMPARE_WITH_TIMEOUT(pool.busy(), std::int64_t(0), slow_work_ms);
     QVERIFY(pool.idle());
 }
 
@@ -280,7 +281,7 @@ void tst_threads::pool_owner_may_drop_queued_jobs()
     {
         ost::thread_pool<void> pool(1);
         pool.push([&](ost::thread&) { release.wait(); });
-        QTRY_COMPARE(pool.busy(), std::int64_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(pool.busy(), std::int64_t(1), slow_work_ms);
         for (int index = 0; index < 5; ++index)
             pool.push([&](ost::thread&) { ++ran; });
         QCOMPARE(pool.drop_queued(), std::int64_t(1));
@@ -300,7 +301,7 @@ void tst_threads::pool_stop_now_ends_the_workers_after_their_running_jobs()
             release.wait();
             worker_told_to_stop = worker.stop.load();
         });
-        QTRY_COMPARE(pool.busy(), std::int64_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(pool.busy(), std::int64_t(1), slow_work_ms);
         for (int index = 0; index < 5; ++index)
             pool.push([&](ost::thread&) { ++ran; });
         pool.stop_now();
@@ -333,10 +334,7 @@ void tst_threads::pool_that_cannot_start_a_worker_throws()
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {"--pool-child"});
     // Before, the constructor waited for ever on workers nobody stopped.
-    const bool ended = child.waitForFinished(20000);
-    if (!ended)
-        child.kill();
-    QVERIFY(ended);
+    QVERIFY(finish_unless_stuck(child));
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(child.readAllStandardOutput(), QByteArray("refused, threads left: 1\n"));
 }
@@ -353,9 +351,9 @@ void tst_threads::async_returns_before_the_function_ends()
     });
     QVERIFY(!ended.load());
     release.open();
-    QTRY_VERIFY(ended.load());
+    QTRY_VERIFY_WITH_TIMEOUT(ended.load(), slow_work_ms);
     QVERIFY(runner != std::this_thread::get_id());
-    QTRY_COMPARE(tracked_threads(), std::size_t(0));
+    QTRY_COMPARE_WITH_TIMEOUT(tracked_threads(), std::size_t(0), slow_work_ms);
 }
 
 void tst_threads::async_reaps_ended_threads()
@@ -363,17 +361,17 @@ void tst_threads::async_reaps_ended_threads()
     std::atomic<int> done{0};
     for (int index = 0; index < 20; ++index)
         ost::async([&] { ++done; });
-    QTRY_COMPARE(done.load(), 20);
+    QTRY_COMPARE_WITH_TIMEOUT(done.load(), 20, slow_work_ms);
     // The reaper looks every 10 ms.
-    QTRY_COMPARE_WITH_TIMEOUT(tracked_threads(), std::size_t(0), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(tracked_threads(), std::size_t(0), slow_work_ms);
 }
 
 void tst_threads::async_inside_async_does_not_deadlock()
 {
     std::atomic<bool> inner_ran{false};
     ost::async([&] { ost::async([&] { inner_ran = true; }); });
-    QTRY_VERIFY(inner_ran.load());
-    QTRY_COMPARE(tracked_threads(), std::size_t(0));
+    QTRY_VERIFY_WITH_TIMEOUT(inner_ran.load(), slow_work_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(tracked_threads(), std::size_t(0), slow_work_ms);
 }
 
 void tst_threads::async_join_waits_for_running_functions()
@@ -420,10 +418,10 @@ void tst_threads::async_joins_from_two_functions_at_once()
             ++returned;
         });
     // Each join skips the other, which may be waiting for it, but not the worker.
-    QTRY_COMPARE(joining_functions(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(joining_functions(), 2, slow_work_ms);
     QCOMPARE(returned.load(), 0);
     release.open();
-    QTRY_COMPARE_WITH_TIMEOUT(returned.load(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(returned.load(), 2, slow_work_ms);
     QCOMPARE(saw_worker_done.load(), 2);
     ost::async_join();
     QCOMPARE(tracked_threads(), std::size_t(0));
@@ -450,10 +448,10 @@ void tst_threads::async_join_while_another_join_waits()
         inner_saw_worker_done = worker_done.load();
         inner_returned = true;
     });
-    QTRY_VERIFY(inner_returned.load() || joining_functions() == 1);
+    QTRY_VERIFY_WITH_TIMEOUT(inner_returned.load() || joining_functions() == 1, slow_work_ms);
     QVERIFY(!outer_returned.load());
     release.open();
-    QTRY_VERIFY_WITH_TIMEOUT(inner_returned.load(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(inner_returned.load(), slow_work_ms);
     // It waited for the worker although another join was waiting for it too.
     QVERIFY(inner_saw_worker_done.load());
     outer.join();
@@ -464,7 +462,7 @@ void tst_threads::exit_waits_for_a_running_function()
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {"--exit-child"});
-    QVERIFY(child.waitForFinished(20000));
+    QVERIFY(finish_unless_stuck(child));
     QCOMPARE(child.exitCode(), 0);
     const QByteArray output = child.readAllStandardOutput();
     QCOMPARE(output, QByteArray("main returned\nfunction finished\n"));

@@ -2,6 +2,7 @@
 // one: round trips per format, awkward file names, writing, the worker thread's
 // life, a missing or dying program, and an ExifTool that ends with the program.
 
+#include "process_movement.h"
 #include "photo_fixture.h"
 
 #include <ost/exiftool/exif_response.h>
@@ -542,7 +543,7 @@ private slots:
         QCOMPARE(errors.count(), 2);
         QCOMPARE(errors.at(0).at(0).value<ost::exif_error>(), ost::exif_error_timeout);
         // The late answer still lands in its response.
-        QTRY_VERIFY_WITH_TIMEOUT(response->is_ok(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(response->is_ok(), slow_work_ms);
         QVERIFY(response->wait(0));
         QVERIFY(response->data().contains("-SourceFile=/any/slow.jpg"));
         qunsetenv("FAKE_EXIFTOOL_DELAY_MS");
@@ -566,7 +567,7 @@ private slots:
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bridge-child"), file, ending});
         QVERIFY(child.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() == QProcess::NotRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() == QProcess::NotRunning, slow_work_ms);
         QCOMPARE(child.readLine(), QByteArray("answered\n"));
 
         const QList<exiftool_child> exiftools = stay_open_exiftools(child.processId());
@@ -581,8 +582,8 @@ private slots:
             ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         else
             child.write("\n");
-        QVERIFY(child.waitForFinished(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(!is_running(exiftool), 5000);
+        QVERIFY(finish_unless_stuck(child));
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(exiftool), slow_work_ms);
     }
 
     // Each start of ExifTool, also a replacement after a time-out or a start

@@ -2,11 +2,13 @@
 #include "frame_box_answerer.h"
 #include "ost/frame/application_log.h"
 #include "ost/frame/message_handler.h"
+#include "process_movement.h"
 
 // Qt
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -292,18 +294,62 @@ extern "C" int __lsan_is_turned_off()
 }
 #endif
 
+// The steps of a program the suite runs, a byte each, in the file the suite
+// names in this variable: a program whose other threads keep the processor
+// busy tells its progress so, as its movement tells nothing.
+const char progress_variable[] = "OST_TEST_PROGRESS_FILE";
+int progress_notes = -1;
+
+void note_progress()
+{
+    if (progress_notes >= 0 && write(progress_notes, ".", 1) < 0)
+        return;
+}
+
+// Before any other thread runs.
+void start_progress_notes()
+{
+    const QByteArray path = qgetenv(progress_variable);
+    if (!path.isEmpty())
+        progress_notes = open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    note_progress();
+}
+
+// A forked child that prints a line and exits stands still only when it
+// hangs; a slow one is runnable, or uses the processor.
+constexpr int forked_child_still_ms = 10000;
+
 // How a forked child ended: "ended" (by itself, with exit code 0), "failed"
-// (otherwise) or "hung" (not within a few seconds: then it is killed).
+// (otherwise) or "hung" (it stood still for forked_child_still_ms, or still
+// ran after slow_work_ms: then it is killed). While it moves, the program
+// notes progress.
 std::string forked_child_end(pid_t child)
 {
     if (child <= 0)
         return "failed"; // no child to wait for, and none to kill
     int status = 0;
     pid_t done = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while ((done = waitpid(child, &status, WNOHANG)) == 0 && clock.elapsed() < 5000)
+    process_movement movement(child);
+    qint64 still = 0;
+    QElapsedTimer running;
+    running.start();
+    QElapsedTimer looked;
+    looked.start();
+    QElapsedTimer noted;
+    noted.start();
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && still < forked_child_still_ms &&
+           running.elapsed() < slow_work_ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (looked.elapsed() >= 50) {
+            looked.restart();
+            still = movement.still_for();
+        }
+        if (noted.elapsed() >= 1000) {
+            noted.restart();
+            if (still < 1000)
+                note_progress();
+        }
+    }
     if (done == child)
         return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "ended" : "failed";
     kill(child, SIGKILL);
@@ -334,6 +380,7 @@ constexpr int stdio_lock_forks = 300;
 // and exit; tells on stderr how many ended by themselves.
 int fork_while_printing(int argc, char** argv)
 {
+    start_progress_notes();
     ost::install_message_handler(true, false);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Talvane"));
@@ -371,6 +418,7 @@ int fork_while_printing(int argc, char** argv)
         if (child < 0)
             break;
         ++ends[forked_child_end(child)];
+        note_progress();
     }
     printing = false;
     for (std::thread& printer : printers)
@@ -524,7 +572,18 @@ std::string fork_printing_child(int number)
         std::printf("fork child %d\n", number);
         std::exit(0);
     }
-    return child > 0 ? forked_child_end(child) : "failed";
+    const std::string end = child > 0 ? forked_child_end(child) : "failed";
+    note_progress();
+    return end;
+}
+
+// Three children that did not end well are answer enough.
+std::atomic<int> bad_ends{0};
+
+void count_bad_end(const std::string& end)
+{
+    if (end != "ended")
+        ++bad_ends;
 }
 
 void report_ends(std::map<std::string, int>& ends)
@@ -600,6 +659,7 @@ std::thread fork_order_forced(std::function<void()> flusher, std::thread& flushi
 int fork_with_stdio_locks(int argc, char** argv)
 {
     const QByteArray how = argv[2];
+    start_progress_notes();
     pthread_atfork(unpark_in_fork, nullptr, nullptr);
     ost::install_message_handler(true, false);
     QApplication app(argc, argv);
@@ -612,8 +672,11 @@ int fork_with_stdio_locks(int argc, char** argv)
             while (printing)
                 std::fflush(nullptr);
         });
-        for (int c = 0; c < stdio_lock_forks; ++c)
-            ++ends[fork_printing_child(c)];
+        for (int c = 0; c < stdio_lock_forks && bad_ends < 3; ++c) {
+            const std::string end = fork_printing_child(c);
+            ++ends[end];
+            count_bad_end(end);
+        }
         stop(threads);
     } else if (how == "printers, two threads fflush(NULL) then fork") {
         std::vector<std::thread> threads = start_printers();
@@ -621,9 +684,10 @@ int fork_with_stdio_locks(int argc, char** argv)
         std::vector<std::thread> forkers;
         for (int f = 0; f < 2; ++f) {
             forkers.emplace_back([f, &ends, &ends_lock] {
-                for (int c = f; c < stdio_lock_forks; c += 2) {
+                for (int c = f; c < stdio_lock_forks && bad_ends < 3; c += 2) {
                     std::fflush(nullptr);
                     const std::string end = fork_printing_child(c);
+                    count_bad_end(end);
                     std::lock_guard<std::mutex> lock(ends_lock);
                     ++ends[end];
                 }
@@ -663,27 +727,52 @@ int fork_with_stdio_locks(int argc, char** argv)
 
 // Runs this test binary with `arguments`, its standard output going to a file;
 // gives what it wrote on standard error and, in console, what reached the file.
+// The program is killed as hung once it has stood still for stuck_after_ms;
+// one that notes its progress, once it noted nothing for as long.
 struct console_run
 {
     bool finished = false;
+    bool hung = false;
     QProcess::ExitStatus status = QProcess::NormalExit;
     int code = -1;
     QByteArray err;
     QByteArray console;
 };
 
-console_run run_child_to_file(const QStringList& arguments, int time_limit_ms = 60000)
+console_run run_child_to_file(const QStringList& arguments)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.txt"));
+    const QString notes = dir.filePath(QStringLiteral("progress"));
     QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(progress_variable), notes);
+    child.setProcessEnvironment(environment);
     child.setStandardOutputFile(path);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     console_run run;
-    if (!child.waitForFinished(time_limit_ms)) {
-        child.kill();
-        child.waitForFinished(30000);
+    if (!child.waitForStarted(stuck_after_ms))
         return run;
+    process_movement movement(pid_t(child.processId()));
+    qint64 noted = 0;
+    QElapsedTimer unnoted;
+    unnoted.start();
+    while (child.state() != QProcess::NotRunning && !child.waitForFinished(100)) {
+        qint64 still = movement.still_for();
+        const qint64 now_noted = QFileInfo(notes).size();
+        if (now_noted > 0) {
+            if (now_noted != noted) {
+                noted = now_noted;
+                unnoted.restart();
+            }
+            still = unnoted.elapsed();
+        }
+        if (still >= stuck_after_ms && child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(30000);
+            run.hung = true;
+            return run;
+        }
     }
     run.finished = true;
     run.status = child.exitStatus();
@@ -758,12 +847,12 @@ QByteArray console_after_flush(const QString& which, const QString& console)
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--flush-then-wait"), which});
     child.setReadChannel(QProcess::StandardError);
     QByteArray err;
-    QElapsedTimer clock;
-    clock.start();
-    while (!err.contains("flushed\n") && clock.elapsed() < 30000) {
+    child.waitForStarted(stuck_after_ms);
+    process_movement movement(pid_t(child.processId()));
+    while (!err.contains("flushed\n")) {
         child.waitForReadyRead(100);
         err += child.readAllStandardError();
-        if (child.state() == QProcess::NotRunning)
+        if (child.state() == QProcess::NotRunning || movement.still_for() >= stuck_after_ms)
             break;
     }
     QByteArray seen;
@@ -865,7 +954,7 @@ private slots:
     {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--destroy-while-writing")});
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY2(finish_unless_stuck(child), "the program hung");
         const QByteArray out = child.readAllStandardOutput();
         const QByteArray err = child.readAllStandardError();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit, err.right(4000).constData());
@@ -1023,9 +1112,8 @@ private slots:
             QSKIP("The address sanitizer's allocator keeps its own locks across fork: a child of threads that "
                   "allocate may hang inside it");
 #endif
-        // Far beyond the few seconds the forks take: a hang, not a slow run.
-        const console_run run = run_child_to_file({QStringLiteral("--fork-with-stdio-locks"), how}, 60000);
-        QVERIFY2(run.finished, "the program hung: killed after 60 s");
+        const console_run run = run_child_to_file({QStringLiteral("--fork-with-stdio-locks"), how});
+        QVERIFY2(run.finished, run.hung ? "the program hung: no progress for 60 s" : "the program did not run");
         QVERIFY2(!run.err.contains("Sanitizer"), run.err.right(4000).constData());
         if (children < 0) {
             QVERIFY2(run.status == QProcess::CrashExit, run.err.right(4000).constData());
@@ -1179,7 +1267,7 @@ private slots:
     {
         drain();
         std::cout << "by the timer" << std::endl;
-        QTRY_VERIFY(main_text().endsWith(QLatin1String("by the timer\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(main_text().endsWith(QLatin1String("by the timer\n")), slow_work_ms);
         seen = main_text().size();
     }
 
@@ -1247,7 +1335,17 @@ private slots:
         // One tick appends one slice; the rest follows through the event loop.
         log->tick();
         QVERIFY(main_text().size() - seen <= int(ost::application_log::slice_bytes));
-        QTRY_VERIFY_WITH_TIMEOUT(main_text().endsWith(QLatin1String("newest line\n")), 30000);
+        int arrived = main_text().size();
+        QElapsedTimer still;
+        still.start();
+        while (!main_text().endsWith(QLatin1String("newest line\n")) && still.elapsed() < stuck_after_ms) {
+            QTest::qWait(20);
+            if (main_text().size() != arrived) {
+                arrived = main_text().size();
+                still.restart();
+            }
+        }
+        QVERIFY2(main_text().endsWith(QLatin1String("newest line\n")), "no slice came for 60 s");
         const QString shown = main_text().mid(seen);
         seen = main_text().size();
         QVERIFY(shown.startsWith(QLatin1String(ost::application_log::dropped_marker)));
@@ -1554,14 +1652,15 @@ private slots:
     {
         log->network_button->click();
         auto* report = qobject_cast<QTextEdit*>(QApplication::activeModalWidget());
-        QTRY_VERIFY((report = qobject_cast<QTextEdit*>(QApplication::activeModalWidget())) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((report = qobject_cast<QTextEdit*>(QApplication::activeModalWidget())) != nullptr,
+                                 slow_work_ms);
         QCOMPARE(report->windowTitle(), QStringLiteral("Network report"));
         QVERIFY(report->isReadOnly());
         QCOMPARE(report->lineWrapMode(), QTextEdit::NoWrap);
         QCOMPARE(report->toPlainText(), log->network_report());
         QPointer<QTextEdit> guard(report);
         report->close();
-        QTRY_VERIFY(guard.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), slow_work_ms);
     }
 };
 

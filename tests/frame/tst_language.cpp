@@ -1,4 +1,5 @@
 // Local
+#include "process_movement.h"
 #include "frame_box_answerer.h"
 #include "ost/frame/help.h"
 #include "ost/frame/language.h"
@@ -107,7 +108,7 @@ private slots:
         env.remove(QStringLiteral("LANGUAGE"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-language")});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(finish_unless_stuck(child));
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), expected);
     }

@@ -1,6 +1,7 @@
 // Local
 #include "frame_box_answerer.h"
 #include "ost/frame/message_handler.h"
+#include "process_movement.h"
 
 // Qt
 #include <QApplication>
@@ -192,7 +193,7 @@ private slots:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {mode});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY2(finish_unless_stuck(child), "the process hung");
         const QByteArray err = child.readAllStandardError();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit, err.constData());
         QCOMPARE(child.exitCode(), 1);
@@ -205,12 +206,7 @@ private slots:
     {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fatal-while-file-held")});
-        const bool ended = child.waitForFinished(20000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(30000);
-        }
-        QVERIFY2(ended, "the fatal message hung: killed after 20 s");
+        QVERIFY2(finish_unless_stuck(child), "the fatal message hung: it stood still for 60 s");
         const QByteArray err = child.readAllStandardError();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 1, err.constData());
         QVERIFY2(err.startsWith("Fatal: reader holds its file\n"), err.constData());

@@ -3,6 +3,7 @@
 // upright once through the orientation text table, corner colours checked.
 
 // Local
+#include "process_movement.h"
 #include "fifo_file.h"
 #include "image_test_helpers.h"
 #include "ost/image/image_upright.h"
@@ -88,7 +89,7 @@ QString exiftool(const QStringList& arguments)
 {
     QProcess process;
     process.start(exiftool_program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!finish_unless_stuck(process) || process.exitCode() != 0)
         return QStringLiteral("<exiftool failed: %1>").arg(QString::fromUtf8(process.readAllStandardError()));
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
@@ -243,7 +244,7 @@ private slots:
             image = ost::read_image_as_stored(path);
             done = true;
         });
-        const bool returned = QTest::qWaitFor([&] { return done.load(); }, 10000);
+        const bool returned = QTest::qWaitFor([&] { return done.load(); }, slow_work_ms);
         fifo.release_readers();
         reader.join();
         QVERIFY(returned);

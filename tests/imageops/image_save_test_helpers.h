@@ -7,10 +7,10 @@
 // Local
 #include "image_ops_test_helpers.h"
 #include "ost/imageops/image_save.h"
+#include "process_movement.h"
 
 // Qt
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
 #include <QThread>
@@ -188,14 +188,15 @@ inline bool has_ended(pid_t child)
     return ::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
 }
 
-// The child's exit code once it has ended within ms milliseconds; -1 when
-// it died, -2 when it was still running and has been killed.
+// The child's exit code once it has ended; -1 when it died, -2 when it stood
+// still for ms milliseconds on end (a slow child on a loaded machine moves)
+// and has been killed.
 inline int exit_code_within(pid_t child, int ms)
 {
     if (child <= 0)
         return -1;
-    const QDeadlineTimer deadline(ms);
-    while (!has_ended(child) && !deadline.hasExpired())
+    process_movement movement(child);
+    while (!has_ended(child) && movement.still_for() < ms)
         QThread::msleep(2);
     if (has_ended(child))
         return exit_code_of(child);

@@ -33,12 +33,18 @@ int open_for_reading(const QString& path)
 }
 
 const char nested_save_variable[] = "OST_TEST_NESTED_SAVE_PHOTO";
+const char nested_warnings_variable[] = "OST_TEST_NESTED_SAVE_WARNINGS";
 
 // Saves over photo with its metadata, and from the event loop that the
-// metadata write runs, saves it again. 1: the first saved and the second was
-// refused; 2: the second never ran; 3: both saved; 4: the first failed.
-int save_from_the_event_loop_of_a_save(const QString& photo)
+// metadata write runs, saves it again; the warnings go to the file named
+// warnings. 1: the first saved and the second was refused; 2: the second
+// never ran; 3: both saved; 4: the first failed; 5: no warnings file.
+int save_from_the_event_loop_of_a_save(const QString& photo, const QString& warnings)
 {
+    warnings_pipe = ::open(QFile::encodeName(warnings).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (warnings_pipe < 0)
+        return 5;
+    qInstallMessageHandler(warnings_to_pipe);
     const bgra_image first_image = gradient(50, 30);
     const bgra_image second_image = gradient(60, 30);
     int second = -1;
@@ -207,22 +213,27 @@ void tst_image_save_lock::save_started_from_the_first_saves_event_loop_is_refuse
 {
     const QString path = file("photo.png");
     QVERIFY(gradient(40, 30).save(path, QString(), -1, 0, false, false, true));
+    QTemporaryDir beside;
+    QVERIFY(beside.isValid());
+    const QString warnings = beside.filePath(QStringLiteral("warnings.txt"));
     // A fresh process of this program, with an ExifTool worker of its own.
     QProcess saver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(nested_save_variable), path);
+    environment.insert(QString::fromLatin1(nested_warnings_variable), warnings);
     saver.setProcessEnvironment(environment);
     saver.setProcessChannelMode(QProcess::ForwardedChannels);
     saver.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(saver.waitForStarted(10000));
-    const bool ended = saver.waitForFinished(60000);
-    if (!ended) {
-        saver.kill();
-        saver.waitForFinished(10000);
-    }
-    QVERIFY2(ended, "the save run from the first save's event loop hangs");
+    QVERIFY2(finish_unless_stuck(saver), "the save run from the first save's event loop hangs");
+    const QStringList lines = QString::fromUtf8(contents(warnings)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString said = lines.join(QLatin1Char('\n'));
     QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(saver.exitCode(), 1);
+    QVERIFY2(saver.exitCode() == 1, qPrintable(QStringLiteral("exit code %1\n%2").arg(saver.exitCode()).arg(said)));
+    // Refused for what it is, at once: no wait for the lock its own thread holds.
+    QVERIFY2(warnings_of(lines, QStringLiteral("save: cannot save ") + path + QStringLiteral(" - "))
+                 .contains(QLatin1String("a save of it is already running on this thread")),
+             qPrintable(said));
+    QVERIFY2(lines.filter(QStringLiteral("save: waiting for ") + path).isEmpty(), qPrintable(said));
     QCOMPARE(QImage(path).size(), QSize(50, 30));
     QCOMPARE(listing(), QStringList{"photo.png"});
 }
@@ -487,7 +498,8 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsSet(nested_save_variable)) {
         QCoreApplication application(argc, argv);
-        return save_from_the_event_loop_of_a_save(qEnvironmentVariable(nested_save_variable));
+        return save_from_the_event_loop_of_a_save(qEnvironmentVariable(nested_save_variable),
+                                                  qEnvironmentVariable(nested_warnings_variable));
     }
     QCoreApplication application(argc, argv);
     tst_image_save_lock test;

@@ -2,6 +2,7 @@
 // values with their settings, the extension rules and the replacement pass.
 
 // Local
+#include "process_movement.h"
 #include "presets_test_setup.h"
 #include "metadata/exif_cache.h"
 #include "metadata/images_table_model.h"
@@ -374,7 +375,7 @@ private slots:
         exiftool.start(ost::exiftool_program(),
                        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
                         QStringLiteral("-Model<=") + text_file, photo});
-        QVERIFY(exiftool.waitForFinished(60000));
+        QVERIFY(finish_unless_stuck(exiftool));
         QCOMPARE(exiftool.exitCode(), 0);
 
         images_table_model images;

@@ -442,7 +442,7 @@ private slots:
         else if (kind == QStringLiteral("folder"))
             QVERIFY(QDir().mkpath(path));
         presets_model::file_read read = presets_model::file_read::whole;
-        fifo_release_guard guard(path, std::chrono::seconds(30));
+        fifo_release_guard guard(path, std::chrono::milliseconds(slow_work_ms));
         const preset loaded = presets_model::load_preset_file(path, &read);
         QVERIFY2(!guard.stop(), "the read blocked");
         QCOMPARE(read, result);
@@ -462,7 +462,7 @@ private slots:
 
         std::ostringstream out;
         std::streambuf* const old_out = std::cout.rdbuf(out.rdbuf());
-        fifo_release_guard guard(fifo, std::chrono::seconds(30));
+        fifo_release_guard guard(fifo, std::chrono::milliseconds(slow_work_ms));
         QStringList rows;
         {
             presets_model model;

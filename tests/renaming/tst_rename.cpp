@@ -2,6 +2,7 @@
 // checks names and contents (a checksum) on disk before and after.
 
 // Local
+#include "test_patience.h"
 #include "presets_test_setup.h"
 #include "renaming/filenames_list_model.h"
 #include "renaming/rename_batch.h"
@@ -214,7 +215,7 @@ class tst_rename : public QObject
     void run_to_end(rename_batch& batch, const QAbstractItemModel& names, const presets_model::preset_type& recipe)
     {
         QVERIFY(batch.start(names, recipe));
-        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), slow_work_ms);
     }
 
 private slots:
@@ -316,7 +317,7 @@ private slots:
         window_double window;
         window.wire(batch);
         QCOMPARE(batch.start(counted, recipe), renames);
-        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), slow_work_ms);
 
         QCOMPARE(counted.new_name_requests, 3);
         if (renames)
@@ -501,7 +502,7 @@ private slots:
         QVERIFY(batch.start(*names, with_extension()));
         QVERIFY(QFile::remove(path("b.jpg")));
         ost::async(job);
-        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), slow_work_ms);
         QCOMPARE(batch.last_counts().failed, 1);
 
         make("y.jpg", "unrelated");
@@ -606,13 +607,13 @@ private slots:
         window.wire(batch);
         held_by_thumbnail_job held(path("b.jpg"), batch);
         QVERIFY(batch.start(*names, with_extension()));
-        QTRY_VERIFY_WITH_TIMEOUT(logged_count("Waiting for '" + path("b.jpg") + "'") >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logged_count("Waiting for '" + path("b.jpg") + "'") >= 1, slow_work_ms);
         QVERIFY(QFile::exists(path("x.jpg")));
         // Another program takes the name while the run waits at b.jpg.
         make("y.jpg", "written by another program");
         const tree_snapshot before = snapshot_tree(folder());
         held.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), slow_work_ms);
 
         QCOMPARE(snapshot_tree(folder()), before);
         QCOMPARE(batch.last_counts().failed, 1);
@@ -787,7 +788,7 @@ private slots:
 
         held_by_thumbnail_job held(path("b.jpg"), batch);
         QVERIFY(batch.start(*names, with_extension()));
-        QTRY_COMPARE_WITH_TIMEOUT(dialog ? dialog->value() : -1, 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog ? dialog->value() : -1, 2, slow_work_ms);
         QTRY_VERIFY_WITH_TIMEOUT(
             logged_count("Waiting for '" + path("b.jpg") + "' to be available for renaming...") >= 2, 10000);
         QVERIFY(batch.is_running());
@@ -796,7 +797,7 @@ private slots:
         QVERIFY(QFile::exists(path("x.jpg")));
 
         held.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), slow_work_ms);
         QTRY_VERIFY(dialog.isNull());
         QCOMPARE(files(), renamed(before, {{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}}));
     }
@@ -816,7 +817,7 @@ private slots:
         held_by_thumbnail_job held(path("a.jpg"), batch);
         QVERIFY(batch.start(*names, with_extension()));
         const int limit_ms = int(rename_batch::thumbnail_wait_limit.count());
-        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), limit_ms + 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), limit_ms + slow_work_ms);
 
         QCOMPARE(files(), renamed(before, {{"a.jpg", "x.jpg"}, {"b.jpg", "y.jpg"}}));
         QCOMPARE(logged_count("'" + path("a.jpg") + "' is still being read for its thumbnail"), 1);
@@ -854,7 +855,7 @@ private slots:
         window.wire(batch);
         held_by_thumbnail_job held(path("photos/b.jpg"), batch);
         QVERIFY(batch.start(*names, with_extension()));
-        QTRY_VERIFY_WITH_TIMEOUT(logged_count("Waiting for '" + path("photos/b.jpg") + "'") >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logged_count("Waiting for '" + path("photos/b.jpg") + "'") >= 1, slow_work_ms);
         QVERIFY(QFile::exists(path("photos/x.jpg")));
 
         const QByteArray photos = QFile::encodeName(path("photos"));
@@ -867,7 +868,7 @@ private slots:
             QCOMPARE(::symlink("moved", photos.constData()), 0);
         const tree_snapshot swapped = snapshot_tree(folder());
         held.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.is_running(), slow_work_ms);
 
         if (same_folder) {
             QCOMPARE(snapshot_tree(folder()), moved_in_snapshot(swapped, "moved/b.jpg", "moved/y.jpg"));

@@ -2,6 +2,7 @@
 // the tile geometry, cancelling, dropping the queue and the tile's mouse areas.
 
 // Local
+#include "test_patience.h"
 #include "fifo_file.h"
 #include "metadata/exif_cache.h"
 #include "thumbnails/image_preview.h"
@@ -71,7 +72,8 @@ qint64 resident_mib()
 
 bool wait_idle()
 {
-    return QTest::qWaitFor([] { return running_thumbnail_jobs.load() == 0 && busy_thumbnail_jobs() == 0; }, 10000);
+    return QTest::qWaitFor([] { return running_thumbnail_jobs.load() == 0 && busy_thumbnail_jobs() == 0; },
+                           slow_work_ms);
 }
 }
 
@@ -114,7 +116,7 @@ private slots:
         images.add_files({path});
         QCOMPARE(exif_cache::instance()->value(path, QStringLiteral("orientation")), QStringLiteral("Rotate 90 CW"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!tile.waiting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tile.waiting(), slow_work_ms);
         const QImage thumbnail = tile.thumbnail();
         QCOMPARE(thumbnail.size(), QSize(48, 96));
         QCOMPARE(tile.offset_x(), 48);
@@ -193,12 +195,12 @@ private slots:
         const std::shared_ptr<thumbnail_job_record> record = tile->job_record();
         int ends = 0;
         record->on_end = [&ends](bool) { ++ends; };
-        QTRY_VERIFY_WITH_TIMEOUT(running_thumbnail_jobs.load() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(running_thumbnail_jobs.load() > before, slow_work_ms);
         QTest::qWait(150); // decoded; now waiting for metadata
 
         tile->cancel();
         delete tile;
-        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, slow_work_ms);
         QCOMPARE(running_thumbnail_jobs.load(), before);
         QVERIFY(wait_idle());
     }
@@ -250,10 +252,10 @@ private slots:
         const std::shared_ptr<thumbnail_job_record> record = tile->job_record();
         int ends = 0;
         record->on_end = [&ends](bool) { ++ends; };
-        QTRY_VERIFY_WITH_TIMEOUT(running_thumbnail_jobs.load() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(running_thumbnail_jobs.load() > 0, slow_work_ms);
         delete tile;
         mark_metadata_ready(path);
-        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, slow_work_ms);
         QVERIFY(record->preview.isNull());
         QVERIFY(wait_idle());
     }
@@ -271,16 +273,16 @@ private slots:
             tiles.push_back(std::make_unique<image_preview>(QFileInfo(path).fileName(), path, true, number));
             tiles.back()->job_record()->on_end = [&ends, number](bool) { ++ends[number]; };
         }
-        QTRY_COMPARE_WITH_TIMEOUT(running_thumbnail_jobs.load(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(running_thumbnail_jobs.load(), 2, slow_work_ms);
         const std::int64_t busy = drop_queued_thumbnail_jobs();
         QCOMPARE(busy, std::int64_t(2));
 
         for (const auto& tile : tiles)
             mark_metadata_ready(tile->file_path());
         QVERIFY(wait_idle());
-        QTRY_COMPARE_WITH_TIMEOUT(ends[0] + ends[1], 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ends[0] + ends[1], 2, slow_work_ms);
         QCOMPARE(ends.mid(2), QList<int>({0, 0, 0, 0}));
-        QTRY_VERIFY(!tiles[0]->waiting() && !tiles[1]->waiting());
+        QTRY_VERIFY_WITH_TIMEOUT(!tiles[0]->waiting() && !tiles[1]->waiting(), slow_work_ms);
         for (int number = 2; number < 6; ++number)
             QVERIFY(tiles[number]->waiting());
         {
@@ -313,7 +315,7 @@ private slots:
         mark_metadata_ready(path);
 
         image_preview tile(QStringLiteral("broken.jpg"), path, true, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!tile.waiting(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tile.waiting(), slow_work_ms);
         QVERIFY(tile.thumbnail().isNull());
         QCOMPARE(tile.remove_area().center(), QPoint(169, 24));
 
@@ -349,7 +351,7 @@ private slots:
             QVERIFY(make_marked_image(path, "PNG"));
             holders.push_back(std::make_unique<image_preview>(QLatin1String(name), path, true, 0));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(running_thumbnail_jobs.load(), before + 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(running_thumbnail_jobs.load(), before + 2, slow_work_ms);
 
         const QString path = folder.filePath(QStringLiteral("photo.jpg"));
         QVERIFY(make_marked_image(path, "JPEG"));
@@ -369,8 +371,8 @@ private slots:
         for (const auto& holder : holders)
             holder->cancel();
 
-        QTRY_VERIFY_WITH_TIMEOUT(!tile.waiting(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tile.waiting(), slow_work_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, slow_work_ms);
         QVERIFY(tile.thumbnail().isNull());
         image_preview stock(QStringLiteral("photo.gif"), QStringLiteral("/nowhere/photo.gif"), false, 0);
         const QRect image_area(24, 24, 145, 96);

@@ -2,6 +2,7 @@
 // and the relay of the last job's end.
 
 // Local
+#include "test_patience.h"
 #include "metadata/exif_cache.h"
 #include "thumbnails/image_preview.h"
 #include "thumbnails/image_preview_list.h"
@@ -54,7 +55,8 @@ void send_mouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::Mou
 
 bool wait_idle()
 {
-    return QTest::qWaitFor([] { return running_thumbnail_jobs.load() == 0 && busy_thumbnail_jobs() == 0; }, 10000);
+    return QTest::qWaitFor([] { return running_thumbnail_jobs.load() == 0 && busy_thumbnail_jobs() == 0; },
+                           slow_work_ms);
 }
 }
 
@@ -106,7 +108,7 @@ private slots:
             exif_cache::instance()->set_value(path, QStringLiteral("has_data"), QStringLiteral("true"));
         for (image_preview* tile : strip.previews()) {
             QVERIFY(!tile->cancelled());
-            QTRY_VERIFY_WITH_TIMEOUT(!tile->waiting(), 5000); // the missing files give null thumbnails
+            QTRY_VERIFY_WITH_TIMEOUT(!tile->waiting(), slow_work_ms); // the missing files give null thumbnails
         }
     }
 
@@ -258,11 +260,11 @@ private slots:
         const QStringList paths = {QStringLiteral("/nowhere/r1.png"), QStringLiteral("/nowhere/r2.png")};
         strip.add_previews(paths);
         // Both jobs wait for metadata, so both run at once.
-        QTRY_COMPARE_WITH_TIMEOUT(running_thumbnail_jobs.load(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(running_thumbnail_jobs.load(), 2, slow_work_ms);
         for (const QString& path : paths)
             exif_cache::instance()->set_value(path, QStringLiteral("has_data"), QStringLiteral("true"));
         QVERIFY(wait_idle());
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() >= 1, slow_work_ms);
         QTest::qWait(100);
         QCOMPARE(done.count(), 1);
         for (image_preview* tile : strip.previews())
@@ -274,7 +276,7 @@ private slots:
     {
         auto* strip = new image_preview_list;
         strip->add_previews({QStringLiteral("/nowhere/g1.png"), QStringLiteral("/nowhere/g2.png")});
-        QTRY_VERIFY_WITH_TIMEOUT(running_thumbnail_jobs.load() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(running_thumbnail_jobs.load() > 0, slow_work_ms);
         strip->cancel_all();
         delete strip;
         QVERIFY(wait_idle());

@@ -2,6 +2,7 @@
 // library list, answered from a timer through QApplication::activeModalWidget().
 
 // Local
+#include "process_movement.h"
 #include "ost/core/build_revision.h"
 #include "ost/widgets/clickable_label.h"
 #include "ost/widgets/dialog_3rd_part_lib_info.h"
@@ -98,7 +99,7 @@ private slots:
         QProcess rcc;
         rcc.setWorkingDirectory(folder.path());
         rcc.start(QStringLiteral(OST_RCC), {"-binary", "logo.qrc", "-o", "logo.rcc"});
-        QVERIFY(rcc.waitForFinished());
+        QVERIFY(finish_unless_stuck(rcc));
         QCOMPARE(rcc.exitCode(), 0);
         QVERIFY(QResource::registerResource(folder.filePath("logo.rcc")));
         QVERIFY(!QImage(QStringLiteral(":/images/logo.png")).isNull());

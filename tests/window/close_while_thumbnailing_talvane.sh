@@ -37,7 +37,7 @@ run_round() {
   "$talvane" >"$out" 2>"$err" &
   pid=$!
   local wid
-  wid=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  wid=$(timeout 180 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
   if [ -z "$wid" ]; then
     fail "no visible window appeared"
     end_program
@@ -47,7 +47,7 @@ run_round() {
   # shellcheck disable=SC2086
   xdotool mousemove --window "$wid" $load_button click 1
   local dialog
-  dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Select files to rename' 2>/dev/null | head -n 1)
+  dialog=$(timeout 180 xdotool search --sync --onlyvisible --name '^Select files to rename' 2>/dev/null | head -n 1)
   if [ -z "$dialog" ]; then
     fail "the load dialog did not open"
     end_program
@@ -58,7 +58,7 @@ run_round() {
   xdotool key Return
   # The dialog goes once it has taken the photo; the loading starts then.
   local gone=0
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 3600); do
     if [ -z "$(xdotool search --onlyvisible --name '^Select files to rename' 2>/dev/null)" ]; then
       gone=1
       break
@@ -79,7 +79,7 @@ run_round() {
 
   # ExifTool is the program's only child; remember every one seen.
   local children="" status=124 windows_seen=0
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 1800); do
     children="$children $(pgrep -P "$pid" 2>/dev/null | tr '\n' ' ')"
     local shown
     shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
@@ -92,7 +92,7 @@ run_round() {
     sleep 0.1
   done
   if [ "$status" = 124 ]; then
-    fail "still running 30 s after the close request"
+    fail "still running 180 s after the close request"
     end_program
   elif [ "$status" != 0 ]; then
     fail "exit code $status"

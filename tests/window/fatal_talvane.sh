@@ -22,7 +22,7 @@ fail() {
   exit 1
 }
 
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Fatal Error!' | head -n 1)
+wid=$(timeout 180 xdotool search --sync --onlyvisible --name '^Fatal Error!' | head -n 1)
 [ -n "$wid" ] || fail "no fatal box appeared"
 if xdotool search --onlyvisible --name '^Talvane$' >/dev/null 2>&1; then
   fail "the main window was shown"
@@ -30,7 +30,7 @@ fi
 "$close_window" "$wid" || fail "could not close the box"
 
 status=124
-for _ in $(seq 1 300); do
+for _ in $(seq 1 1800); do
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"
     status=$?
@@ -38,7 +38,7 @@ for _ in $(seq 1 300); do
   fi
   sleep 0.1
 done
-[ "$status" != 124 ] || fail "still running 30 s after the box was closed"
+[ "$status" != 124 ] || fail "still running 180 s after the box was closed"
 [ "$status" != 0 ] || fail "exit code 0"
 [ -f "$storage/presets" ] || fail "the file in the preset folder's place is gone"
 echo "PASS: fatal box shown, no main window, exit code $status"

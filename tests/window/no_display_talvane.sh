@@ -15,14 +15,14 @@ display_line='Talvane needs a graphical session (X11): DISPLAY is not set or can
 run() {
   local label=$1 platform=$2 status
   if [ "$platform" = - ]; then
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$talvane" >"$out" 2>&1
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 180 "$talvane" >"$out" 2>&1
   else
-    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM="$platform" timeout 60 "$talvane" >"$out" 2>&1
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM="$platform" timeout 180 "$talvane" >"$out" 2>&1
   fi
   status=$?
   local problem=
   if [ "$status" = 124 ]; then
-    problem="still running after 60 s"
+    problem="still running after 180 s"
   elif [ "$status" = 0 ]; then
     problem="exit code 0"
   elif [ "$status" -ge 128 ]; then

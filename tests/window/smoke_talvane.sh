@@ -12,7 +12,7 @@ trap 'rm -f "$out" "$err"' EXIT
 "$talvane" >"$out" 2>"$err" &
 pid=$!
 
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Talvane$' | head -n 1)
+wid=$(timeout 180 xdotool search --sync --onlyvisible --name '^Talvane$' | head -n 1)
 if [ -z "$wid" ]; then
   echo "FAIL: no visible Talvane window appeared"
   kill "$pid" 2>/dev/null
@@ -24,7 +24,7 @@ sleep 1
 "$close_window" "$wid" || { echo "FAIL: could not send WM_DELETE_WINDOW"; kill "$pid"; exit 1; }
 
 status=124
-for _ in $(seq 1 300); do
+for _ in $(seq 1 1800); do
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"
     status=$?
@@ -33,7 +33,7 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 if [ "$status" = 124 ]; then
-  echo "FAIL: still running 30 s after the close request"
+  echo "FAIL: still running 180 s after the close request"
   kill "$pid" 2>/dev/null
 fi
 

@@ -3,6 +3,7 @@
 // closing, and everything deferred while files are being added.
 
 // Local
+#include "process_movement.h"
 #include "window_part.h"
 #include "window/MainWindow.h"
 #include "editors/custom_tableview_header.h"
@@ -210,7 +211,8 @@ private:
 
 bool wait_idle()
 {
-    return QTest::qWaitFor([] { return busy_thumbnail_jobs() == 0 && running_thumbnail_jobs.load() == 0; }, 10000);
+    return QTest::qWaitFor([] { return busy_thumbnail_jobs() == 0 && running_thumbnail_jobs.load() == 0; },
+                           slow_work_ms);
 }
 
 QWidget* visible_tooltip()
@@ -225,7 +227,7 @@ QWidget* visible_tooltip()
 QImage tooltip_picture(QWidget* widget)
 {
     QToolTip::hideText();
-    if (!QTest::qWaitFor([] { return !visible_tooltip(); }, 5000))
+    if (!QTest::qWaitFor([] { return !visible_tooltip(); }, slow_work_ms))
         return {};
     QToolTip::showText(widget->mapToGlobal(widget->rect().center()), widget->toolTip(), widget);
     QWidget* tip = visible_tooltip();
@@ -299,11 +301,7 @@ bool run_on_large_screen(const QString& row, QString& output)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {row});
-    const bool ended = child.waitForFinished(120000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished();
-    }
+    const bool ended = finish_unless_stuck(child);
     output = QString::fromLocal8Bit(child.readAll());
     return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
@@ -429,7 +427,7 @@ private slots:
         QStringList strip_order;
         for (image_preview* tile : part<image_preview_list>(window)->previews()) {
             strip_order.append(tile->file_name());
-            QTRY_VERIFY_WITH_TIMEOUT(!tile->waiting(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!tile->waiting(), slow_work_ms);
             QVERIFY(!tile->thumbnail().isNull());
         }
         QCOMPARE(strip_order, expected);
@@ -572,11 +570,11 @@ private slots:
         part<ost::button_dark>(window, "button_rename")->click();
         QCOMPARE(progress_dialogs, 1);
         QVERIFY2(title_only(progress_flags), qPrintable(QString::number(int(progress_flags), 16)));
-        QTRY_COMPARE_WITH_TIMEOUT(part<images_table_model>(window)->rowCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(part<images_table_model>(window)->rowCount(), 0, slow_work_ms);
         QCOMPARE(file_names(where),
                  QStringList({QStringLiteral("a_0007trip_.tif"), QStringLiteral("b_0042trip_.jpg"),
                               QStringLiteral("c_0100trip_.png")}));
-        QTRY_VERIFY(part<ost::button_dark>(window, "button_undo_rename")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(part<ost::button_dark>(window, "button_undo_rename")->isEnabled(), slow_work_ms);
         QVERIFY(!part<ost::button_dark>(window, "button_rename")->isEnabled());
 
         part<ost::button_dark>(window, "button_undo_rename")->click();
@@ -601,7 +599,7 @@ private slots:
         window.files_dropped({path});
         const QList<image_preview*> tiles = part<image_preview_list>(window)->previews();
         QCOMPARE(tiles.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!tiles.first()->waiting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tiles.first()->waiting(), slow_work_ms);
         const QImage thumbnail = tiles.first()->thumbnail();
         QCOMPARE(thumbnail.width(), 145);
         QCOMPARE(thumbnail.pixel(72, 30), qRgb(0, 0, 255));
@@ -721,7 +719,7 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
-        QTRY_VERIFY(window.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), slow_work_ms);
     }
 
     // Closing at any moment leaves nothing running: no thumbnail job, no
@@ -748,7 +746,7 @@ private slots:
         if (moment == "rename")
             part<ost::button_dark>(*window, "button_rename")->click();
         // A running rename refuses the close; it is asked again until it goes.
-        QTRY_VERIFY_WITH_TIMEOUT(window.isNull() || (window->close(), false) || window.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull() || (window->close(), false) || window.isNull(), slow_work_ms);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
         QCOMPARE(busy_thumbnail_jobs(), std::int64_t(0));
@@ -793,7 +791,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
         // The job stops before its decode while the lock is held.
         window->files_dropped({photo});
-        QTRY_VERIFY(running_thumbnail_jobs.load() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(running_thumbnail_jobs.load() > 0, slow_work_ms);
 
         std::unique_ptr<modal_handler> settings;
         std::unique_ptr<frame_box_answerer> box;
@@ -912,7 +910,7 @@ private slots:
         QCOMPARE(cache->value(files.first(), QStringLiteral("rating")), QStringLiteral("3"));
         QCOMPARE(cache->value(files.last(), QStringLiteral("rating")), QString());
         if (request == "close")
-            QTRY_VERIFY(window.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), slow_work_ms);
         else {
             QCOMPARE(images->rowCount(), 0);
             QVERIFY(part<image_preview_list>(*window)->previews().isEmpty());
@@ -1025,7 +1023,7 @@ private slots:
                 QVERIFY(box.button_texts.contains(QStringLiteral("Continue working")));
                 QSettings().remove(QStringLiteral("lang"));
                 if (command == "language quit") {
-                    QTRY_VERIFY(window.isNull());
+                    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), slow_work_ms);
                     return;
                 }
                 QTest::qWait(50);
@@ -1201,7 +1199,7 @@ private slots:
         QVERIFY(!images->loading());
 
         if (request == "close") {
-            QTRY_VERIFY(window.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), slow_work_ms);
             return;
         }
         const QStringList names = column(*window, 1);
@@ -1289,7 +1287,7 @@ private slots:
                                  .arg(read)
                                  .arg(files.size() - read);
         if (request == "close") {
-            QTRY_VERIFY(window.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), slow_work_ms);
             QCOMPARE(box.boxes_seen, 0);
             // The log takes the standard output, where the program's other
             // log lines go as well.

@@ -5,6 +5,7 @@
 // the window with its thumbnails in the build folder.
 
 // Local
+#include "test_patience.h"
 #include "window/MainWindow.h"
 #include "editors/custom_tableview_header.h"
 #include "editors/filename_blocks_widget.h"
@@ -158,7 +159,7 @@ private slots:
         QCoreApplication::sendEvent(qApp, &open);
         QCOMPARE(part<images_table_model>(window)->rowCount(), 12);
         for (image_preview* tile : part<image_preview_list>(window)->previews())
-            QTRY_VERIFY_WITH_TIMEOUT(!tile->waiting(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!tile->waiting(), slow_work_ms);
 
         // Recipe: text, counter, filler, date, filler, camera, lower-case extension.
         part<filename_blocks_widget>(window)->clear_blocks();
@@ -200,11 +201,11 @@ private slots:
         QCOMPARE(shown, expected);
 
         click(window, "button_rename");
-        QTRY_COMPARE_WITH_TIMEOUT(part<images_table_model>(window)->rowCount(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(part<images_table_model>(window)->rowCount(), 0, slow_work_ms);
         expected.sort();
         QCOMPARE(files_in(folder.path()), expected);
 
-        QTRY_VERIFY(part<ost::button_dark>(window, "button_undo_rename")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(part<ost::button_dark>(window, "button_undo_rename")->isEnabled(), slow_work_ms);
         click(window, "button_undo_rename");
         QCOMPARE(files_in(folder.path()), originals);
 
@@ -236,7 +237,7 @@ private slots:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
-        QTRY_VERIFY(window.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), slow_work_ms);
         ost::exiftool::shutdown_if_running();
     }
 };

@@ -5,6 +5,7 @@
 // is bounded and every FIFO lets a stuck reader go when the test ends.
 
 // Local
+#include "test_patience.h"
 #include "window_part.h"
 #include "cout_capture.h"
 #include "window/MainWindow.h"
@@ -99,7 +100,8 @@ QStringList in_strip(QWidget& window)
 
 bool wait_idle()
 {
-    return QTest::qWaitFor([] { return busy_thumbnail_jobs() == 0 && running_thumbnail_jobs.load() == 0; }, 10000);
+    return QTest::qWaitFor([] { return busy_thumbnail_jobs() == 0 && running_thumbnail_jobs.load() == 0; },
+                           slow_work_ms);
 }
 }
 
@@ -150,7 +152,7 @@ private slots:
         QCOMPARE(in_strip(window), QStringList({photo}));
         QVERIFY2(output.text().contains(QStringLiteral("[Info] Ignoring %1: Not a file!\n").arg(pipe)),
                  qPrintable(output.text()));
-        QTRY_VERIFY_WITH_TIMEOUT(!part<image_preview_list>(window)->previews().first()->waiting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!part<image_preview_list>(window)->previews().first()->waiting(), slow_work_ms);
     }
 
     void file_open_event_leaves_a_fifo_out_data()
@@ -203,7 +205,7 @@ private slots:
             QVERIFY(photo_fixture::make_image(path, "PNG"));
             holders.push_back(std::make_unique<image_preview>(QLatin1String(name), path, true, 0));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(running_thumbnail_jobs.load(), before + 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(running_thumbnail_jobs.load(), before + 2, slow_work_ms);
 
         const QString photo = where + QStringLiteral("/photo.jpg");
         QVERIFY(photo_fixture::make_image(photo));
@@ -220,14 +222,14 @@ private slots:
         for (const auto& holder : holders)
             holder->cancel();
 
-        QTRY_VERIFY_WITH_TIMEOUT(!tile->waiting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tile->waiting(), slow_work_ms);
         QVERIFY(tile->thumbnail().isNull());
         image_preview stock(QStringLiteral("photo.gif"), QStringLiteral("/nowhere/photo.gif"), false, 0);
         const QRect image_area(24, 24, 145, 96);
         QCOMPARE(tile->grab().toImage().copy(image_area), stock.grab().toImage().copy(image_area));
 
         window->close();
-        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), slow_work_ms);
     }
 };
 

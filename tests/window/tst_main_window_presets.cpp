@@ -451,7 +451,7 @@ private slots:
         auto* presets = part<presets_model>(window);
         modal_driver driver;
         driver.file_path = fifo;
-        fifo_release_guard guard(fifo, std::chrono::seconds(30));
+        fifo_release_guard guard(fifo, std::chrono::milliseconds(slow_work_ms));
         click(window, "button_import_preset");
         QVERIFY2(!guard.stop(), "the import blocked on the FIFO");
         QCOMPARE(driver.file_dialogs, 1);

@@ -1,4 +1,5 @@
 // Local
+#include "test_patience.h"
 #include "window/MainWindow.h"
 #include "metadata/images_table_model.h"
 #include "renaming/presets_model.h"
@@ -245,7 +246,7 @@ private slots:
                                     .arg(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
         ost::application_log* log = ost::application_log::instance();
         log->open_log_window();
-        QTRY_VERIFY(log->entry(QCoreApplication::applicationName()).text.contains(warning));
+        QTRY_VERIFY_WITH_TIMEOUT(log->entry(QCoreApplication::applicationName()).text.contains(warning), slow_work_ms);
         log->window->hide();
 
         const QString saved = log->save_log();
@@ -282,7 +283,7 @@ private slots:
             QVERIFY(QCoreApplication::sendEvent(app, &open));
             QCOMPARE(images->rowCount(), 1);
             QVERIFY(QTest::qWaitFor([] { return busy_thumbnail_jobs() == 0 && running_thumbnail_jobs.load() == 0; },
-                                    10000));
+                                    slow_work_ms));
             app->main_window = nullptr;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
