@@ -11,6 +11,9 @@
 
 // Qt
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QFile>
 #include <QString>
 #include <QThread>
@@ -237,3 +240,23 @@ struct lock_wait_signal
         return ::poll(&wanted, 1, ms) == 1 && ::read(ends[0], &byte, 1) == 1;
     }
 };
+
+// The variable that names the case a fresh process of a suite runs.
+inline const char fresh_case_variable[] = "OST_TEST_CASE";
+
+// Runs the suite's own program again with fresh_case_variable set to name and
+// photo as its one argument, for a case that starts threads: the thread
+// sanitizer allows no new thread in a forked child of a process with threads.
+// Gives its exit code, or -1 when it died or stood still for a long while.
+inline int in_fresh_process(const QString& name, const QString& photo)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(fresh_case_variable), name);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QCoreApplication::applicationFilePath(), {photo});
+    if (!finish_unless_stuck(process))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}

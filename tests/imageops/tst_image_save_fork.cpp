@@ -27,26 +27,6 @@
 
 namespace
 {
-const char case_variable[] = "OST_TEST_CASE";
-
-// The exit code of the case run in a fresh process of this suite, or -1.
-int in_fresh_process(const QString& name, const QString& photo)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(case_variable), name);
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QCoreApplication::applicationFilePath(), {photo});
-    // Seconds at most on any machine; the bound only keeps a hang from stalling the suite.
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished(10000);
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
 const char killed_start_variable[] = "OST_TEST_KILLED_AT_EXIFTOOL_FORK";
 const char pid_pipe_variable[] = "OST_TEST_CHILD_PID_PIPE";
 
@@ -75,14 +55,15 @@ int save_killed_at_exiftools_fork(const QString& photo)
     return gradient(50, 30).save(photo, QString(), -1, 0, false, false, false) ? 1 : 2;
 }
 
-// Whether the child is reaped (it has ended) within ms milliseconds; else it
-// is killed and false given.
-bool reaped_within(pid_t child, int ms)
+// Whether the child is reaped (it has ended) before it has stood still for a
+// long while; else it is killed and false given. The ExifTool child of a
+// program killed while it starts ends at once, or sleeps for ever.
+bool reaped_unless_stuck(pid_t child)
 {
-    const QDeadlineTimer deadline(ms);
+    process_movement movement(child);
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (deadline.hasExpired()) {
+        if (movement.still_for() >= stuck_after_ms) {
             ::kill(child, SIGKILL);
             (void)::waitpid(child, &status, 0);
             return false;
@@ -140,7 +121,7 @@ int save_while_a_forked_child_sleeps(const QString& path)
             next_waited = true;
         if (step == ost::detail::rewrite_step::temporary_made && !first_done) {
             stopped.raise();
-            (void)go_on.wait_for(60000);
+            (void)go_on.wait_for(slow_work_ms);
         }
     });
     bool first_saved = false;
@@ -148,7 +129,7 @@ int save_while_a_forked_child_sleeps(const QString& path)
         first_saved = gradient(45, 30).save(path, QString(), -1, 0, false, false, true);
         first_done = true;
     });
-    if (!stopped.wait_for(60000)) {
+    if (!stopped.wait_for(slow_work_ms)) {
         go_on.raise();
         first.join();
         return 2;
@@ -264,8 +245,7 @@ void tst_image_save_fork::program_killed_while_exiftool_starts_leaves_no_process
         pid_t exiftool_child = -1;
         if (::read(pids[0], &exiftool_child, sizeof exiftool_child) != ssize_t(sizeof exiftool_child))
             return 13;
-        // It ends at once or never: 30 s tells the two apart on any machine.
-        return reaped_within(exiftool_child, 30000) ? 1 : 2;
+        return reaped_unless_stuck(exiftool_child) ? 1 : 2;
     });
     ::close(pids[1]);
     ::close(pids[0]);
@@ -290,7 +270,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     if (qEnvironmentVariableIsSet(killed_start_variable))
         return save_killed_at_exiftools_fork(qEnvironmentVariable(killed_start_variable));
-    if (qEnvironmentVariable(case_variable) == QLatin1String("forked-child") && argc == 2)
+    if (qEnvironmentVariable(fresh_case_variable) == QLatin1String("forked-child") && argc == 2)
         return save_while_a_forked_child_sleeps(QFile::decodeName(argv[1]));
     tst_image_save_fork test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -57,7 +57,7 @@ int save_from_the_event_loop_of_a_save(const QString& photo, const QString& warn
 }
 
 // A photo held with an exclusive lock, and a save of a 30 x 10 image over it
-// in a child process, once that save waits (or 30 s have passed).
+// in a child process, once that save waits (or after a long while).
 struct held_photo_save
 {
     int held = -1;
@@ -78,7 +78,7 @@ held_photo_save save_a_held_photo(const QString& path)
         waiting.report_in_child();
         return gradient(30, 10).save(path, QString(), -1, 0, false, false, true) ? 1 : 0;
     });
-    started.waited = waiting.seen_within(30000);
+    started.waited = waiting.seen_within(slow_work_ms);
     return started;
 }
 
@@ -121,7 +121,7 @@ int wait_while_the_program_gets_signals(const QString& path)
     ost::detail::set_lock_wait_limit(120000);
     bool first_saved = false;
     std::thread saver([&] { first_saved = gradient(30, 10).save(path, QString(), -1, 0, false, false, true); });
-    QDeadlineTimer quiet(60000);
+    QDeadlineTimer quiet(slow_work_ms);
     while (!waiting && !quiet.hasExpired())
         QThread::msleep(1);
     if (!waiting) {
@@ -131,7 +131,7 @@ int wait_while_the_program_gets_signals(const QString& path)
     }
     ::pthread_kill(saver.native_handle(), SIGUSR1);
     ::pthread_kill(saver.native_handle(), SIGRTMAX);
-    quiet = QDeadlineTimer(60000);
+    quiet = QDeadlineTimer(slow_work_ms);
     while ((user_signals < 1 || highest_signals < 1) && !quiet.hasExpired())
         QThread::msleep(1);
     ::close(holder);
@@ -159,25 +159,6 @@ int wait_while_the_program_gets_signals(const QString& path)
     return taken_signals == 0 ? 1 : 7;
 }
 
-const char case_variable[] = "OST_TEST_CASE";
-
-// The exit code of the case run in a fresh process of this suite, or -1.
-int in_fresh_process(const QString& name, const QString& photo)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(case_variable), name);
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QCoreApplication::applicationFilePath(), {photo});
-    // Seconds at most on any machine; the bound only keeps a hang from stalling the suite.
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished(10000);
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
 }
 
 class tst_image_save_lock : public QObject
@@ -492,7 +473,7 @@ void tst_image_save_lock::programs_own_signals_are_left_alone()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariable(case_variable) == QLatin1String("own-signals") && argc == 2) {
+    if (qEnvironmentVariable(fresh_case_variable) == QLatin1String("own-signals") && argc == 2) {
         QCoreApplication application(argc, argv);
         return wait_while_the_program_gets_signals(QFile::decodeName(argv[1]));
     }
