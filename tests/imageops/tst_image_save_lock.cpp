@@ -131,8 +131,11 @@ int wait_while_the_program_gets_signals(const QString& path)
     }
     ::pthread_kill(saver.native_handle(), SIGUSR1);
     ::pthread_kill(saver.native_handle(), SIGRTMAX);
-    quiet = QDeadlineTimer(slow_work_ms);
-    while ((user_signals < 1 || highest_signals < 1) && !quiet.hasExpired())
+    // The handlers run at once; the thread sanitizer holds them back until the
+    // wait ends, so the lock is let go after a while in any case, and the
+    // handlers are counted once the save is done.
+    const QDeadlineTimer handled(2000);
+    while ((user_signals < 1 || highest_signals < 1) && !handled.hasExpired())
         QThread::msleep(1);
     ::close(holder);
     saver.join();
