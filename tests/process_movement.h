@@ -76,6 +76,22 @@ private:
     QElapsedTimer still;
 };
 
+// Waits for the started child to finish as long as still_for(), how long in
+// milliseconds it has shown no progress, stays under still_ms; else kills it
+// and gives false.
+template <class Still>
+inline bool finish_while_moving(QProcess& child, int still_ms, Still still_for)
+{
+    while (child.state() != QProcess::NotRunning && !child.waitForFinished(100)) {
+        if (child.state() != QProcess::NotRunning && still_for() >= still_ms) {
+            child.kill();
+            child.waitForFinished(30000);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Waits for child to finish as long as it moves; once it has stood still for
 // still_ms it is killed and false given.
 // A child that never started gives false as well.
@@ -86,12 +102,5 @@ inline bool finish_unless_stuck(QProcess& child, int still_ms = stuck_after_ms)
     if (child.state() == QProcess::NotRunning)
         return child.error() != QProcess::FailedToStart;
     process_movement movement(pid_t(child.processId()));
-    while (child.state() != QProcess::NotRunning && !child.waitForFinished(100)) {
-        if (child.state() != QProcess::NotRunning && movement.still_for() >= still_ms) {
-            child.kill();
-            child.waitForFinished(30000);
-            return false;
-        }
-    }
-    return true;
+    return finish_while_moving(child, still_ms, [&movement] { return movement.still_for(); });
 }

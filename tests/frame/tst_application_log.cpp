@@ -757,22 +757,20 @@ console_run run_child_to_file(const QStringList& arguments)
     qint64 noted = 0;
     QElapsedTimer unnoted;
     unnoted.start();
-    while (child.state() != QProcess::NotRunning && !child.waitForFinished(100)) {
-        qint64 still = movement.still_for();
+    const bool moved = finish_while_moving(child, stuck_after_ms, [&] {
+        const qint64 still = movement.still_for();
         const qint64 now_noted = QFileInfo(notes).size();
-        if (now_noted > 0) {
-            if (now_noted != noted) {
-                noted = now_noted;
-                unnoted.restart();
-            }
-            still = unnoted.elapsed();
+        if (now_noted == 0)
+            return still;
+        if (now_noted != noted) {
+            noted = now_noted;
+            unnoted.restart();
         }
-        if (still >= stuck_after_ms && child.state() != QProcess::NotRunning) {
-            child.kill();
-            child.waitForFinished(30000);
-            run.hung = true;
-            return run;
-        }
+        return unnoted.elapsed();
+    });
+    if (!moved) {
+        run.hung = true;
+        return run;
     }
     run.finished = true;
     run.status = child.exitStatus();
